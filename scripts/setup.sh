@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package KORVAN needs to build, test, fuzz and run. Idempotent: packages
+# already present are not fetched again, and apt-get runs only when something is missing.
+#   scripts/setup.sh          build, test and run dependencies
+#   scripts/setup.sh --fuzz   also clang with libFuzzer for the fuzz targets
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqscintilla2-qt6-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  sdcc sdcc-ucsim
+)
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

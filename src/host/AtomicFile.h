@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace Host {
+
+// Replaces a file's whole contents atomically (a temporary file beside it, then a rename):
+// a crash, a full disk or any failed write leaves the previous file whole and no temporary
+// behind. Returns false on failure with the reason in *error when given.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Test hook standing for a write that fails part-way (disk full, crash): while set, each atomic
+// write asks it how many bytes reach the temporary file before the failure; a negative answer
+// lets the write succeed. Pass an empty function to remove it.
+void SetAtomicWriteFaultForTesting(std::function<qint64(const QString& path)> fault);
+
+}  // namespace Host

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+// The target chips the IDE knows: the families of the Device dialog with the device option
+// ("-G " + name) each stores and the products listed for it. The build, the debugger and the
+// flash update all branch on the option through the two predicates below.
+struct DeviceFamily {
+    QString family;        // as shown in the Device dialog
+    QString option;        // the device option stored in the `Device` setting
+    QStringList products;  // for information only
+};
+
+// The nine families, in dialog order.
+std::span<const DeviceFamily> DeviceFamilies();
+
+// "-G DO80Z520": the option when neither workspace nor settings name a device.
+extern const QString kDefaultDeviceOption;
+// "-G PALOMIX10": known to the system but set only by the macro command SetDevice.
+extern const QString kPalomixDeviceOption;
+
+// Index of the family whose option is exactly `option`, or -1 (PALOMIX10 or an unknown text).
+int FamilyIndexOfOption(const QString& option);
+
+// Flash-only devices program their flash instead of running under the emulator.
+bool IsFlashOnly(const QString& option);
+// Small-page devices: 32-byte flash frames, at most 8 breakpoints, step over by single steps.
+bool IsSmallPage(const QString& option);

@@ -1,0 +1,89 @@
+#include "CHeadlessUi.h"
+
+#include <cstdio>
+
+namespace {
+
+void WriteTo(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+CHeadlessUi::CHeadlessUi()
+    : m_output([](const QString& text) { WriteTo(stdout, text); }),
+      m_error([](const QString& text) { WriteTo(stderr, text); })
+{
+}
+
+void CHeadlessUi::SetOutputSink(Sink sink)
+{
+    std::lock_guard lock(m_headlessMutex);
+    m_output = std::move(sink);
+}
+
+void CHeadlessUi::SetErrorSink(Sink sink)
+{
+    std::lock_guard lock(m_headlessMutex);
+    m_error = std::move(sink);
+}
+
+void CHeadlessUi::ScriptAnswers(const std::vector<bool>& answers)
+{
+    std::lock_guard lock(m_headlessMutex);
+    m_answers.assign(answers.begin(), answers.end());
+}
+
+void CHeadlessUi::SetDefaultAnswer(bool answer)
+{
+    std::lock_guard lock(m_headlessMutex);
+    m_defaultAnswer = answer;
+}
+
+void CHeadlessUi::Emit(const Sink& sink, const QString& text) const
+{
+    if (sink) {
+        sink(text);
+    }
+}
+
+void CHeadlessUi::OnAppended(int /*tab*/, const QString& text)
+{
+    std::lock_guard lock(m_headlessMutex);
+    Emit(m_output, text);
+}
+
+void CHeadlessUi::MessageBox(const QString& text)
+{
+    std::lock_guard lock(m_headlessMutex);
+    m_messages << text;
+    Emit(m_error, text.endsWith(u'\n') ? text : text + u'\n');
+}
+
+bool CHeadlessUi::AskYesNo(const QString& text)
+{
+    std::lock_guard lock(m_headlessMutex);
+    m_questions << text;
+    bool answer = m_defaultAnswer;
+    if (!m_answers.empty()) {
+        answer = m_answers.front();
+        m_answers.pop_front();
+    }
+    Emit(m_error, text + (answer ? QStringLiteral(" -> yes\n") : QStringLiteral(" -> no\n")));
+    return answer;
+}
+
+QStringList CHeadlessUi::Messages() const
+{
+    std::lock_guard lock(m_headlessMutex);
+    return m_messages;
+}
+
+QStringList CHeadlessUi::Questions() const
+{
+    std::lock_guard lock(m_headlessMutex);
+    return m_questions;
+}

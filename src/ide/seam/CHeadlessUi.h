@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CUserInterfaceCore.h"
+
+#include <deque>
+
+// The user interface without a display: used by `--batch`, the command-line modes and tests.
+// Output-pane text goes to the output sink as it is appended (standard output by default);
+// message boxes and questions are lines on the error sink (standard error by default); questions
+// take their answers from a script, then the default answer. Everything shown is also kept, so a
+// caller can read what the user would have seen.
+class CHeadlessUi : public CUserInterfaceCore {
+public:
+    using Sink = std::function<void(const QString& text)>;
+
+    CHeadlessUi();
+
+    void SetOutputSink(Sink sink);
+    void SetErrorSink(Sink sink);
+
+    // Answers for the next questions, in order; once used up, DefaultAnswer is given.
+    void ScriptAnswers(const std::vector<bool>& answers);
+    void SetDefaultAnswer(bool answer);
+
+    void MessageBox(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+
+    QStringList Messages() const;
+    QStringList Questions() const;
+
+protected:
+    void OnAppended(int tab, const QString& text) override;
+
+private:
+    void Emit(const Sink& sink, const QString& text) const;
+
+    mutable std::mutex m_headlessMutex;
+    Sink m_output;
+    Sink m_error;
+    std::deque<bool> m_answers;
+    bool m_defaultAnswer = false;
+    QStringList m_messages;
+    QStringList m_questions;
+};

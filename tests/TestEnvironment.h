@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace KorvanTest {
+
+// Points KORVAN_SYSTEM_DIR, XDG_CONFIG_HOME and HOME into a fresh temporary directory
+// for the whole test program, so no test reads or writes the user's own settings.
+void IsolateUserDirectories();
+
+// Runs the Qt event loop until pred() holds or timeoutMs passes; returns pred().
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Writes bytes to a file, creating parent directories; returns false on failure.
+bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// Reads a whole file (empty when it cannot be read).
+QByteArray ReadFile(const QString& path);
+
+}  // namespace KorvanTest

@@ -1,0 +1,73 @@
+#include "FileTime.h"
+#include "Paths.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PathsTest, SystemDirectoryFollowsEnvironmentAndIsCreated)
+{
+    QTemporaryDir tmp;
+    const QByteArray saved = qgetenv("KORVAN_SYSTEM_DIR");
+    qputenv("KORVAN_SYSTEM_DIR", (tmp.path() + "/sys/sub").toLocal8Bit());
+    EXPECT_EQ(Host::SystemDirectory(), tmp.path() + "/sys/sub/");
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/sys/sub").isDir());
+
+    qunsetenv("KORVAN_SYSTEM_DIR");
+    qputenv("XDG_CONFIG_HOME", tmp.path().toLocal8Bit());
+    EXPECT_EQ(Host::SystemDirectory(), tmp.path() + "/korvan/");
+    qputenv("KORVAN_SYSTEM_DIR", saved);
+}
+
+TEST(PathsTest, InstallRootFollowsEnvironmentElseAboveProgramDirectory)
+{
+    qputenv("KORVAN_ROOT", "/opt/korvan");
+    EXPECT_EQ(Host::InstallRoot(), "/opt/korvan/");
+    qunsetenv("KORVAN_ROOT");
+    // The test programs live in <build>/tests, so the root is the build directory.
+    EXPECT_EQ(Host::InstallRoot(), QDir::cleanPath(QString(KORVAN_BIN_DIR) + "/..") + "/");
+}
+
+TEST(PathsTest, WindowsPathPieces)
+{
+    EXPECT_EQ(Host::ToHostPath("C:\\Work\\Proj\\main.c"), "C:/Work/Proj/main.c");
+    EXPECT_TRUE(Host::HasDriveLetter("c:\\x"));
+    EXPECT_TRUE(Host::HasDriveLetter("D:/x"));
+    EXPECT_FALSE(Host::HasDriveLetter("/home/x"));
+    EXPECT_FALSE(Host::HasDriveLetter("ab:c"));
+    EXPECT_EQ(Host::FileNameOf("C:\\Work\\Proj\\Main.c"), "Main.c");
+    EXPECT_EQ(Host::FileNameOf("/a/b/c.h"), "c.h");
+    EXPECT_EQ(Host::FileNameOf("plain.c"), "plain.c");
+    EXPECT_EQ(Host::DirectoryOf("C:\\Work\\Proj\\Main.c"), "C:\\Work\\Proj\\");
+    EXPECT_EQ(Host::DirectoryOf("plain.c"), "");
+    EXPECT_EQ(Host::WithTrailingSeparator("/a"), "/a/");
+    EXPECT_EQ(Host::WithTrailingSeparator("/a/"), "/a/");
+}
+
+TEST(PathsTest, ResolvesStoredNameByCaseInsensitiveMatch)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(KorvanTest::WriteFile(tmp.path() + "/Proj/Src/Main.c", "x"));
+    const QString base = tmp.path();
+    EXPECT_EQ(Host::ResolveCaseInsensitive(base + "/proj/src/main.C"), base + "/Proj/Src/Main.c");
+    EXPECT_EQ(Host::ResolveCaseInsensitive(base + "/Proj/Src/Main.c"), base + "/Proj/Src/Main.c");
+    EXPECT_EQ(Host::ResolveCaseInsensitive(base + "/proj/none.c"), base + "/proj/none.c");
+}
+
+TEST(PathsTest, ModificationTimeHasSubSecondResolution)
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.path() + "/a", b = tmp.path() + "/b";
+    EXPECT_FALSE(Host::FileModificationTime(a).has_value());
+    ASSERT_TRUE(KorvanTest::WriteFile(a, "1"));
+    QThread::msleep(20);
+    ASSERT_TRUE(KorvanTest::WriteFile(b, "2"));
+    ASSERT_TRUE(Host::FileModificationTime(a) && Host::FileModificationTime(b));
+    EXPECT_LT(*Host::FileModificationTime(a), *Host::FileModificationTime(b));
+}
+
+}  // namespace

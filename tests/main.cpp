@@ -1,0 +1,14 @@
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "TestEnvironment.h"
+
+// Test programs run with a real Qt event loop available, as the programs do, and with the
+// system directory and XDG paths pointed into a temporary directory.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    KorvanTest::IsolateUserDirectories();
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
