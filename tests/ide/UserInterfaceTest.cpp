@@ -1,0 +1,160 @@
+#include "CHeadlessUi.h"
+#include "TestEnvironment.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using KorvanTest::WaitUntil;
+
+namespace {
+
+class UserInterfaceTest : public testing::Test {
+protected:
+    UserInterfaceTest()
+    {
+        m_ui.SetOutputSink([this](const QString& t) { m_out += t; });
+        m_ui.SetErrorSink([this](const QString& t) { m_err += t; });
+    }
+    CHeadlessUi m_ui;
+    QString m_out;
+    QString m_err;
+};
+
+TEST_F(UserInterfaceTest, OutputSwitchesTabsUnlessMacroRuns)
+{
+    EXPECT_EQ(m_ui.CurrentTab(), IUserInterface::TabBuild);
+    m_ui.AppendDebug(">Start\n");
+    EXPECT_EQ(m_ui.CurrentTab(), IUserInterface::TabDebug);
+    m_ui.AppendBuild("compiling\n");
+    EXPECT_EQ(m_ui.CurrentTab(), IUserInterface::TabBuild);
+
+    m_ui.SetMacroRunning(true);
+    m_ui.AppendDebug(">Stop at 0012\n");
+    EXPECT_EQ(m_ui.CurrentTab(), IUserInterface::TabBuild);
+    m_ui.SetMacroRunning(false);
+
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), ">Start\n>Stop at 0012\n");
+    EXPECT_EQ(m_ui.ActiveText(), "compiling\n");
+    EXPECT_EQ(m_out, ">Start\ncompiling\n>Stop at 0012\n");
+    m_ui.ClearDebug();
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), "");
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), "compiling\n");
+}
+
+TEST_F(UserInterfaceTest, FindTabsRotateAndActiveTextSelectsFindTab)
+{
+    for (int i = 0; i < 4; ++i) {
+        m_ui.NextFindTab();
+    }
+    EXPECT_EQ(m_ui.CurrentFindTab(), 1);
+    EXPECT_EQ(m_ui.CurrentTab(), IUserInterface::TabFind2);
+    m_ui.AppendFind("hit\n");
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabFind2), "hit\n");
+    m_ui.ClearFind();
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabFind2), "");
+
+    EXPECT_EQ(CUserInterfaceCore::TabTitle(IUserInterface::TabFind3), "  Find in Files 3  ");
+    EXPECT_EQ(CUserInterfaceCore::TabTitle(IUserInterface::TabBuild), "   BUILD   ");
+}
+
+TEST_F(UserInterfaceTest, PanesAndTitleStartAsTheFrameShowsThem)
+{
+    EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
+    EXPECT_EQ(m_ui.LinePane(), "LINE");
+    EXPECT_EQ(m_ui.Title(), "KORVAN");
+    m_ui.SetDebugStatus("RUN");
+    EXPECT_EQ(m_ui.DebugStatus(), "RUN");
+}
+
+TEST_F(UserInterfaceTest, HandOverRunsOnUserInterfaceThreadAndIgnoresUnknownTexts)
+{
+    std::atomic<int> executeLines{0};
+    std::atomic<bool> onUiThread{false};
+    m_ui.RegisterHandOver("SetExecuteLine", [&] {
+        onUiThread = m_ui.OnUserInterfaceThread();
+        ++executeLines;
+    });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        m_ui.HandOver(IUserInterface::HandOverTitle, "KORVAN - Debugging");
+        m_ui.HandOver(IUserInterface::HandOverCommand, "SetExecuteLine");
+        m_ui.HandOver(IUserInterface::HandOverCommand, "NoSuchCommand");
+        m_ui.HandOver(7, "x");
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(m_ui.Title(), "KORVAN - Debugging");
+    EXPECT_EQ(executeLines, 1);
+    EXPECT_TRUE(onUiThread);
+
+    m_ui.HandOver(IUserInterface::HandOverCommand, "SetExecuteLine");  // from the same thread
+    EXPECT_EQ(executeLines, 2);
+}
+
+TEST_F(UserInterfaceTest, HandOverFromWorkerWhileTimerFires)
+{
+    std::atomic<int> timerRuns{0};
+    std::atomic<bool> timerArmedInHandler{true};
+    m_ui.SetTimerHandler(IUserInterface::TimerReply, [&] {
+        timerArmedInHandler = m_ui.TimerArmed(IUserInterface::TimerReply);
+        ++timerRuns;
+    });
+    std::atomic<int> handOvers{0};
+    m_ui.RegisterHandOver("ProcessingEnding", [&] { ++handOvers; });
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        m_ui.ArmTimer(IUserInterface::TimerReply, 5);
+        for (int i = 0; i < 50; ++i) {
+            m_ui.HandOver(IUserInterface::HandOverCommand, "ProcessingEnding");
+            QThread::usleep(500);
+        }
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load() && timerRuns.load() == 1; }));
+    worker.join();
+    EXPECT_EQ(handOvers, 50);
+    EXPECT_EQ(timerRuns, 1);  // single shot
+    EXPECT_FALSE(timerArmedInHandler);  // cancelled before its handler runs
+}
+
+TEST_F(UserInterfaceTest, KilledTimerNeverFiresEvenWhenKilledFromAnotherThread)
+{
+    std::atomic<int> runs{0};
+    m_ui.SetTimerHandler(IUserInterface::TimerStopWatchdog, [&] { ++runs; });
+    m_ui.ArmTimer(IUserInterface::TimerStopWatchdog, 1);
+    std::thread([&] { m_ui.KillTimer(IUserInterface::TimerStopWatchdog); }).join();
+    QThread::msleep(10);  // the QTimer has expired by now; its expiry must be dropped
+    WaitUntil([] { return false; }, 30);
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(m_ui.TimerArmed(IUserInterface::TimerStopWatchdog));
+
+    // Re-arming from a worker: the newest arming counts.
+    std::thread([&] {
+        m_ui.ArmTimer(IUserInterface::TimerStopWatchdog, 1000);
+        m_ui.ArmTimer(IUserInterface::TimerStopWatchdog, 1);
+    }).join();
+    ASSERT_TRUE(WaitUntil([&] { return runs.load() == 1; }, 500));
+
+    m_ui.ArmTimer(42, 1);  // the frame has no such timer
+    EXPECT_FALSE(m_ui.TimerArmed(42));
+}
+
+TEST_F(UserInterfaceTest, MessagesAndScriptedAnswers)
+{
+    m_ui.ScriptAnswers({true});
+    EXPECT_TRUE(m_ui.AskYesNo("Save changes?"));
+    EXPECT_FALSE(m_ui.AskYesNo("Again?"));  // default answer
+    m_ui.SetDefaultAnswer(true);
+    EXPECT_TRUE(m_ui.AskYesNo("Third?"));
+    m_ui.MessageBox("cannot read cdb file.");
+    EXPECT_EQ(m_ui.Messages(), QStringList{"cannot read cdb file."});
+    EXPECT_EQ(m_ui.Questions().size(), 3);
+    EXPECT_TRUE(m_err.endsWith("cannot read cdb file.\n"));
+}
+
+}  // namespace
