@@ -45,8 +45,14 @@ bool CProfileFile::Load()
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    Parse(DecodeText(file.readAll()));
+    LoadBytes(file.readAll());
     return true;
+}
+
+void CProfileFile::LoadBytes(const QByteArray& bytes)
+{
+    m_lines.clear();
+    Parse(DecodeText(bytes));
 }
 
 void CProfileFile::Parse(const QString& text)

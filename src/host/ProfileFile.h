@@ -25,6 +25,8 @@ public:
 
     // Reads the file; a missing or unreadable file gives an empty profile (false returned).
     bool Load();
+    // Takes the profile from bytes as a file would hold them.
+    void LoadBytes(const QByteArray& bytes);
     // Writes the whole profile atomically; false when the file could not be replaced.
     bool Save() const;
 
