@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqscintilla2-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sdcc sdcc-ucsim
 )
