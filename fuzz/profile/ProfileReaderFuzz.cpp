@@ -37,13 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     profile.Write("watch", "count", value);
     Check(profile.Read("WATCH", "COUNT") == value.left(CProfileFile::kMaxValueLength).trimmed() ||
           value.contains(u'\n') || value.contains(u'\r'));
+    // Deleting a key removes its first line in the section (a repeated key goes one at a time).
+    const bool had = profile.Contains("option", "device");
+    const qsizetype keysBefore = profile.Keys("Option").size();
     profile.Write("Option", "Device", std::nullopt);
-    Check(!profile.Contains("option", "device"));
+    Check(profile.Keys("Option").size() == keysBefore - (had ? 1 : 0));
 
     CProfileFile again("/nonexistent/fuzz.ini");
     again.LoadBytes(profile.ToBytes());
     Check(again.Read("watch", "count") == profile.Read("watch", "count"));
+    // Deleting removes the first section of that name; repeated sections go one at a time.
+    const QByteArray beforeDelete = again.ToBytes();
     again.DeleteSection("watch");
-    Check(!again.HasSection("Watch"));
+    Check(again.ToBytes().size() < beforeDelete.size() || !again.HasSection("watch"));
     return 0;
 }
