@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+
+// The server's end of the line: a pseudo-terminal pair (the server holds the master side, the
+// PC opens the device side through a symbolic link) or an existing serial device.
+namespace Sim {
+
+// An owned file descriptor.
+class CUniqueFd {
+public:
+    CUniqueFd() = default;
+    explicit CUniqueFd(int fd) : m_fd(fd) {}
+    ~CUniqueFd() { Reset(); }
+    CUniqueFd(CUniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    CUniqueFd& operator=(CUniqueFd&& other) noexcept;
+    CUniqueFd(const CUniqueFd&) = delete;
+    CUniqueFd& operator=(const CUniqueFd&) = delete;
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release();
+    void Reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+// A raw pseudo-terminal pair. The device side is held open here too: without it the master
+// reports a hang-up whenever no client has the device open, and a PC that closes and reopens
+// the port between sessions would find the line gone.
+class CPtyPair {
+public:
+    bool Open(std::string& error);
+    CUniqueFd& Master() { return m_master; }
+    const std::string& DevicePath() const { return m_devicePath; }
+
+private:
+    CUniqueFd m_master;
+    CUniqueFd m_device;
+    std::string m_devicePath;
+};
+
+// A symbolic link at path to target, removed again on destruction if it still points there.
+// A symbolic link already at path (left by a server that was killed) is replaced; any other
+// file there is an error.
+class CDeviceLink {
+public:
+    CDeviceLink() = default;
+    ~CDeviceLink() { Remove(); }
+    CDeviceLink(const CDeviceLink&) = delete;
+    CDeviceLink& operator=(const CDeviceLink&) = delete;
+
+    bool Create(const std::string& path, const std::string& target, std::string& error);
+    void Remove();
+
+private:
+    std::string m_path;
+    std::string m_target;
+};
+
+// Opens an existing serial device raw, 8N1, no flow control, at the rate.
+CUniqueFd OpenSerialDevice(const std::string& path, int baud, std::string& error);
+// True for the rates a termios line can be set to.
+bool IsSupportedBaud(int baud);
+
+}  // namespace Sim

@@ -1,0 +1,168 @@
+// rariro-sim --exec, run as a program: the exact output, exit statuses and messages; and the
+// HEX loader behind it.
+
+#include "SimHexLoader.h"
+#include "TestEnvironment.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One Intel HEX data record (or another type) with its checksum.
+std::string Record(uint16_t address, const std::vector<uint8_t>& data, uint8_t type = 0)
+{
+    std::vector<uint8_t> bytes {uint8_t(data.size()), uint8_t(address >> 8), uint8_t(address),
+                                type};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    uint8_t sum = 0;
+    for (uint8_t b : bytes)
+        sum = uint8_t(sum + b);
+    bytes.push_back(uint8_t(-sum));
+    std::string line = ":";
+    char hex[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+    }
+    return line + "\n";
+}
+
+const std::string kEnd = ":00000001FF\n";
+
+struct CResult {
+    int status = -1;
+    std::string out, err;
+};
+
+class CExecModeTest : public ::testing::Test {
+protected:
+    CResult Exec(const std::string& hex, const QStringList& options)
+    {
+        const QString path = m_dir.filePath("program.hex");
+        EXPECT_TRUE(KorvanTest::WriteFile(path, QByteArray::fromStdString(hex)));
+        return ExecFile(path, options);
+    }
+
+    CResult ExecFile(const QString& path, const QStringList& options)
+    {
+        QProcess process;
+        process.start(KORVAN_BIN_DIR "/rariro-sim", QStringList {"--exec", path} + options);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+                process.readAllStandardError().toStdString()};
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// MOV A,#12h; MOV B,#34h; MOV DPTR,#0002h; MOVX @DPTR,A; MOV 30h,#5Ah; SJMP $
+const std::string kProgram =
+    Record(0, {0x74, 0x12, 0x75, 0xF0, 0x34, 0x90, 0x00, 0x02, 0xF0, 0x75, 0x30, 0x5A, 0x80, 0xFE})
+    + kEnd;
+
+TEST_F(CExecModeTest, PrintsTheStateAtTheIdleLoopExactly)
+{
+    const CResult result =
+        Exec(kProgram, {"--stop-on-idle", "--dump", "iram,xdata:0000-0003"});
+    std::string iram(512, '0');
+    iram.replace(0x30 * 2, 2, "5a");
+    EXPECT_EQ(result.out, "instructions=5\n"
+                          "cycles=9\n"
+                          "pc=000c a=12 b=34 psw=00 sp=07 dptr=0002\n"
+                          "iram=" + iram + "\n"
+                          "xdata:0000-0003=00001200\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CExecModeTest, StopsAtTheInstructionCount)
+{
+    CResult result = Exec(kProgram, {"--max-instructions", "2", "--stop-on-idle"});
+    EXPECT_EQ(result.out, "instructions=2\ncycles=3\npc=0005 a=12 b=34 psw=00 sp=07 dptr=0000\n");
+    EXPECT_EQ(result.status, 0);
+    result = Exec(kProgram, {"--max-instructions", "100", "--dump", "xdata:0002-0002"});
+    EXPECT_EQ(result.out, "instructions=100\ncycles=199\npc=000c a=12 b=34 psw=00 sp=07 dptr=0002\n"
+                          "xdata:0002-0002=12\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(CExecModeTest, IllegalInstructionFailsWithItsAddress)
+{
+    const CResult result = Exec(Record(0, {0x00, 0x00, 0xA5}) + kEnd, {"--stop-on-idle"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.substr(0, 15), "instructions=2\n");
+    EXPECT_NE(result.err.find("illegal instruction at 0002"), std::string::npos) << result.err;
+}
+
+TEST_F(CExecModeTest, BadFilesFailWithAMessage)
+{
+    struct CBad {
+        std::string hex, message;
+    };
+    const CBad bad[] = {
+        {":0300000074120080\n" + kEnd, "bad checksum in line 1"},
+        {Record(0, {0x00}) + "hello\n" + kEnd, "not a HEX record in line 2"},
+        {Record(0, {0x00}), "no end-of-file record"},
+    };
+    for (const CBad& b : bad) {
+        const CResult result = Exec(b.hex, {"--stop-on-idle"});
+        EXPECT_EQ(result.status, 1) << b.message;
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(b.message), std::string::npos) << result.err;
+    }
+    const CResult missing = ExecFile(m_dir.filePath("missing.hex"), {});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+}
+
+TEST_F(CExecModeTest, BadOptionsAreUsageErrors)
+{
+    for (const QStringList& options : {QStringList {"--dump", "iram,code:0-1"},
+                                       QStringList {"--dump", "xdata:0010-0001"},
+                                       QStringList {"--max-instructions", "many"}}) {
+        const CResult result = Exec(kProgram, options);
+        EXPECT_EQ(result.status, 2) << options.join(' ').toStdString();
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(SimHexLoaderTest, LoadsRecordsWithAddressExtensions)
+{
+    // A linear base of 0x20000 puts the data beyond 64 KiB.
+    const std::string text = Record(0, {0x00, 0x02}, 0x04) + Record(0x10, {1, 2, 3}) + kEnd;
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_FALSE(Sim::LoadHexText(text, image, error));
+    EXPECT_EQ(error, "address beyond 64 KiB in line 2");
+
+    const std::string good = Record(0, {0x00, 0x00}, 0x04) + Record(0xFFFE, {0xAA, 0xBB})
+                           + Record(0, {0x00, 0x01}, 0x02) + Record(0x00, {9})  // segment 1
+                           + Record(0, {0, 0, 0, 0}, 0x05) + ":00000001FF\r\n";
+    ASSERT_TRUE(Sim::LoadHexText(good, image, error)) << error;
+    EXPECT_EQ(image[0xFFFE], 0xAA);
+    EXPECT_EQ(image[0xFFFF], 0xBB);
+    EXPECT_EQ(image[0x10], 9);
+}
+
+TEST(SimHexLoaderTest, RejectsMalformedRecords)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {Record(0xFFFF, {1, 2}), "address beyond 64 KiB in line 1"},
+        {":0100000001FE0\n", "malformed record in line 1"},
+        {":02000000AA\n", "malformed record in line 1"},
+        {":01000000GG00\n", "malformed record in line 1"},
+        {Record(0, {1}, 0x06), "unknown record type in line 1"},
+        {Record(0, {1}, 0x04), "malformed record in line 1"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::vector<uint8_t> image;
+        std::string error;
+        EXPECT_FALSE(Sim::LoadHexText(text + kEnd, image, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+}  // namespace
