@@ -1,0 +1,97 @@
+#include "CdbLineBuilder.h"
+
+#include "CCdbReader.h"
+#include "CLineTable.h"
+#include "LineTableBuilder.h"
+#include "OpcodeTable.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+class CCdbLineSource : public ILineSource {
+public:
+    explicit CCdbLineSource(const CCdbReader& cdb)
+        : m_cdb(cdb)
+    {
+    }
+    int LineAt(int address, QString& file, int& exact) const override
+    {
+        return m_cdb.CdbLineAt(static_cast<uint32_t>(address), file, exact);
+    }
+
+private:
+    const CCdbReader& m_cdb;
+};
+
+// Where a walk through the code image by instruction lengths from an address runs out of code;
+// computed once for every address so that repeated walks cost nothing.
+class CImageWalkEnd {
+public:
+    explicit CImageWalkEnd(const CLineTable& table)
+        : m_table(table)
+    {
+    }
+    int From(int address)
+    {
+        if (m_end.empty()) {
+            Compute();
+        }
+        if (address < 0 || static_cast<size_t>(address) >= m_end.size()) {
+            return address;
+        }
+        return m_end[static_cast<size_t>(address)];
+    }
+
+private:
+    void Compute()
+    {
+        const int size = std::max(m_table.CodeTop() + 1, 0);
+        m_end.assign(static_cast<size_t>(size), 0);
+        for (int a = size - 1; a >= 0; --a) {
+            const int op = m_table.CodeByte(a);
+            if (op < 0) {
+                m_end[a] = a;
+                continue;
+            }
+            const int next = a + InstructionLength(static_cast<uint8_t>(op));
+            m_end[a] = next < size ? m_end[next] : next;
+        }
+    }
+
+    const CLineTable& m_table;
+    std::vector<int> m_end;
+};
+
+}  // namespace
+
+void BuildCdbLineTable(const CCdbReader& cdb, CLineTable& table)
+{
+    const CCdbLineSource source(cdb);
+    CImageWalkEnd walkEnd(table);
+    int64_t covered = -1;
+    for (int i : cdb.Index().m_lineRecords) {
+        const int64_t start = cdb.Table()[i].Address;
+        if (start <= covered) {
+            continue;
+        }
+        // A record pointing outside the code image adds nothing and must not hide the records
+        // after it.
+        if (start > INT_MAX || table.CodeByte(static_cast<int>(start)) < 0) {
+            continue;
+        }
+        covered = start;
+        QString file;
+        int exact = 0;
+        cdb.CdbLineAt(static_cast<uint32_t>(start), file, exact);
+        const bool assembler = file.endsWith(QStringLiteral(".asm"), Qt::CaseInsensitive);
+        const int begin = static_cast<int>(start);
+        const int end = LineItemEnd(table, begin, assembler, [&] {
+            const int64_t next = cdb.CdbNextLineRecordAddress(i);
+            return next < 0 ? walkEnd.From(begin) : static_cast<int>(std::min<int64_t>(next, INT_MAX));
+        });
+        const int last = AppendLineItem(table, source, i, begin, end, cdb.CdbLanguageOf(i));
+        covered = std::max<int64_t>(covered, last);
+    }
+}

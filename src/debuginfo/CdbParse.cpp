@@ -1,0 +1,204 @@
+// Reading a .cdb text into the CdbTable.
+//
+// Grammar of the records kept (fields separated by the delimiter sets of CdbTokenizer.h):
+//   L:C$<file>$<line>$<level>$<block>:<address>     line of a C source
+//   L:A$<module>$<line>:<address>                    line of an assembler source
+//   L:G$<name>$<level>$<block>:<address>             start of a function or global symbol
+//   L:XG$<name>$<level>$<block>:<address>            end of a function
+//   L:L<function>$<name>$<level>$<block>:<address>   local symbol
+//   S:G$<name>$<level>$<block>({<size>}<types>:<sign>),<space>,<on stack>,<offset>
+//   T:F<file>$<tag>[<members>]
+// Everything else falls away token by token; a token that is exactly L, S or T starts a record,
+// wherever it stands.
+#include "CCdbReader.h"
+#include "CdbTokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace CdbDelimiters;
+
+QString ToText(std::string_view token)
+{
+    return QString::fromUtf8(token.data(), static_cast<qsizetype>(token.size()));
+}
+
+int32_t Decimal(std::string_view token)
+{
+    return static_cast<int32_t>(ParseCdbNumber(token, 10));
+}
+
+uint32_t Hexadecimal(std::string_view token)
+{
+    return ParseCdbNumber(token, 16);
+}
+
+void CopyTwo(char (&dst)[4], std::string_view token)
+{
+    std::memset(dst, 0, sizeof dst);
+    for (size_t i = 0; i < 2 && i < token.size(); ++i) {
+        dst[i] = token[i];
+    }
+}
+
+// A D declarator that names a pointee or element type in the following token.
+bool HasTargetType(std::string_view type)
+{
+    return type.size() >= 2 && type[0] == 'D' && type[1] != '\0' && std::strchr("GCXDPIA", type[1]) != nullptr;
+}
+
+class CRecordParser {
+public:
+    CRecordParser(std::string_view text, const QStringList& sources, CdbTable& table)
+        : m_tokens(text), m_table(table)
+    {
+        // Sources outside the project directory are listed by full path (with either separator
+        // when the workspace came from Windows); their module is still the file name.
+        for (const QString& source : sources) {
+            const qsizetype slash = std::max(source.lastIndexOf(QLatin1Char('/')), source.lastIndexOf(QLatin1Char('\\')));
+            m_sourceNames.append(source.mid(slash + 1));
+        }
+    }
+
+    void Run()
+    {
+        std::string_view token;
+        while (m_tokens.Next(kSetA, token)) {
+            if (token == "L") {
+                ReadL();
+            } else if (token == "S") {
+                ReadS();
+            } else if (token == "T") {
+                ReadT();
+            }
+        }
+    }
+
+private:
+    CdbRecord& Keep(char type, char spec)
+    {
+        CdbRecord& record = m_table.emplace_back();
+        record.RecordIndex = static_cast<int32_t>(m_table.size() - 1);
+        record.RecordType = type;
+        record.RecordSpec = spec;
+        return record;
+    }
+
+    // File names repeat on every line record; share one string per name.
+    QString FileName(std::string_view token)
+    {
+        if (token != m_lastFileToken) {
+            m_lastFileToken.assign(token);
+            m_lastFileName = ToText(token);
+        }
+        return m_lastFileName;
+    }
+
+    bool IsProjectSource(const QString& name) const
+    {
+        for (const QString& source : m_sourceNames) {
+            if (source.compare(name, Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ReadL()
+    {
+        const std::string_view kind = m_tokens.Next(kSetA);
+        if (kind == "C") {
+            CdbRecord& r = Keep('L', 'C');
+            r.Name = FileName(m_tokens.Next(kSetA));
+            r.Line = Decimal(m_tokens.Next(kSetA));
+            r.Level = Decimal(m_tokens.Next(kSetA));
+            r.Block = Decimal(m_tokens.Next(kSetA));
+            r.Address = Hexadecimal(m_tokens.Next(kSetA));
+        } else if (kind == "A") {
+            const QString name = ToText(m_tokens.Next(kSetA)) + QStringLiteral(".asm");
+            if (!IsProjectSource(name)) {
+                return;  // the line and address are skipped by the main loop
+            }
+            CdbRecord& r = Keep('L', 'A');
+            r.Name = name;
+            r.Line = Decimal(m_tokens.Next(kSetA));
+            r.Address = Hexadecimal(m_tokens.Next(kSetA));
+        } else if (kind == "G" || kind == "XG") {
+            CdbRecord& r = Keep('L', kind == "G" ? 'G' : 'X');
+            r.Name = ToText(m_tokens.Next(kSetA));
+            r.Level = Decimal(m_tokens.Next(kSetA));
+            r.Block = Decimal(m_tokens.Next(kSetA));
+            r.Address = Hexadecimal(m_tokens.Next(kSetA));
+        } else if (!kind.empty() && kind[0] == 'L') {
+            CdbRecord& r = Keep('L', 'L');
+            // SDCC 4.2 writes the scope as module.function; the owner is the function.
+            std::string_view scope = kind.substr(1);
+            const size_t dot = scope.rfind('.');
+            if (dot != std::string_view::npos) {
+                scope = scope.substr(dot + 1);
+            }
+            r.ScopeName = ToText(scope);
+            r.LocalName = ToText(m_tokens.Next(kSetA));
+            r.Level = Decimal(m_tokens.Next(kSetA));
+            m_tokens.Next(kSetA);  // block, not kept
+            r.Address = Hexadecimal(m_tokens.Next(kSetA));
+        }
+    }
+
+    void ReadS()
+    {
+        if (m_tokens.Next(kSetA) != "G") {
+            return;  // file-static and local symbols are not looked up
+        }
+        CdbRecord& r = Keep('S', 'G');
+        r.Name = ToText(m_tokens.Next(kSetA));
+        r.Level = Decimal(m_tokens.Next(kSetA));
+        r.Block = Decimal(m_tokens.Next(kSetB));
+        // The toolchain writes the size in decimal ({16} for a 16-byte array).
+        r.memory_size = Decimal(m_tokens.Next(kSetB));
+        const std::string_view type = m_tokens.Next(kSetB);
+        CopyTwo(r.dcl_type, type);
+        if (type.starts_with("ST")) {
+            r.StructName = ToText(type.substr(2));
+        }
+        if (HasTargetType(type)) {
+            const std::string_view target = m_tokens.Next(kSetB);
+            CopyTwo(r.target_type, target);
+            if (target.starts_with("ST")) {
+                r.StructName = ToText(target.substr(2));
+            }
+        }
+        const std::string_view sign = m_tokens.Next(kSetB);
+        r.sign = sign.empty() ? '\0' : sign[0];
+        const std::string_view space = m_tokens.Next(kSetB);
+        r.address_space = space.empty() ? '\0' : space[0];
+    }
+
+    void ReadT()
+    {
+        const std::string_view file = m_tokens.Next(kSetA);
+        if (file.empty() || file[0] != 'F') {
+            return;
+        }
+        CdbRecord& r = Keep('T', 'F');
+        r.StructName = ToText(m_tokens.Next(kSetC));
+        r.ListStr = ToText(m_tokens.Next(kSetD));
+    }
+
+    CCdbTokenizer m_tokens;
+    QStringList m_sourceNames;
+    CdbTable& m_table;
+    std::string m_lastFileToken;
+    QString m_lastFileName;
+};
+
+}  // namespace
+
+void CCdbReader::CdbParse(std::string_view text, const QStringList& sources)
+{
+    m_table.clear();
+    CRecordParser(text, sources, m_table).Run();
+    m_index.Build(m_table);
+}

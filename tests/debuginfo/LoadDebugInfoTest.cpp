@@ -1,0 +1,126 @@
+#include "CDebugInfo.h"
+#include "CHeadlessUi.h"
+#include "IDebugReader.h"
+#include "LineTableBuilder.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two lines: 0000 E4 (demo.c 3), 0001 22 (demo.c 4). HEX records out of address order, LF ends.
+const char kHex[] = ":01000100222C\n:01000000E41B\n:00000001FF\n";
+const char kCdb[] = "M:demo\nL:C$demo.c$3$0_0$1:0\nL:C$demo.c$4$0_0$1:1\n";
+
+class LoadDebugInfoTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_ui.SetErrorSink([](const QString&) {});
+        m_project.directory = m_dir.path() + "/";
+        m_project.name = "demo";
+        m_project.hexFileName = "demo.hex";
+        Write("demo.hex", kHex);
+        Write("demo.cdb", kCdb);
+    }
+    void Write(const QString& name, const QByteArray& text) { ASSERT_TRUE(KorvanTest::WriteFile(m_dir.filePath(name), text)); }
+
+    QTemporaryDir m_dir;
+    DebugProject m_project;
+    CHeadlessUi m_ui;
+    CDebugInfo m_info{m_ui};
+};
+
+TEST_F(LoadDebugInfoTest, LoadsImageAndBuildsTheTable)
+{
+    EXPECT_EQ(200, m_info.Disassembly().RowCount());
+    ASSERT_EQ(1, m_info.LoadDebugInfo(m_project));
+    EXPECT_EQ(1, m_info.CodeTop());
+    EXPECT_EQ(0xE4, m_info.Lines().CodeByte(0));
+    EXPECT_EQ(0x22, m_info.Lines().CodeByte(1));
+    EXPECT_EQ(2, m_info.Lines().EntryCount());
+    EXPECT_EQ(1, m_info.Lines().FindAddress("demo.c", 4));
+    EXPECT_EQ(3, m_info.Disassembly().RowCount());
+    EXPECT_TRUE(m_ui.Messages().isEmpty());
+}
+
+TEST_F(LoadDebugInfoTest, FailuresKeepThePreviousTable)
+{
+    ASSERT_EQ(1, m_info.LoadDebugInfo(m_project));
+
+    QFile::remove(m_dir.filePath("demo.cdb"));
+    EXPECT_EQ(-1, m_info.LoadDebugInfo(m_project));
+    EXPECT_EQ(QStringList{"cannot read cdb file."}, m_ui.Messages());
+    EXPECT_EQ(2, m_info.Lines().EntryCount());
+
+    // The reader succeeds but the image cannot be loaded: the session must not start.
+    Write("demo.cdb", "L:C$demo.c$9$0$0:0\n");
+    QFile::remove(m_dir.filePath("demo.hex"));
+    EXPECT_EQ(-1, m_info.LoadDebugInfo(m_project));
+    ASSERT_EQ(2, m_ui.Messages().size());
+    EXPECT_TRUE(m_ui.Messages().at(1).startsWith(m_dir.filePath("demo.hex"))) << m_ui.Messages().at(1).toStdString();
+    EXPECT_EQ(2, m_info.Lines().EntryCount());
+    EXPECT_EQ(0, m_info.Lines().FindAddress("demo.c", 3));
+    EXPECT_EQ(0, m_info.CodeTop());  // recomputed at every load
+}
+
+class CFakeReader : public IDebugReader, public ILineSource {
+public:
+    void Clear() override { ++clears; }
+    int Load(const DebugProject&) override
+    {
+        ++loads;
+        return result;
+    }
+    void BuildLineTable(CLineTable& table) override { AppendLineItem(table, *this, 0, 0, 2, 1); }
+    int LineAt(int address, QString& file, int& exact) const override
+    {
+        file = "other.c";
+        exact = 1;
+        return 100 + address;
+    }
+    QString FunctionName(int) const override { return "main"; }
+    int FunctionOffset(int address) const override { return address; }
+
+    int clears = 0;
+    int loads = 0;
+    int result = 1;
+};
+
+TEST_F(LoadDebugInfoTest, DispatchesByCompilerStyle)
+{
+    CFakeReader classic;
+    CFakeReader keil;
+    m_info.SetReader(CDebugInfo::StyleClassic, &classic);
+    m_info.SetReader(CDebugInfo::StyleKeil, &keil);
+
+    ASSERT_EQ(1, m_info.LoadDebugInfo(m_project));  // style 2 still empties the stabs reader
+    EXPECT_EQ(1, classic.clears);
+    EXPECT_EQ(0, classic.loads);
+
+    m_project.compilerStyle = CDebugInfo::StyleKeil;
+    ASSERT_EQ(1, m_info.LoadDebugInfo(m_project));
+    EXPECT_EQ(1, keil.loads);
+    EXPECT_EQ(2, classic.clears);
+    ASSERT_EQ(2, m_info.Lines().EntryCount());
+    EXPECT_EQ(101, m_info.Lines().Entry(1).line);
+    EXPECT_EQ(1, m_info.Lines().FunctionOffsetOf(1));
+
+    keil.result = -1;
+    EXPECT_EQ(-1, m_info.LoadDebugInfo(m_project));
+    EXPECT_EQ(2, m_info.Lines().EntryCount());
+
+    for (int style : {0, 4}) {
+        m_project.compilerStyle = style;
+        EXPECT_EQ(0, m_info.LoadDebugInfo(m_project));
+    }
+    m_info.SetReader(CDebugInfo::StyleClassic, nullptr);
+    m_project.compilerStyle = CDebugInfo::StyleClassic;
+    EXPECT_EQ(0, m_info.LoadDebugInfo(m_project));
+    EXPECT_EQ(2, m_info.Lines().EntryCount());
+}
+
+}  // namespace
