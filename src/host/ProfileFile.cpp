@@ -172,9 +172,6 @@ void CProfileFile::Write(const QString& section, const QString& key,
     }
     const QString cleanValue = SingleLine(*value);
     if (!range) {
-        if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty()) {
-            m_lines.push_back({Kind::Other, QString(), QString()});
-        }
         const QString name = SingleLine(section).trimmed();
         m_lines.push_back({Kind::Section, u'[' + name + u']', name});
         m_lines.push_back({Kind::Key, cleanKey + u'=' + cleanValue, cleanKey});

@@ -9,7 +9,8 @@
 // A private-profile (INI) file: "[section]" header lines and "key=value" lines.
 //  - sections and keys match without regard to case; the first matching section is the one used;
 //  - a write replaces an existing key's value in place, else appends the key at the end of its
-//    section, else appends the section at the end of the file;
+//    section, else appends the section at the end of the file (right after the last line, as the
+//    Windows profile functions do, so a file written key by key has no blank lines);
 //  - writing a key without a value deletes it; a whole section can be deleted;
 //  - a read of a missing key gives the default; values come back trimmed and at most
 //    kMaxValueLength characters long;

@@ -65,7 +65,6 @@ TEST_F(ProfileFileTest, WritesReplaceInPlaceAppendToSectionOrAddSection)
               "\r\n"
               "[OPTION]\r\n"
               "device=-G DO80Z520\r\n"
-              "\r\n"
               "[watch]\r\n"
               "count=0\r\n");
 }

@@ -1,0 +1,93 @@
+#include "WorkspacePaths.h"
+
+#include "Paths.h"
+#include "ToolchainProfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace WorkspacePaths {
+
+bool IsBareName(const QString& text)
+{
+    return !text.contains(u'/') && !text.contains(u'\\');
+}
+
+QString Resolve(const QString& projectDirectory, const QString& stored)
+{
+    const QString host = Host::ToHostPath(stored);
+    if (host.isEmpty()) {
+        return host;
+    }
+    const bool drive = Host::HasDriveLetter(host);
+    if (!drive && !host.startsWith(Host::kSeparator)) {
+        return Host::ResolveCaseInsensitive(projectDirectory + host);
+    }
+    if (!drive) {
+        return Host::ResolveCaseInsensitive(host);
+    }
+    if (QFileInfo::exists(host)) {
+        return host;
+    }
+    // Never resolved against the current directory: "C:/x" is not a relative path here.
+    return Host::ResolveCaseInsensitive(projectDirectory + Host::FileNameOf(host));
+}
+
+QString AbsoluteDirectory(const QString& directory)
+{
+    QString host = Host::ToHostPath(directory);
+    if (host.isEmpty()) {
+        host = QDir::currentPath();
+    }
+    return Host::WithTrailingSeparator(QDir::cleanPath(QDir::current().absoluteFilePath(host)));
+}
+
+Location SplitLocation(const QString& entry)
+{
+    const qsizetype colon = entry.lastIndexOf(u':');
+    if (colon < 0) {
+        return {entry, QString(), false};
+    }
+    return {entry.left(colon), entry.mid(colon + 1), true};
+}
+
+int ParseDecimal(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > std::numeric_limits<int>::max()) {
+            value = std::numeric_limits<int>::max();
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+QString ObjectFileOf(const QString& sourcePath, int compilerStyle)
+{
+    const QString name = Host::FileNameOf(sourcePath);
+    const qsizetype dot = name.indexOf(u'.');
+    return Host::DirectoryOf(sourcePath) + (dot < 0 ? name : name.left(dot)) +
+           (compilerStyle == kStyleKeil ? QStringLiteral(".obj") : QStringLiteral(".rel"));
+}
+
+bool IsInside(const QString& directory, const QString& path)
+{
+    const QString dir = Host::WithTrailingSeparator(QDir::cleanPath(directory));
+    const QString clean = QDir::cleanPath(path);
+    return !dir.isEmpty() && clean.startsWith(dir) && clean.size() > dir.size();
+}
+
+}  // namespace WorkspacePaths

@@ -1,0 +1,218 @@
+// The workspace file format: what a new project writes, the numbering of the lists, the settings
+// override on load, saving through atomic writes, and files written on Windows.
+#include "WorkspaceTestSupport.h"
+
+#include "AtomicFile.h"
+#include "DeviceTable.h"
+#include "ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+
+using Result = CWorkspace::CreateResult;
+
+namespace {
+
+const QStringList kSettingsKeys{"CompilerPath", "Device",  "CompilerOption", "LinkerPath",
+                                "LinkerOption", "AsmPath", "AsmOption"};
+
+class WorkspaceFileTest : public WorkspaceTest {};
+
+TEST_F(WorkspaceFileTest, NewWorkspaceWritesSectionsAndOptionKeysInOrder)
+{
+    for (const bool library : {false, true}) {
+        const QString dir = library ? "lib" : "w";
+        ASSERT_EQ(m_ws.NewWorkspace("demo", Path(dir), library), Result::Created);
+        const QString file = dir + "/demo.tvp";
+        EXPECT_EQ(Lines(file).mid(0, 5),
+                  QStringList({"[target file]", "1=demo.exe", "[source file]", "count=0",
+                               "[Option]"}));
+        QStringList keys = kSettingsKeys;
+        if (library) {
+            keys << "ForLibrary";
+        }
+        keys << "CompilerStyle" << "BackupType" << "EMULROM" << "EMULRAM" << "EMULRESET"
+             << "EMULCLOCK" << "SERIALRADIO";
+        EXPECT_EQ(Keys(file, "Option"), keys);
+        EXPECT_EQ(Read(file, "Option", "Device"), "-G DO80Z520");
+        EXPECT_EQ(Read(file, "Option", "CompilerStyle"), "2");
+        EXPECT_EQ(m_ws.IsLibraryProject(), library);
+        EXPECT_EQ(m_ws.Main().m_directory, Path(dir) + "/");
+        EXPECT_EQ(m_ws.RecentList().Entry(0), Path(file));
+        EXPECT_EQ(CProfileFile::ReadString(m_settings.m_SystemPath + "brisolt.ini",
+                                           "Recently Workspace List", "RTS1"),
+                  Path(file));
+    }
+}
+
+TEST_F(WorkspaceFileTest, NewWorkspaceAsksBeforeReplacingAndNeedsAName)
+{
+    EXPECT_EQ(m_ws.NewWorkspace("", Path("w"), false), Result::NameMissing);
+    EXPECT_EQ(m_ui.Messages(), QStringList{"Insert Project Name"});
+    EXPECT_FALSE(QFile::exists(Path("w/.tvp")));
+
+    OpenProject("old", "old", {"[source file]", "count=1", "1=a.c"});
+    const QByteArray existing = "[source file]\r\ncount=1\r\n1=main.c\r\n[watch]\r\ncount=1\r\n1=x\r\n";
+    Write("w/demo.tvp", existing);
+
+    m_ui.ScriptAnswers({false});
+    EXPECT_EQ(m_ws.NewWorkspace("demo", Path("w"), false), Result::Abandoned);
+    EXPECT_EQ(m_ui.Questions(), QStringList{"Aleady exist project.Do you create new project?"});
+    EXPECT_EQ(Bytes("w/demo.tvp"), existing);
+    EXPECT_EQ(m_ws.Main().m_name, "old");  // the open workspace stays as it was
+
+    // Yes creates a new project: nothing of the old file's lists comes back.
+    m_ui.ScriptAnswers({true});
+    EXPECT_EQ(m_ws.NewWorkspace("demo", Path("w"), false), Result::Created);
+    EXPECT_EQ(Lines("w/demo.tvp").mid(0, 5),
+              QStringList({"[target file]", "1=demo.exe", "[source file]", "count=0", "[Option]"}));
+    EXPECT_FALSE(QString::fromUtf8(Bytes("w/demo.tvp")).contains("[watch]"));
+    EXPECT_EQ(m_ws.Main().m_name, "demo");
+}
+
+TEST_F(WorkspaceFileTest, ListsNumberFromOneOrFromZero)
+{
+    ASSERT_EQ(m_ws.NewWorkspace("demo", Path("w"), false), Result::Created);
+    CProjectFile& p = m_ws.Project();
+    p.AddWatchExpression("a");
+    p.AddWatchExpression("b");
+    p.AddBookmark(Path("w/main.c"), 3);
+    m_ws.NoteOpenFile(Path("w/main.c"));
+    m_ws.NoteOpenFile(Path("w/util.c"));
+    m_ws.HwBreakpoints() = {"[XDATA]0x10", "[IDATA]20"};
+    ASSERT_TRUE(m_ws.SaveWorkspace());
+
+    const QString f = "w/demo.tvp";
+    EXPECT_EQ(Keys(f, "watch"), QStringList({"count", "1", "2"}));
+    EXPECT_EQ(Keys(f, "bookmarks"), QStringList({"count", "1"}));
+    EXPECT_EQ(Keys(f, "OpenFiles"), QStringList({"count", "0", "1"}));
+    EXPECT_EQ(Keys(f, "HwBreakpoints"), QStringList({"0", "1", "count"}));
+    EXPECT_EQ(Read(f, "HwBreakpoints", "1"), "[IDATA]20");
+    EXPECT_EQ(Read(f, "bookmarks", "1"), Path("w/main.c") + ":3");
+
+    // Fewer hardware breakpoints: the keys left over are deleted, the rest renumbered from 0.
+    m_ws.HwBreakpoints() = {"[IDATA]20"};
+    ASSERT_TRUE(m_ws.SaveHwBreakpoints());
+    EXPECT_EQ(Keys(f, "HwBreakpoints"), QStringList({"count", "0"}));
+    EXPECT_EQ(Read(f, "HwBreakpoints", "0"), "[IDATA]20");
+    EXPECT_EQ(Read(f, "HwBreakpoints", "count"), "1");
+}
+
+TEST_F(WorkspaceFileTest, LoadOverridesSettingsWithStyleAndBackupAlwaysSet)
+{
+    const struct {
+        QStringList option;
+        int style;
+        int backup;
+        QString device;
+        QString compilerPath;
+    } rows[] = {
+        // no CompilerStyle: style 2, backup 4; empty values leave the settings as they are
+        {{"CompilerPath=", "Device=-G ORDA"}, 2, 4, "-G ORDA", "/keep/rozod"},
+        {{"CompilerStyle=3", "BackupType=6", "CompilerPath=/k/c51", "Device=-G VO80Z510"},
+         3, 6, "-G VO80Z510", "/k/c51"},
+        // out of range, and read as hexadecimal: "10" is sixteen
+        {{"CompilerStyle=10", "BackupType=7", "Device=-G ZENVA21"}, 2, 4, "-G ZENVA21",
+         "/keep/rozod"},
+    };
+    for (const auto& r : rows) {
+        m_settings.m_CompilerStyle = 1;
+        m_settings.m_BackupType = 5;
+        m_settings.m_CompilerPath = "/keep/rozod";
+        QStringList lines{"[Option]"};
+        lines << r.option;
+        OpenProject("w", "demo", lines);
+        EXPECT_EQ(m_settings.m_CompilerStyle, r.style) << r.option.join(' ').toStdString();
+        EXPECT_EQ(m_settings.m_BackupType, r.backup);
+        EXPECT_EQ(m_settings.m_Device, r.device);
+        EXPECT_EQ(m_settings.m_CompilerPath, r.compilerPath);
+        EXPECT_EQ(m_ws.ReadStyle(), r.style);
+        m_ws.CloseWorkspace();
+    }
+}
+
+TEST_F(WorkspaceFileTest, EmptyOrMissingDeviceBecomesTheDefaultAndIsWrittenBack)
+{
+    m_settings.m_Device = "-G ORDA";
+    OpenProject("w", "demo", {"[Option]", "Device=", "CompilerStyle=1"});
+    EXPECT_EQ(m_settings.m_Device, kDefaultDeviceOption);
+    EXPECT_EQ(Read("w/demo.tvp", "Option", "Device"), "-G DO80Z520");
+    EXPECT_EQ(Read("w/demo.tvp", "Option", "CompilerStyle"), "1");
+    m_ws.CloseWorkspace();
+
+    // A missing file opens as an empty project and is created with the default device.
+    ASSERT_TRUE(QDir().mkpath(Path("new")));
+    ASSERT_TRUE(m_ws.OpenWorkspace(Path("new"), "fresh"));
+    EXPECT_EQ(m_ws.Project().SourceCount(), 0);
+    EXPECT_EQ(m_settings.m_CompilerStyle, 2);
+    EXPECT_EQ(Read("new/fresh.tvp", "Option", "Device"), "-G DO80Z520");
+}
+
+TEST_F(WorkspaceFileTest, InterruptedSaveLeavesThePreviousFileWhole)
+{
+    ASSERT_EQ(m_ws.NewWorkspace("demo", Path("w"), false), Result::Created);
+    m_ws.Project().AddWatchExpression("counter");
+    const QByteArray before = Bytes("w/demo.tvp");
+
+    m_settings.m_CompilerPath = "/changed/compiler";
+    m_ws.HwBreakpoints() = {"[XDATA]0x1234"};
+    CProfileFile expected(Path("w/demo.tvp"));
+    expected.Load();
+    expected.Write("Option", "CompilerPath", m_settings.m_CompilerPath);
+    const qint64 size = expected.ToBytes().size() + 40;  // the new file is larger
+    for (const qint64 cut : {qint64(0), qint64(1), size / 3, size / 2, size - 1}) {
+        Host::SetAtomicWriteFaultForTesting([cut](const QString&) { return cut; });
+        EXPECT_FALSE(m_ws.SaveWorkspace());
+        Host::SetAtomicWriteFaultForTesting({});
+        ASSERT_EQ(Bytes("w/demo.tvp"), before) << "cut at " << cut;
+    }
+    EXPECT_EQ(m_ui.Messages().back(), "Cannot write " + Path("w/demo.tvp"));
+    EXPECT_EQ(QDir(Path("w")).entryList(QDir::Files), QStringList{"demo.tvp"});  // no leftovers
+
+    // The same for a section operation, and the next write goes through.
+    Host::SetAtomicWriteFaultForTesting([](const QString&) { return 5; });
+    EXPECT_FALSE(m_ws.Project().AddWatchExpression("other"));
+    Host::SetAtomicWriteFaultForTesting({});
+    EXPECT_EQ(Bytes("w/demo.tvp"), before);
+    EXPECT_TRUE(m_ws.SaveWorkspace());
+    EXPECT_EQ(Read("w/demo.tvp", "Option", "CompilerPath"), "/changed/compiler");
+    EXPECT_EQ(Read("w/demo.tvp", "HwBreakpoints", "0"), "[XDATA]0x1234");
+}
+
+TEST_F(WorkspaceFileTest, WindowsWrittenWorkspaceOpensOnThisHost)
+{
+    // CRLF, backslashes, drive letters and names in another letter case than on disk.
+    QFile fixture(QStringLiteral(KORVAN_FIXTURES) + "/workspace/windows/demo.tvp");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray text = fixture.readAll();
+    ASSERT_TRUE(text.contains("\r\n1=c:\\work\\demo\\main.c:12\r\n"));
+    Write("demo/DEMO.TVP", text);
+    Write("demo/Main.c", "void main(void) {}\n");
+    Write("demo/util.c", "int u;\n");
+
+    ASSERT_TRUE(m_ws.OpenWorkspace(Path("demo"), "demo"));
+    const CProjectFile& p = m_ws.Project();
+    EXPECT_EQ(m_ws.Main().WorkspaceFile(), Path("demo/DEMO.TVP"));
+    EXPECT_EQ(m_ws.Main().m_sources, QStringList({"main.c", "UTIL.C", "c:\\other\\extra.c"}));
+    EXPECT_EQ(m_ws.Main().SourcePath("main.c"), Path("demo/Main.c"));
+
+    // Relocated into this directory in the file system's spelling; the vanished file dropped.
+    ASSERT_EQ(p.BreakpointCount(), 2);
+    EXPECT_EQ(p.BreakpointAt(1), Path("demo/Main.c") + ":12");
+    EXPECT_EQ(p.BreakpointAt(2), Path("demo/util.c") + ":7");
+    EXPECT_EQ(p.BreakpointLineFor(Path("demo/Main.c"), 1), 12);
+
+    EXPECT_EQ(p.BookmarkLineFor(Path("demo/Main.c"), 1), 5);
+    EXPECT_EQ(p.WatchAt(1), "counter");
+    EXPECT_EQ(m_ws.HwBreakpoints(), QStringList{"[XDATA]0x100"});
+    EXPECT_EQ(m_settings.m_Device, kDefaultDeviceOption);
+    EXPECT_EQ(m_settings.m_CompilerStyle, 3);
+    EXPECT_EQ(m_opened, QStringList{Path("demo/Main.c")});
+    EXPECT_EQ(Read("demo/DEMO.TVP", "OpenFiles", "count"), "1");
+
+    // Still a file with CRLF line ends only, readable on Windows again.
+    const QByteArray after = Bytes("demo/DEMO.TVP");
+    EXPECT_EQ(after.count('\n'), after.count("\r\n"));
+}
+
+}  // namespace

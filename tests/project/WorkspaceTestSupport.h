@@ -1,0 +1,36 @@
+#pragma once
+
+#include "CHeadlessUi.h"
+#include "CSettingsStore.h"
+#include "CWorkspace.h"
+#include "TestEnvironment.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A workspace on real files in a fresh temporary directory, with a headless user interface
+// that records messages and questions, and hooks that record what the editor would open.
+class WorkspaceTest : public testing::Test {
+protected:
+    WorkspaceTest();
+
+    // <temporary directory>/<relative>
+    QString Path(const QString& relative) const;
+    // Writes a file (creating its directories); "\n" in the text is written as given.
+    void Write(const QString& relative, const QByteArray& bytes) const;
+    QByteArray Bytes(const QString& relative) const;
+    // The file's lines, split at "\r\n".
+    QStringList Lines(const QString& relative) const;
+    QString Read(const QString& relative, const QString& section, const QString& key) const;
+    // The keys of a section in file order.
+    QStringList Keys(const QString& relative, const QString& section) const;
+
+    // Opens <dir>/<name>.tvp after writing it with the given text (lines joined with "\r\n").
+    void OpenProject(const QString& dir, const QString& name, const QStringList& lines);
+
+    QTemporaryDir m_tmp;
+    CSettingsStore m_settings;
+    CHeadlessUi m_ui;
+    CWorkspace m_ws;
+    QStringList m_opened;  // documents the editor was asked to open
+};
