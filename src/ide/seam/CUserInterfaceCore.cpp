@@ -28,6 +28,8 @@ CUserInterfaceCore::CUserInterfaceCore()
         FrameTimer& t = m_timers[id];
         t.timer = new QTimer(this);
         t.timer->setSingleShot(true);
+        // Coarse timers may fire up to 5% early; a reply time-out must never be shorter than set.
+        t.timer->setTimerType(Qt::PreciseTimer);
         connect(t.timer, &QTimer::timeout, this, [this, id] { OnTimerExpired(id); });
     }
 }

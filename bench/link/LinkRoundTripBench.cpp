@@ -1,0 +1,242 @@
+// Sequential commands through the real sequencer, channel and termios device to a far side:
+// the time per command against the wire time of its request and reply (10 bits a byte).
+//
+//   link_roundtrip_bench [--peer PATH] [--baud N] [--no-pacing] [--commands N] [benchmark flags]
+//
+// --peer PATH  a port served by someone else (for example rariro-sim --link PATH --baud 57600);
+//              without it a scripted far side on a pseudo-terminal answers, paced at --baud
+//              unless --no-pacing.
+// --baud N     the line rate of the wire time, and of the scripted pacing (default 57600).
+#include "CCommandSequencer.h"
+#include "CEmulatorProtocol.h"
+#include "CHeadlessUi.h"
+#include "CSerialChannel.h"
+#include "CSerialDevice.h"
+#include "CSettingsStore.h"
+#include "CTargetLink.h"
+#include "CTrafficLog.h"
+#include "LinkStandIns.h"
+#include "ScriptedEmulator.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string peer;
+    int baud = 57600;
+    bool pacing = true;
+    int commands = 1000;
+};
+
+// Takes our flags out of argv and leaves the rest for Google Benchmark.
+Options ParseOptions(int& argc, char** argv)
+{
+    Options o;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--peer") == 0 && hasValue) {
+            o.peer = argv[++i];
+        } else if (std::strcmp(argv[i], "--baud") == 0 && hasValue) {
+            o.baud = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--commands") == 0 && hasValue) {
+            o.commands = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--no-pacing") == 0) {
+            o.pacing = false;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return o;
+}
+
+// The termios device, counting the bytes that cross the wire.
+class CCountingDevice : public ISerialDevice {
+public:
+    SerialOpenStatus Open(const QString& path, const SerialLineSettings& s) override { return m_device.Open(path, s); }
+    void Close() override { m_device.Close(); }
+    bool IsOpen() const override { return m_device.IsOpen(); }
+    std::size_t BytesWaiting() override { return m_device.BytesWaiting(); }
+    SerialTransfer Read(std::uint8_t* buffer, std::size_t max) override
+    {
+        const SerialTransfer t = m_device.Read(buffer, max);
+        m_read += t.count;
+        return t;
+    }
+    SerialTransfer Write(const std::uint8_t* bytes, std::size_t count) override
+    {
+        const SerialTransfer t = m_device.Write(bytes, count);
+        m_written += t.count;
+        return t;
+    }
+    SerialWait WaitForInput() override { return m_device.WaitForInput(); }
+    void Purge() override { m_device.Purge(); }
+
+    std::atomic<std::size_t> m_read{0};
+    std::atomic<std::size_t> m_written{0};
+
+private:
+    CSerialDevice m_device;
+};
+
+// Counts routed replies; the last one stops the clock (on the sequencer worker).
+class CFinishLine : public LinkTest::CSession {
+public:
+    void Count()
+    {
+        if (++m_routed == m_target) {
+            m_finished = std::chrono::steady_clock::now();
+            m_done = true;
+        }
+    }
+    int m_target = 0;
+    std::atomic<int> m_routed{0};
+    std::atomic<bool> m_done{false};
+    std::chrono::steady_clock::time_point m_finished;
+};
+
+class CCountingRegisters : public LinkTest::CRegisters {
+public:
+    explicit CCountingRegisters(CFinishLine& finish) : m_finish(finish) {}
+    void ReceiveSfrReply(const QString&) override { m_finish.Count(); }
+    void ReceiveRegisterReply(const QString&) override { m_finish.Count(); }
+    CFinishLine& m_finish;
+};
+
+class CCountingWatches : public LinkTest::CWatches {
+public:
+    explicit CCountingWatches(CFinishLine& finish) : m_finish(finish) {}
+    void StoreValue(const QString&, const QString&) override { m_finish.Count(); }
+    CFinishLine& m_finish;
+};
+
+struct Measurement {
+    double ratio = 0;
+    double perCommandUs = 0;
+    double wirePerCommandUs = 0;
+    bool ok = false;
+};
+
+Measurement RunRoundTrips(const Options& o, const QString& port)
+{
+    CHeadlessUi ui;
+    ui.SetOutputSink({});
+    ui.SetErrorSink({});
+    CSettingsStore settings;
+    settings.m_COM = port;
+    settings.m_BAUDRATE = QString::number(o.baud);
+    CCountingDevice device;
+    CTrafficLog log(ui);
+    CSerialChannel channel(ui, device);
+    std::atomic<int> buildState{0};
+    CTargetLink link(channel, settings, ui, log, buildState);
+    CEmulatorProtocol protocol(link, settings, ui);
+    CCommandSequencer sequencer(link, protocol);
+
+    CFinishLine finish;
+    finish.m_target = o.commands;
+    CCountingRegisters registers(finish);
+    CCountingWatches watches(finish);
+    LinkTest::CVariables variables;
+    variables.m_variables = {{"counter", {0x30, 2, 1}}};
+    finish.m_onProgramCounter = [&](const QString&) { finish.Count(); };
+    LinkViews views;
+    views.registers = &registers;
+    views.watches = &watches;
+    views.variables = &variables;
+    views.programCounter = &finish;
+    views.session = &finish;
+    sequencer.SetViews(views);
+
+    Measurement m;
+    if (!link.OpenPortFromSettings()) {
+        return m;
+    }
+    static const char* const kCycle[] = {"Sfr", "pc", "Regi", "Display counter"};
+    for (int i = 0; i < o.commands; ++i) {
+        sequencer.QueueCommand(QString::fromLatin1(kCycle[i % 4]));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    sequencer.StartWorker();
+    while (!finish.m_done && sequencer.WorkerRunning()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    sequencer.RequestStop();
+    sequencer.WaitForWorker();
+    if (!finish.m_done) {
+        std::fprintf(stderr, "link_roundtrip_bench: the far side stopped answering after %d commands\n",
+                     finish.m_routed.load());
+        return m;
+    }
+    const double elapsedUs = std::chrono::duration<double, std::micro>(finish.m_finished - start).count();
+    const double wireUs = static_cast<double>(device.m_read + device.m_written) * 10.0 * 1e6 / o.baud;
+    m.ok = true;
+    m.ratio = elapsedUs / wireUs;
+    m.perCommandUs = elapsedUs / o.commands;
+    m.wirePerCommandUs = wireUs / o.commands;
+    return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = ParseOptions(argc, argv);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    LinkTest::CScriptedEmulator scripted;
+    QString port = QString::fromStdString(options.peer);
+    if (port.isEmpty()) {
+        scripted.SetLineRate(options.pacing ? options.baud : 0);
+        if (!scripted.Start()) {
+            std::fprintf(stderr, "link_roundtrip_bench: no pseudo-terminal\n");
+            return 1;
+        }
+        port = scripted.PortPath();
+    }
+
+    Measurement last;
+    benchmark::RegisterBenchmark("link_roundtrip", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            last = RunRoundTrips(options, port);
+            if (!last.ok) {
+                state.SkipWithError("round trips failed");
+                return;
+            }
+            state.SetIterationTime(last.perCommandUs * options.commands / 1e6);
+        }
+        state.counters["us_per_command"] = last.perCommandUs;
+        state.counters["wire_us_per_command"] = last.wirePerCommandUs;
+        state.counters["ratio"] = last.ratio;
+    })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (!last.ok) {
+        return 1;
+    }
+    std::printf("far side: %s%s, %d commands at %d baud\n",
+                options.peer.empty() ? "scripted pseudo-terminal peer" : options.peer.c_str(),
+                options.peer.empty() ? (options.pacing ? " (paced)" : " (unpaced)") : "", options.commands,
+                options.baud);
+    if (options.peer.empty() && options.pacing) {
+        std::printf("scripted peer pacing: last answer byte late by %lld us on average\n",
+                    static_cast<long long>(scripted.MeanPacingLateness().count()));
+    }
+    std::printf("RESULT link_roundtrip_ratio %.3f x\n", last.ratio);
+    return 0;
+}
