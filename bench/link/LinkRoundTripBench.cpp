@@ -3,10 +3,12 @@
 //
 //   link_roundtrip_bench [--peer PATH] [--baud N] [--no-pacing] [--commands N] [benchmark flags]
 //
-// --peer PATH  a port served by someone else (for example rariro-sim --link PATH --baud 57600);
-//              without it a scripted far side on a pseudo-terminal answers, paced at --baud
-//              unless --no-pacing.
-// --baud N     the line rate of the wire time, and of the scripted pacing (default 57600).
+// Without --peer it measures three far sides in turn: the scripted peer of the link tests
+// (paced at --baud unless --no-pacing), rariro-sim without --baud (as fast as the
+// pseudo-terminal goes) and rariro-sim --baud N (the timing of a real line). The last line gives
+// the ratio of that paced simulator run.
+// --peer PATH  measure only a port served by someone else.
+// --baud N     the line rate of the wire time and of the paced far sides (default 57600).
 #include "CCommandSequencer.h"
 #include "CEmulatorProtocol.h"
 #include "CHeadlessUi.h"
@@ -17,6 +19,7 @@
 #include "CTrafficLog.h"
 #include "LinkStandIns.h"
 #include "ScriptedEmulator.h"
+#include "SimulatorProcess.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -190,6 +193,40 @@ Measurement RunRoundTrips(const Options& o, const QString& port)
     return m;
 }
 
+// One far side to measure: a port to talk to, and what to call it.
+struct FarSide {
+    std::string name;
+    QString port;
+    Measurement result;
+};
+
+void Register(const Options& options, FarSide& side)
+{
+    benchmark::RegisterBenchmark(("link_roundtrip/" + side.name).c_str(), [&options, &side](benchmark::State& state) {
+        for (auto _ : state) {
+            side.result = RunRoundTrips(options, side.port);
+            if (!side.result.ok) {
+                state.SkipWithError("round trips failed");
+                return;
+            }
+            state.SetIterationTime(side.result.perCommandUs * options.commands / 1e6);
+        }
+        state.counters["us_per_command"] = side.result.perCommandUs;
+        state.counters["wire_us_per_command"] = side.result.wirePerCommandUs;
+        state.counters["ratio"] = side.result.ratio;
+    })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+bool StartSimulator(LinkTest::CSimulatorProcess& simulator, const QStringList& arguments)
+{
+    if (simulator.Start(arguments)) {
+        return true;
+    }
+    std::fprintf(stderr, "link_roundtrip_bench: rariro-sim did not start: %s\n",
+                 qPrintable(simulator.Output()));
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -199,44 +236,49 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     LinkTest::CScriptedEmulator scripted;
-    QString port = QString::fromStdString(options.peer);
-    if (port.isEmpty()) {
+    LinkTest::CSimulatorProcess unpacedSimulator;
+    LinkTest::CSimulatorProcess pacedSimulator;
+    const QString baud = QString::number(options.baud);
+    std::vector<FarSide> sides;  // the last one gives the RESULT line
+    if (!options.peer.empty()) {
+        sides.push_back({options.peer, QString::fromStdString(options.peer), {}});
+    } else {
         scripted.SetLineRate(options.pacing ? options.baud : 0);
         if (!scripted.Start()) {
             std::fprintf(stderr, "link_roundtrip_bench: no pseudo-terminal\n");
             return 1;
         }
-        port = scripted.PortPath();
-    }
-
-    Measurement last;
-    benchmark::RegisterBenchmark("link_roundtrip", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            last = RunRoundTrips(options, port);
-            if (!last.ok) {
-                state.SkipWithError("round trips failed");
-                return;
-            }
-            state.SetIterationTime(last.perCommandUs * options.commands / 1e6);
+        if (!StartSimulator(unpacedSimulator, {}) || !StartSimulator(pacedSimulator, {"--baud", baud})) {
+            return 1;
         }
-        state.counters["us_per_command"] = last.perCommandUs;
-        state.counters["wire_us_per_command"] = last.wirePerCommandUs;
-        state.counters["ratio"] = last.ratio;
-    })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        sides.push_back({options.pacing ? "scripted_paced" : "scripted_unpaced", scripted.PortPath(), {}});
+        sides.push_back({"rariro_sim_unpaced", unpacedSimulator.LinkPath(), {}});
+        sides.push_back({"rariro_sim_baud_" + baud.toStdString(), pacedSimulator.LinkPath(), {}});
+    }
+    for (FarSide& side : sides) {
+        Register(options, side);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (!last.ok) {
-        return 1;
+    std::printf("%d commands each, wire time at %d baud\n", options.commands, options.baud);
+    bool ok = true;
+    for (const FarSide& side : sides) {
+        if (side.result.ok) {
+            std::printf("%-24s %8.1f us per command, wire %8.1f us, ratio %.3f\n", side.name.c_str(),
+                        side.result.perCommandUs, side.result.wirePerCommandUs, side.result.ratio);
+        } else {
+            std::printf("%-24s not measured\n", side.name.c_str());
+            ok = false;
+        }
     }
-    std::printf("far side: %s%s, %d commands at %d baud\n",
-                options.peer.empty() ? "scripted pseudo-terminal peer" : options.peer.c_str(),
-                options.peer.empty() ? (options.pacing ? " (paced)" : " (unpaced)") : "", options.commands,
-                options.baud);
     if (options.peer.empty() && options.pacing) {
         std::printf("scripted peer pacing: last answer byte late by %lld us on average\n",
                     static_cast<long long>(scripted.MeanPacingLateness().count()));
     }
-    std::printf("RESULT link_roundtrip_ratio %.3f x\n", last.ratio);
+    if (!ok) {
+        return 1;
+    }
+    std::printf("RESULT link_roundtrip_ratio %.3f x\n", sides.back().result.ratio);
     return 0;
 }

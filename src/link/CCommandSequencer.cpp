@@ -127,16 +127,51 @@ void CCommandSequencer::QueueStopFollowUps()
 
 void CCommandSequencer::DispatchNext()
 {
+    Dispatch(std::nullopt);
+}
+
+// The worker and the user-interface thread take turns, but the turn passes without a lock: the
+// user interface may send (Quit, Stop, Continue) right after a reply was routed, before the worker
+// has dispatched again. Taking the next text then would put the worker's (often empty) command
+// in place of that one, and its reply would be routed as an unsolicited one.
+bool CCommandSequencer::Dispatch(std::optional<std::uint64_t> seen)
+{
     for (;;) {
         QString text;
         {
             std::lock_guard lock(m_queueMutex);
+            if (seen && OtherSentLocked(*seen)) {
+                return false;
+            }
             text = m_queue.isEmpty() ? QString() : m_queue.takeFirst();
             m_current = text;
+            ++m_dispatchCount;
+            if (seen) {
+                seen = m_dispatchCount;
+            }
         }
         if (Perform(text) == Step::AwaitReply) {
-            return;
+            return true;
         }
+    }
+}
+
+bool CCommandSequencer::OtherSentLocked(std::uint64_t seen) const
+{
+    return m_dispatchCount != seen && !m_current.isEmpty();
+}
+
+std::uint64_t CCommandSequencer::DispatchCount() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_dispatchCount;
+}
+
+void CCommandSequencer::ClearCurrentUnlessOtherSent(std::uint64_t seen)
+{
+    std::lock_guard lock(m_queueMutex);
+    if (!OtherSentLocked(seen)) {
+        m_current.clear();
     }
 }
 

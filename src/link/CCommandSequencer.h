@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class CEmulatorProtocol;
@@ -90,6 +92,12 @@ private:
     enum class Step { AwaitReply, NextNow };
     enum class Taken { Routed, TimedOut };
 
+    // DispatchNext; with `seen` (the worker's, after a reply) it takes nothing, and returns
+    // false, while a command another thread dispatched since take number `seen` is current.
+    bool Dispatch(std::optional<std::uint64_t> seen);
+    bool OtherSentLocked(std::uint64_t seen) const;
+    std::uint64_t DispatchCount() const;
+    void ClearCurrentUnlessOtherSent(std::uint64_t seen);
     Step Perform(const QString& text);
     Step PerformWatch(const QString& text);
     void SequencerWorker();
@@ -114,6 +122,7 @@ private:
     mutable std::mutex m_queueMutex;
     QStringList m_queue;
     QString m_current;
+    std::uint64_t m_dispatchCount = 0;  // commands taken by DispatchNext
     QString m_afterStopCommand;
     QStringList m_afterStopList;
 

@@ -69,10 +69,11 @@ bool CCommandSequencer::ArmsReplyTimeout(const QString& current) const
 void CCommandSequencer::SequencerWorker()
 {
     m_link.Channel().ResetReplyState();
+    std::uint64_t taken = DispatchCount();  // dispatches up to the last reply taken
     while (!m_stopRequested) {
         m_log.Write("[S]");
-        DispatchNext();
-        if (ArmsReplyTimeout(CurrentCommand())) {
+        // A command the user interface sent meanwhile is awaited as it is, without a time-out.
+        if (Dispatch(taken) && ArmsReplyTimeout(CurrentCommand())) {
             m_ui.ArmTimer(IUserInterface::TimerReply, kReplyTimeoutMs);
         }
         const CReplySlot::Outcome outcome = m_slot.Wait([this] { return m_stopRequested.load(); });
@@ -84,12 +85,13 @@ void CCommandSequencer::SequencerWorker()
             m_ui.AppendBuild(kPortLost);
             break;
         }
+        taken = DispatchCount();
         if (TakeReply() == Taken::TimedOut) {
             m_ui.AppendBuild(kStarLine);
             m_ui.AppendBuild(kCannotReceive);
             break;
         }
-        SetCurrentCommand(QString());
+        ClearCurrentUnlessOtherSent(taken);
     }
     m_ui.KillTimer(IUserInterface::TimerReply);
     m_link.ClosePort();
