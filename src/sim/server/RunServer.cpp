@@ -105,6 +105,8 @@ int RunServer(const CServerOptions& options)
     config.faults = options.faults;
     config.seed = options.seed;
     CSerialServer server(config, std::move(line), log.IsOpen() ? &log : nullptr);
+    if (!options.linkPath.empty())
+        server.SetUnreadProbe([&linePty] { return linePty.UnreadByClient(); });
     if (uartPty.Master().Valid())
         server.SetUart(std::move(uartPty.Master()));
 

@@ -1,5 +1,7 @@
 #include "SerialLine.h"
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -156,6 +158,12 @@ CUniqueFd OpenSerialDevice(const std::string& path, int baud, std::string& error
     }
     tcflush(fd.Get(), TCIOFLUSH);
     return fd;
+}
+
+int CPtyPair::UnreadByClient() const
+{
+    int waiting = 0;
+    return m_device.Valid() && ::ioctl(m_device.Get(), FIONREAD, &waiting) == 0 ? waiting : 0;
 }
 
 }  // namespace Sim

@@ -33,6 +33,8 @@ class CPtyPair {
 public:
     bool Open(std::string& error);
     CUniqueFd& Master() { return m_master; }
+    // Bytes written on the master side that the client has not read yet.
+    int UnreadByClient() const;
     const std::string& DevicePath() const { return m_devicePath; }
 
 private:

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,6 +97,20 @@ EServeEnd CSerialServer::Serve()
     return EServeEnd::Stopped;
 }
 
+void CSerialServer::DrainBeforeDisconnect()
+{
+    // Closing a pseudo-terminal's master discards what the client has not read yet, so the
+    // reply that precedes a deliberate disconnect would be lost with it. Give the client up to
+    // a second to read it.
+    if (!m_unreadProbe) {
+        ::tcdrain(m_line.Get());
+        return;
+    }
+    const auto deadline = TClock::now() + std::chrono::seconds(1);
+    while (m_unreadProbe() > 0 && TClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 EServeEnd CSerialServer::LineLost()
 {
     // An unplugged adapter: the device reports a hang-up or an error instead of data.
@@ -141,6 +156,7 @@ bool CSerialServer::Act(const CWireMessage& message, TClock::time_point arrival)
     if (m_faults.ShouldDisconnect()) {
         if (m_log)
             m_log->Note("fault: disconnect");
+        DrainBeforeDisconnect();
         m_line.Reset();
         m_disconnected = true;
         return false;

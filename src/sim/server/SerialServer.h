@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,9 @@ public:
 
     // The master side of the target's serial port line; call before Serve().
     void SetUart(CUniqueFd uart);
+    // How many reply bytes the client has not read yet (a pseudo-terminal line); without it,
+    // the line is drained with tcdrain before a deliberate disconnect.
+    void SetUnreadProbe(std::function<int()> probe) { m_unreadProbe = std::move(probe); }
 
     EServeEnd Serve();
     // Ends Serve() soon; safe from any thread and from a signal handler.
@@ -54,6 +58,7 @@ private:
 
     void Queue(std::string reply);
     EServeEnd LineLost();
+    void DrainBeforeDisconnect();
     bool OnInput(const uint8_t* bytes, size_t count);
     bool Act(const CWireMessage& message, TClock::time_point arrival);
     void FlushReplies();
@@ -65,6 +70,7 @@ private:
 
     CServerConfig m_config;
     CUniqueFd m_line;
+    std::function<int()> m_unreadProbe;
     CUniqueFd m_uart;
     CUniqueFd m_wake;  // eventfd: replies waiting, or a stop request
     CTrafficLog* m_log;
