@@ -12,7 +12,7 @@
 
 namespace KorvanTest {
 
-void IsolateUserDirectories()
+QString IsolateUserDirectories()
 {
     char tmpl[] = "/tmp/korvan-test-XXXXXX";
     const char* dir = mkdtemp(tmpl);
@@ -27,6 +27,7 @@ void IsolateUserDirectories()
     setenv("KORVAN_SYSTEM_DIR", system.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("HOME", base.c_str(), 1);
+    return QString::fromStdString(base);
 }
 
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)

@@ -14,7 +14,8 @@ namespace KorvanTest {
 
 // Points KORVAN_SYSTEM_DIR, XDG_CONFIG_HOME and HOME into a fresh temporary directory
 // for the whole test program, so no test reads or writes the user's own settings.
-void IsolateUserDirectories();
+// Returns that directory, which the caller removes at the end.
+QString IsolateUserDirectories();
 
 // Runs the Qt event loop until pred() holds or timeoutMs passes; returns pred().
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);

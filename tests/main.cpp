@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
@@ -8,7 +9,12 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    KorvanTest::IsolateUserDirectories();
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const QString sandbox = KorvanTest::IsolateUserDirectories();
+    int status;
+    {
+        QCoreApplication app(argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    QDir(sandbox).removeRecursively();
+    return status;
 }
