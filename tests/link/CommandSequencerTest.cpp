@@ -27,11 +27,7 @@ protected:
         m_ui.SetOutputSink({});
         m_ui.SetErrorSink({});
         m_settings.m_COM = QStringLiteral("/dev/memory");
-        m_settings.m_BAUDRATE = QStringLiteral("57600");
-        m_settings.m_Device = QStringLiteral("-G DO80Z520");
-        m_settings.m_CLOCKFINAL = QStringLiteral("0100E1C5C7");
-        m_settings.m_EMULROM = m_settings.m_EMULRAM = QStringLiteral("0");
-        m_settings.m_EMULCLOCK = m_settings.m_EMULRESET = QStringLiteral("0");
+        UseSessionSettings(m_settings);
         m_stand.variables.m_variables = {{"counter", {0x30, 2, 1}}};
         m_stand.registers.m_sfrs = {{"ACC", 0xE0}};
         m_stand.memory.m_space = IMemoryWindow::External;

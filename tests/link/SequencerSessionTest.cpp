@@ -26,11 +26,7 @@ protected:
     {
         m_ui.SetOutputSink({});
         m_ui.SetErrorSink({});
-        m_settings.m_BAUDRATE = QStringLiteral("57600");
-        m_settings.m_Device = QStringLiteral("-G DO80Z520");
-        m_settings.m_CLOCKFINAL = QStringLiteral("0100E1C5C7");
-        m_settings.m_EMULROM = m_settings.m_EMULRAM = QStringLiteral("0");
-        m_settings.m_EMULCLOCK = m_settings.m_EMULRESET = QStringLiteral("0");
+        UseSessionSettings(m_settings);
         m_sequencer.SetViews(m_stand.Views());
         m_link.SetSessionHooks(&m_stand.session);
     }
@@ -53,11 +49,7 @@ protected:
 
     void StartSession(const QStringList& commands)
     {
-        ASSERT_TRUE(m_link.OpenPortFromSettings());
-        for (const QString& c : commands) {
-            m_sequencer.QueueCommand(c);
-        }
-        m_sequencer.StartWorker();
+        ASSERT_TRUE(LinkTest::StartSession(m_link, m_sequencer, commands));
     }
     // Starts a session whose target is running.
     void StartRunning()

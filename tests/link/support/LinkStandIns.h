@@ -4,6 +4,8 @@
 // evaluator, run-state hooks): they record what the link hands them and answer from tables.
 
 #include "CCommandSequencer.h"
+#include "CSettingsStore.h"
+#include "CTargetLink.h"
 #include "IFrameSink.h"
 #include "ILineAddressLookup.h"
 #include "ISessionHooks.h"
@@ -20,6 +22,14 @@
 #include <vector>
 
 namespace LinkTest {
+
+// The settings of a session on a ZENVA1.0 device at 57600 baud with the emulator's own memory,
+// clock and reset; the port is the caller's.
+void UseSessionSettings(CSettingsStore& settings);
+
+// Opens the port from the settings, queues the commands and starts the worker; false when the
+// port does not open.
+bool StartSession(CTargetLink& link, CCommandSequencer& sequencer, const QStringList& commands);
 
 // Collects everything the protocol sends: texts as they are, raw bytes one call each.
 class CRecordingSink : public IFrameSink {
