@@ -3,8 +3,8 @@
 // plain scan of the same rules (NaiveDebugInfo), whose results must be identical.
 //   RESULT debuginfo_load_ms   load and build of the indexed implementation (goal: < 100 ms)
 //   RESULT debuginfo_speedup   naive / indexed, load + build + queries (goal: >= 20)
-#include "CDebugInfo.h"
-#include "CHeadlessUi.h"
+#include "debuginfo/CDebugInfo.h"
+#include "seam/CHeadlessUi.h"
 #include "NaiveDebugInfo.h"
 #include "hex/IntelHex.h"
 

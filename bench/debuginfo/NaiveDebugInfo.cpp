@@ -1,6 +1,6 @@
 #include "NaiveDebugInfo.h"
 
-#include "OpcodeTable.h"
+#include "debuginfo/OpcodeTable.h"
 
 #include <algorithm>
 #include <climits>

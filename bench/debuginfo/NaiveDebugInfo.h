@@ -4,8 +4,8 @@
 // the next-line rule a scan over all records per line record. It is the reference the indexed
 // implementation is timed against and compared with; nothing in the product uses it.
 
-#include "CdbRecord.h"
-#include "LineEntry.h"
+#include "debuginfo/CdbRecord.h"
+#include "debuginfo/LineEntry.h"
 
 #include <QString>
 

@@ -9,14 +9,14 @@
 // the ratio of that paced simulator run.
 // --peer PATH  measure only a port served by someone else.
 // --baud N     the line rate of the wire time and of the paced far sides (default 57600).
-#include "CCommandSequencer.h"
-#include "CEmulatorProtocol.h"
-#include "CHeadlessUi.h"
-#include "CSerialChannel.h"
-#include "CSerialDevice.h"
-#include "CSettingsStore.h"
-#include "CTargetLink.h"
-#include "CTrafficLog.h"
+#include "link/CCommandSequencer.h"
+#include "link/CEmulatorProtocol.h"
+#include "seam/CHeadlessUi.h"
+#include "link/CSerialChannel.h"
+#include "host/CSerialDevice.h"
+#include "settings/CSettingsStore.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
 #include "LinkStandIns.h"
 #include "ScriptedEmulator.h"
 #include "SimulatorProcess.h"

@@ -4,7 +4,7 @@
 // instructions per second is the result:
 //   RESULT sim_speed_ratio <ours / s51> x
 
-#include "Mcs51Core.h"
+#include "mcs51/Mcs51Core.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

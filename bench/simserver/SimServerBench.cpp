@@ -1,7 +1,7 @@
 // Round trips of the simulator over a real pseudo-terminal: with --baud 57600 line timing a
 // round trip must cost the wire time of its bytes and not much more; unpaced, it shows what
 // the server itself adds.
-#include "SerialServer.h"
+#include "server/SerialServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Input: two bytes (big-endian) giving the length n of a code image, n image bytes, then the
 // text of a .cdb file. The code top is the image's last address.
-#include "CCdbReader.h"
-#include "CDisassemblyModel.h"
-#include "CHeadlessUi.h"
-#include "CLineTable.h"
-#include "CdbLineBuilder.h"
-#include "Disassembler.h"
+#include "debuginfo/CCdbReader.h"
+#include "debuginfo/CDisassemblyModel.h"
+#include "seam/CHeadlessUi.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/CdbLineBuilder.h"
+#include "debuginfo/Disassembler.h"
 #include "NaiveDebugInfo.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Random text as the Intel HEX source of a download stream: the stream must stay well formed
 // (whole records only, a checksum that matches what is sent).
-#include "DownloadStream.h"
+#include "link/DownloadStream.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,17 +3,17 @@
 //
 // Input: one byte of set-up (variant, build state), then repeatedly: a byte choosing the
 // current command, a burst length byte, and the burst.
-#include "CByteQueue.h"
-#include "CCommandSequencer.h"
-#include "CEmulatorProtocol.h"
-#include "CHeadlessUi.h"
-#include "CMemorySerialDevice.h"
-#include "CReplyAssembler.h"
-#include "CSerialChannel.h"
-#include "CSettingsStore.h"
-#include "CTargetLink.h"
-#include "CTrafficLog.h"
-#include "ISessionHooks.h"
+#include "link/CByteQueue.h"
+#include "link/CCommandSequencer.h"
+#include "link/CEmulatorProtocol.h"
+#include "seam/CHeadlessUi.h"
+#include "link/CMemorySerialDevice.h"
+#include "link/CReplyAssembler.h"
+#include "link/CSerialChannel.h"
+#include "settings/CSettingsStore.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
+#include "link/ISessionHooks.h"
 
 #include <QCoreApplication>
 #include <fuzzer/FuzzedDataProvider.h>

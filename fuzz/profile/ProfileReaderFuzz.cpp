@@ -1,6 +1,6 @@
 // Random profile text: reads, writes and deletes must never crash, and what is written must
 // read back the same, also after the profile went through its file form again.
-#include "ProfileFile.h"
+#include "host/ProfileFile.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 // the set-up (idle stop, data breakpoints, port levels, serial input, code memory); the rest is
 // the code image. Illegal instructions are stepped over so that a run goes on past them.
 
-#include "Mcs51Core.h"
+#include "mcs51/Mcs51Core.h"
 
 #include <algorithm>
 #include <cstddef>

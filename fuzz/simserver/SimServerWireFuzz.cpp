@@ -1,7 +1,7 @@
 // Feeds arbitrary byte streams from "the PC" to the simulator's frame parser and both roles
 // behind it, and checks that whatever comes back is a well-formed reply of its role.
-#include "FrameParser.h"
-#include "WireSession.h"
+#include "server/FrameParser.h"
+#include "server/WireSession.h"
 
 #include <cstdlib>
 #include <mutex>

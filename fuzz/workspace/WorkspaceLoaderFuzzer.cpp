@@ -4,9 +4,9 @@
 // Input: up to four file texts separated by "\n#--\n": the main project <T>main/main.tvp and
 // the library projects <T>l1/l1.tvp .. <T>l3/l3.tvp. "$T" in a text stands for the tree's root,
 // so library paths can name the other files (and the main project) exactly.
-#include "CHeadlessUi.h"
-#include "CSettingsStore.h"
-#include "CWorkspace.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/CWorkspace.h"
 
 #include <QCoreApplication>
 #include <QDir>

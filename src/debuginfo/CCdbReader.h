@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CdbIndex.h"
-#include "CdbRecord.h"
-#include "DebugProject.h"
+#include "debuginfo/CdbIndex.h"
+#include "debuginfo/CdbRecord.h"
+#include "debuginfo/DebugProject.h"
 
 #include <QString>
 #include <QStringList>

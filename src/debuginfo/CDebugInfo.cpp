@@ -1,8 +1,8 @@
-#include "CDebugInfo.h"
+#include "debuginfo/CDebugInfo.h"
 
-#include "CdbLineBuilder.h"
-#include "IDebugReader.h"
-#include "IUserInterface.h"
+#include "debuginfo/CdbLineBuilder.h"
+#include "debuginfo/IDebugReader.h"
+#include "seam/IUserInterface.h"
 #include "hex/IntelHex.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CCdbReader.h"
-#include "CDisassemblyModel.h"
-#include "CLineTable.h"
-#include "DebugProject.h"
+#include "debuginfo/CCdbReader.h"
+#include "debuginfo/CDisassemblyModel.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/DebugProject.h"
 
 class IDebugReader;
 class IUserInterface;

@@ -1,7 +1,7 @@
-#include "CDisassemblyModel.h"
+#include "debuginfo/CDisassemblyModel.h"
 
-#include "CLineTable.h"
-#include "Disassembler.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/Disassembler.h"
 
 #include <algorithm>
 

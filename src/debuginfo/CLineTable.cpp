@@ -1,6 +1,6 @@
-#include "CLineTable.h"
+#include "debuginfo/CLineTable.h"
 
-#include "OpcodeTable.h"
+#include "debuginfo/OpcodeTable.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ILineAddressLookup.h"
-#include "LineEntry.h"
+#include "debuginfo/ILineAddressLookup.h"
+#include "debuginfo/LineEntry.h"
 
 #include <QHash>
 #include <QString>

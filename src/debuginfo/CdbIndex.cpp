@@ -1,4 +1,4 @@
-#include "CdbIndex.h"
+#include "debuginfo/CdbIndex.h"
 
 #include <algorithm>
 #include <set>

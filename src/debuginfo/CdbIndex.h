@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CdbRecord.h"
+#include "debuginfo/CdbRecord.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
-#include "CdbLineBuilder.h"
+#include "debuginfo/CdbLineBuilder.h"
 
-#include "CCdbReader.h"
-#include "CLineTable.h"
-#include "LineTableBuilder.h"
-#include "OpcodeTable.h"
+#include "debuginfo/CCdbReader.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/LineTableBuilder.h"
+#include "debuginfo/OpcodeTable.h"
 
 #include <algorithm>
 #include <climits>

@@ -10,8 +10,8 @@
 //   T:F<file>$<tag>[<members>]
 // Everything else falls away token by token; a token that is exactly L, S or T starts a record,
 // wherever it stands.
-#include "CCdbReader.h"
-#include "CdbTokenizer.h"
+#include "debuginfo/CCdbReader.h"
+#include "debuginfo/CdbTokenizer.h"
 
 #include <algorithm>
 #include <cstring>

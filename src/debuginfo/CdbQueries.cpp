@@ -1,7 +1,7 @@
-#include "CCdbReader.h"
-#include "CdbTokenizer.h"
+#include "debuginfo/CCdbReader.h"
+#include "debuginfo/CdbTokenizer.h"
 
-#include "IUserInterface.h"
+#include "seam/IUserInterface.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "CdbTokenizer.h"
+#include "debuginfo/CdbTokenizer.h"
 
 CCdbTokenizer::CCdbTokenizer(std::string_view text)
     : m_text(text.substr(0, text.find('\0')))

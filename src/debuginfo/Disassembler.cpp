@@ -1,7 +1,7 @@
-#include "Disassembler.h"
+#include "debuginfo/Disassembler.h"
 
-#include "CLineTable.h"
-#include "OpcodeTable.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/OpcodeTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DebugProject.h"
+#include "debuginfo/DebugProject.h"
 
 class CLineTable;
 

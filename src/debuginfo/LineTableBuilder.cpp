@@ -1,7 +1,7 @@
-#include "LineTableBuilder.h"
+#include "debuginfo/LineTableBuilder.h"
 
-#include "CLineTable.h"
-#include "OpcodeTable.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/OpcodeTable.h"
 
 int LineItemEnd(const CLineTable& table, int start, bool assembler, const std::function<int()>& nextLineAddress)
 {

@@ -1,6 +1,6 @@
 // The 8051 opcode map: length, mnemonic and operands in written order, one row per opcode.
 // 0xA5, unused by the standard map, reads as DEC DPTR.
-#include "OpcodeTable.h"
+#include "debuginfo/OpcodeTable.h"
 
 namespace {
 

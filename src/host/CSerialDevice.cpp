@@ -1,4 +1,4 @@
-#include "CSerialDevice.h"
+#include "host/CSerialDevice.h"
 
 #include <cerrno>
 #include <chrono>

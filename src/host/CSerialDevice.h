@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ISerialDevice.h"
+#include "host/ISerialDevice.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "CSerialPseudoTerminal.h"
+#include "host/CSerialPseudoTerminal.h"
 
 #include <cerrno>
 #include <cstdlib>

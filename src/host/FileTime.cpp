@@ -1,4 +1,4 @@
-#include "FileTime.h"
+#include "host/FileTime.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "ProfileFile.h"
+#include "host/ProfileFile.h"
 
-#include "AtomicFile.h"
+#include "host/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>

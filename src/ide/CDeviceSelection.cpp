@@ -1,9 +1,9 @@
-#include "CDeviceSelection.h"
+#include "ide/CDeviceSelection.h"
 
-#include "CSettingsStore.h"
-#include "CWorkspace.h"
-#include "DeviceTable.h"
-#include "IUserInterface.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/CWorkspace.h"
+#include "devices/DeviceTable.h"
+#include "seam/IUserInterface.h"
 
 CDeviceSelection::CDeviceSelection(CSettingsStore& settings, CWorkspace& workspace,
                                    IUserInterface& ui)

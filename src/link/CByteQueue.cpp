@@ -1,4 +1,4 @@
-#include "CByteQueue.h"
+#include "link/CByteQueue.h"
 
 bool CByteQueue::Push(std::uint8_t byte)
 {

@@ -1,11 +1,11 @@
-#include "CCommandSequencer.h"
+#include "link/CCommandSequencer.h"
 
-#include "CEmulatorProtocol.h"
-#include "CSerialChannel.h"
-#include "CTargetLink.h"
-#include "ISessionHooks.h"
-#include "IUserInterface.h"
-#include "LinkText.h"
+#include "link/CEmulatorProtocol.h"
+#include "link/CSerialChannel.h"
+#include "link/CTargetLink.h"
+#include "link/ISessionHooks.h"
+#include "seam/IUserInterface.h"
+#include "link/LinkText.h"
 
 namespace {
 

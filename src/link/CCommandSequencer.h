@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ITargetViews.h"
+#include "link/ITargetViews.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "CEmulatorProtocol.h"
+#include "link/CEmulatorProtocol.h"
 
-#include "CSettingsStore.h"
-#include "IFrameSink.h"
-#include "ILineAddressLookup.h"
-#include "IUserInterface.h"
-#include "LinkText.h"
-#include "MonitorImages.h"
-#include "Paths.h"
+#include "settings/CSettingsStore.h"
+#include "link/IFrameSink.h"
+#include "debuginfo/ILineAddressLookup.h"
+#include "seam/IUserInterface.h"
+#include "link/LinkText.h"
+#include "link/MonitorImages.h"
+#include "host/Paths.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DownloadStream.h"
-#include "ITargetViews.h"
+#include "link/DownloadStream.h"
+#include "link/ITargetViews.h"
 
 #include <QByteArray>
 #include <QString>

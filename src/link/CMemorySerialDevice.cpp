@@ -1,4 +1,4 @@
-#include "CMemorySerialDevice.h"
+#include "link/CMemorySerialDevice.h"
 
 #include <algorithm>
 #include <chrono>

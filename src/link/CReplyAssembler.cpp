@@ -1,4 +1,4 @@
-#include "CReplyAssembler.h"
+#include "link/CReplyAssembler.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CByteQueue.h"
+#include "link/CByteQueue.h"
 
 #include <QByteArray>
 

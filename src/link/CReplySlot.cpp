@@ -1,4 +1,4 @@
-#include "CReplySlot.h"
+#include "link/CReplySlot.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "CSerialChannel.h"
+#include "link/CSerialChannel.h"
 
-#include "CSerialDevice.h"
-#include "CTrafficLog.h"
-#include "IUserInterface.h"
+#include "host/CSerialDevice.h"
+#include "link/CTrafficLog.h"
+#include "seam/IUserInterface.h"
 
 #include <system_error>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CByteQueue.h"
-#include "CReplyAssembler.h"
-#include "CReplySlot.h"
+#include "link/CByteQueue.h"
+#include "link/CReplyAssembler.h"
+#include "link/CReplySlot.h"
 
 #include <QString>
 

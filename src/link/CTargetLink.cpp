@@ -1,11 +1,11 @@
-#include "CTargetLink.h"
+#include "link/CTargetLink.h"
 
-#include "CSerialChannel.h"
-#include "CSettingsStore.h"
-#include "CTrafficLog.h"
-#include "ISessionHooks.h"
-#include "IUserInterface.h"
-#include "LinkText.h"
+#include "link/CSerialChannel.h"
+#include "settings/CSettingsStore.h"
+#include "link/CTrafficLog.h"
+#include "link/ISessionHooks.h"
+#include "seam/IUserInterface.h"
+#include "link/LinkText.h"
 
 CTargetLink::CTargetLink(CSerialChannel& channel, CSettingsStore& settings, IUserInterface& ui,
                          CTrafficLog& log, std::atomic<int>& buildState)

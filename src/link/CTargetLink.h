@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IFrameSink.h"
+#include "link/IFrameSink.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "CTrafficLog.h"
+#include "link/CTrafficLog.h"
 
-#include "IUserInterface.h"
-#include "Paths.h"
+#include "seam/IUserInterface.h"
+#include "host/Paths.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "DownloadStream.h"
+#include "link/DownloadStream.h"
 
-#include "LinkText.h"
+#include "link/LinkText.h"
 
 #include <cstdint>
 #include <optional>

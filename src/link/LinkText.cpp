@@ -1,4 +1,4 @@
-#include "LinkText.h"
+#include "link/LinkText.h"
 
 namespace LinkText {
 

@@ -1,6 +1,6 @@
-#include "MonitorImages.h"
+#include "link/MonitorImages.h"
 
-#include "Paths.h"
+#include "host/Paths.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 // Routing of replies by the command they answer.
-#include "CCommandSequencer.h"
+#include "link/CCommandSequencer.h"
 
-#include "CTargetLink.h"
-#include "ISessionHooks.h"
-#include "IUserInterface.h"
-#include "LinkText.h"
+#include "link/CTargetLink.h"
+#include "link/ISessionHooks.h"
+#include "seam/IUserInterface.h"
+#include "link/LinkText.h"
 
 #include <QRegularExpression>
 

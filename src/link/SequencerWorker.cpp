@@ -1,11 +1,11 @@
 // The sequencer's worker thread, reply taking and its two frame timers.
-#include "CCommandSequencer.h"
+#include "link/CCommandSequencer.h"
 
-#include "CReplySlot.h"
-#include "CSerialChannel.h"
-#include "CTargetLink.h"
-#include "CTrafficLog.h"
-#include "IUserInterface.h"
+#include "link/CReplySlot.h"
+#include "link/CSerialChannel.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
+#include "seam/IUserInterface.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,5 +1,5 @@
-#include "CCdbReader.h"
-#include "CHeadlessUi.h"
+#include "debuginfo/CCdbReader.h"
+#include "seam/CHeadlessUi.h"
 #include "TestEnvironment.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CCdbReader.h"
-#include "CHeadlessUi.h"
-#include "CLineTable.h"
-#include "CdbLineBuilder.h"
+#include "debuginfo/CCdbReader.h"
+#include "seam/CHeadlessUi.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/CdbLineBuilder.h"
 
 #include <string>
 #include <vector>

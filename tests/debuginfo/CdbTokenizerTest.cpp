@@ -1,4 +1,4 @@
-#include "CdbTokenizer.h"
+#include "debuginfo/CdbTokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DebugInfoDump.h"
 
-#include "CLineTable.h"
-#include "Disassembler.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/Disassembler.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-#include "CLineTable.h"
-#include "Disassembler.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/Disassembler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "CDisassemblyModel.h"
-#include "CLineTable.h"
+#include "debuginfo/CDisassemblyModel.h"
+#include "debuginfo/CLineTable.h"
 
 #include <gtest/gtest.h>
 

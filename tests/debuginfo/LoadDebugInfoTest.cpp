@@ -1,7 +1,7 @@
-#include "CDebugInfo.h"
-#include "CHeadlessUi.h"
-#include "IDebugReader.h"
-#include "LineTableBuilder.h"
+#include "debuginfo/CDebugInfo.h"
+#include "seam/CHeadlessUi.h"
+#include "debuginfo/IDebugReader.h"
+#include "debuginfo/LineTableBuilder.h"
 #include "TestEnvironment.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 // text format and our own choices: a relative operand shows the stored offset where s51 shows the
 // target, an AJMP/ACALL the target's low byte, a 16-bit immediate has no "#", a complemented bit
 // no "/", and 0xA5 (undefined for s51) is DEC DPTR.
-#include "CLineTable.h"
-#include "Disassembler.h"
-#include "OpcodeTable.h"
+#include "debuginfo/CLineTable.h"
+#include "debuginfo/Disassembler.h"
+#include "debuginfo/OpcodeTable.h"
 #include "TestEnvironment.h"
 
 #include <QProcess>

@@ -1,8 +1,8 @@
 // A program compiled by the host's SDCC (tests/fixtures/debuginfo/sample, see build.sh there):
 // what the reader and the line table make of its .cdb and .hex is compared with a stored dump,
 // and the queries the watch window and the stepping logic rely on are checked by name.
-#include "CDebugInfo.h"
-#include "CHeadlessUi.h"
+#include "debuginfo/CDebugInfo.h"
+#include "seam/CHeadlessUi.h"
 #include "DebugInfoDump.h"
 #include "TestEnvironment.h"
 

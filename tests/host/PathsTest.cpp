@@ -1,5 +1,5 @@
-#include "FileTime.h"
-#include "Paths.h"
+#include "host/FileTime.h"
+#include "host/Paths.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

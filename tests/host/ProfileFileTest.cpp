@@ -1,5 +1,5 @@
-#include "AtomicFile.h"
-#include "ProfileFile.h"
+#include "host/AtomicFile.h"
+#include "host/ProfileFile.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "CSerialDevice.h"
-#include "CSerialPseudoTerminal.h"
+#include "host/CSerialDevice.h"
+#include "host/CSerialPseudoTerminal.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The Device dialog's behaviour: the family shown for the current option, the products of a
 // family, and what OK stores and saves.
-#include "CDeviceSelection.h"
+#include "ide/CDeviceSelection.h"
 
-#include "CHeadlessUi.h"
-#include "CSettingsStore.h"
-#include "CWorkspace.h"
-#include "DeviceTable.h"
-#include "ProfileFile.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/CWorkspace.h"
+#include "devices/DeviceTable.h"
+#include "host/ProfileFile.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "CEmulatorProtocol.h"
-#include "CHeadlessUi.h"
-#include "CSettingsStore.h"
+#include "link/CEmulatorProtocol.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
 #include "LinkStandIns.h"
-#include "MonitorImages.h"
+#include "link/MonitorImages.h"
 #include "TestEnvironment.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "CHeadlessUi.h"
-#include "CMemorySerialDevice.h"
-#include "CSerialChannel.h"
-#include "CTrafficLog.h"
+#include "seam/CHeadlessUi.h"
+#include "link/CMemorySerialDevice.h"
+#include "link/CSerialChannel.h"
+#include "link/CTrafficLog.h"
 #include "TestEnvironment.h"
 
 #include <QRegularExpression>

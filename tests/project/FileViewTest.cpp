@@ -1,5 +1,5 @@
 // The project tree and the target project of a selected item.
-#include "CFileView.h"
+#include "workspace/CFileView.h"
 
 #include "TestEnvironment.h"
 

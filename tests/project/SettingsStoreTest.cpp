@@ -1,4 +1,4 @@
-#include "CSettingsStore.h"
+#include "settings/CSettingsStore.h"
 #include "TestEnvironment.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // removing files.
 #include "WorkspaceTestSupport.h"
 
-#include "ProfileFile.h"
+#include "host/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // override on load, saving through atomic writes, and files written on Windows.
 #include "WorkspaceTestSupport.h"
 
-#include "AtomicFile.h"
-#include "DeviceTable.h"
-#include "ProfileFile.h"
+#include "host/AtomicFile.h"
+#include "devices/DeviceTable.h"
+#include "host/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The section operations the debugger, the watch window and the editor call.
 #include "WorkspaceTestSupport.h"
 
-#include "ProfileFile.h"
+#include "host/ProfileFile.h"
 
-#include "AtomicFile.h"
+#include "host/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "WorkspaceTestSupport.h"
 
-#include "ProfileFile.h"
+#include "host/ProfileFile.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CHeadlessUi.h"
-#include "CSettingsStore.h"
-#include "CWorkspace.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/CWorkspace.h"
 #include "TestEnvironment.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mcs51Core.h"
-#include "Mcs51Sfr.h"
+#include "mcs51/Mcs51Core.h"
+#include "mcs51/Mcs51Sfr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // rariro-sim --exec, run as a program: the exact output, exit statuses and messages; and the
 // HEX loader behind it.
 
-#include "SimHexLoader.h"
+#include "exec/SimHexLoader.h"
 #include "TestEnvironment.h"
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "FrameParser.h"
+#include "server/FrameParser.h"
 #include "SimServerTestSupport.h"
 
 #include <gtest/gtest.h>

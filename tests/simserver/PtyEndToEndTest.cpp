@@ -1,5 +1,5 @@
-#include "RunServer.h"
-#include "SerialServer.h"
+#include "server/RunServer.h"
+#include "server/SerialServer.h"
 #include "SimServerTestSupport.h"
 #include "TermiosClient.h"
 

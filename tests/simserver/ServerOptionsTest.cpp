@@ -1,7 +1,7 @@
-#include "DeviceProfiles.h"
-#include "FaultInjector.h"
-#include "PllWord.h"
-#include "ServerOptions.h"
+#include "server/DeviceProfiles.h"
+#include "server/FaultInjector.h"
+#include "server/PllWord.h"
+#include "server/ServerOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WireSession.h"
+#include "server/WireSession.h"
 
 #include <chrono>
 #include <condition_variable>

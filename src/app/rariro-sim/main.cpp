@@ -1,6 +1,6 @@
-#include "RunServer.h"
-#include "ServerOptions.h"
-#include "SimExecMode.h"
+#include "server/RunServer.h"
+#include "server/ServerOptions.h"
+#include "exec/SimExecMode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

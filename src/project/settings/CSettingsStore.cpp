@@ -1,7 +1,7 @@
-#include "CSettingsStore.h"
+#include "settings/CSettingsStore.h"
 
-#include "Paths.h"
-#include "ProfileFile.h"
+#include "host/Paths.h"
+#include "host/ProfileFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ToolchainProfile.h"
+#include "settings/ToolchainProfile.h"
 
 #include <QString>
 #include <QStringList>

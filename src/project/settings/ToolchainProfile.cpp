@@ -1,6 +1,6 @@
-#include "ToolchainProfile.h"
+#include "settings/ToolchainProfile.h"
 
-#include "Paths.h"
+#include "host/Paths.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "CFileView.h"
+#include "workspace/CFileView.h"
 
-#include "Paths.h"
+#include "host/Paths.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "CProjectFile.h"
+#include "workspace/CProjectFile.h"
 
-#include "NumberedSection.h"
-#include "Paths.h"
-#include "WorkspacePaths.h"
+#include "workspace/NumberedSection.h"
+#include "host/Paths.h"
+#include "workspace/WorkspacePaths.h"
 
 using namespace NumberedSection;
 

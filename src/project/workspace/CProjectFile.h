@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CProjectRecord.h"
+#include "workspace/CProjectRecord.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // The breakpoint list of a project's workspace file.
-#include "CProjectFile.h"
+#include "workspace/CProjectFile.h"
 
-#include "NumberedSection.h"
-#include "Paths.h"
-#include "WorkspacePaths.h"
+#include "workspace/NumberedSection.h"
+#include "host/Paths.h"
+#include "workspace/WorkspacePaths.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "CProjectRecord.h"
+#include "workspace/CProjectRecord.h"
 
-#include "Paths.h"
-#include "WorkspacePaths.h"
+#include "host/Paths.h"
+#include "workspace/WorkspacePaths.h"
 
 QString CProjectRecord::WorkspaceFile() const
 {

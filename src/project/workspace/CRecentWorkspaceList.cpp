@@ -1,7 +1,7 @@
-#include "CRecentWorkspaceList.h"
+#include "workspace/CRecentWorkspaceList.h"
 
-#include "NumberedSection.h"
-#include "Paths.h"
+#include "workspace/NumberedSection.h"
+#include "host/Paths.h"
 
 CRecentWorkspaceList::CRecentWorkspaceList(QString profilePath)
     : m_profilePath(std::move(profilePath))

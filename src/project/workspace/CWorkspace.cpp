@@ -1,12 +1,12 @@
-#include "CWorkspace.h"
+#include "workspace/CWorkspace.h"
 
-#include "CSettingsStore.h"
-#include "IUserInterface.h"
-#include "NumberedSection.h"
-#include "Paths.h"
-#include "ProjectLoader.h"
-#include "WorkspaceOption.h"
-#include "WorkspacePaths.h"
+#include "settings/CSettingsStore.h"
+#include "seam/IUserInterface.h"
+#include "workspace/NumberedSection.h"
+#include "host/Paths.h"
+#include "workspace/ProjectLoader.h"
+#include "workspace/WorkspaceOption.h"
+#include "workspace/WorkspacePaths.h"
 
 #include <QDir>
 #include <QFile>

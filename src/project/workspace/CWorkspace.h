@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CFileView.h"
-#include "CProjectFile.h"
-#include "CProjectRecord.h"
-#include "CRecentWorkspaceList.h"
-#include "WorkspaceHooks.h"
+#include "workspace/CFileView.h"
+#include "workspace/CProjectFile.h"
+#include "workspace/CProjectRecord.h"
+#include "workspace/CRecentWorkspaceList.h"
+#include "workspace/WorkspaceHooks.h"
 
 #include <QString>
 #include <QStringList>

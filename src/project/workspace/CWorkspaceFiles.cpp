@@ -1,13 +1,13 @@
 // The file and library commands of the workspace.
-#include "CWorkspace.h"
+#include "workspace/CWorkspace.h"
 
-#include "AtomicFile.h"
-#include "CSettingsStore.h"
-#include "IUserInterface.h"
-#include "NumberedSection.h"
-#include "Paths.h"
-#include "ProjectLoader.h"
-#include "WorkspacePaths.h"
+#include "host/AtomicFile.h"
+#include "settings/CSettingsStore.h"
+#include "seam/IUserInterface.h"
+#include "workspace/NumberedSection.h"
+#include "host/Paths.h"
+#include "workspace/ProjectLoader.h"
+#include "workspace/WorkspacePaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "NumberedSection.h"
+#include "workspace/NumberedSection.h"
 
-#include "WorkspacePaths.h"
+#include "workspace/WorkspacePaths.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProfileFile.h"
+#include "host/ProfileFile.h"
 
 #include <QByteArray>
 #include <QString>

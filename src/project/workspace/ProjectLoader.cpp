@@ -1,9 +1,9 @@
-#include "ProjectLoader.h"
+#include "workspace/ProjectLoader.h"
 
-#include "NumberedSection.h"
-#include "Paths.h"
-#include "WorkspaceOption.h"
-#include "WorkspacePaths.h"
+#include "workspace/NumberedSection.h"
+#include "host/Paths.h"
+#include "workspace/WorkspaceOption.h"
+#include "workspace/WorkspacePaths.h"
 
 #include <QFileInfo>
 

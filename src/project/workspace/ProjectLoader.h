@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CProjectFile.h"
+#include "workspace/CProjectFile.h"
 
 class CSettingsStore;
 

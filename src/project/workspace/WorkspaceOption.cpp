@@ -1,9 +1,9 @@
-#include "WorkspaceOption.h"
+#include "workspace/WorkspaceOption.h"
 
-#include "CProjectFile.h"
-#include "CSettingsStore.h"
-#include "DeviceTable.h"
-#include "ProfileFile.h"
+#include "workspace/CProjectFile.h"
+#include "settings/CSettingsStore.h"
+#include "devices/DeviceTable.h"
+#include "host/ProfileFile.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "WorkspacePaths.h"
+#include "workspace/WorkspacePaths.h"
 
-#include "Paths.h"
-#include "ToolchainProfile.h"
+#include "host/Paths.h"
+#include "settings/ToolchainProfile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "SimExecMode.h"
+#include "exec/SimExecMode.h"
 
-#include "Mcs51Sfr.h"
-#include "SimHexLoader.h"
+#include "mcs51/Mcs51Sfr.h"
+#include "exec/SimHexLoader.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "SimHexLoader.h"
+#include "exec/SimHexLoader.h"
 
 #include <filesystem>
 #include <fstream>

@@ -3,8 +3,8 @@
 // Operand accesses of the instructions; private to the core (included by Mcs51Execute.cpp).
 // With kWatch the data-breakpoint tables are consulted; without it the accesses are bare.
 
-#include "Mcs51Core.h"
-#include "Mcs51Sfr.h"
+#include "mcs51/Mcs51Core.h"
+#include "mcs51/Mcs51Sfr.h"
 
 namespace Sim {
 

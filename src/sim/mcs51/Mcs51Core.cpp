@@ -1,6 +1,6 @@
-#include "Mcs51Core.h"
+#include "mcs51/Mcs51Core.h"
 
-#include "Mcs51Sfr.h"
+#include "mcs51/Mcs51Sfr.h"
 
 #include <cstdio>
 

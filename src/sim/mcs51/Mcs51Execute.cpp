@@ -1,10 +1,10 @@
 // The run loop and the instruction set. Kept in one file so that the compiler can inline the
 // instruction switch and the operand accesses into the loop.
 
-#include "Mcs51Access.h"
-#include "Mcs51Core.h"
-#include "Mcs51Opcodes.h"
-#include "Mcs51Sfr.h"
+#include "mcs51/Mcs51Access.h"
+#include "mcs51/Mcs51Core.h"
+#include "mcs51/Mcs51Opcodes.h"
+#include "mcs51/Mcs51Sfr.h"
 
 // Case labels of the opcode groups whose low bits select a register.
 #define KORVAN_CASE_RI(base) case (base): case (base) + 1

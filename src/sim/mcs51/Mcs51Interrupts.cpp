@@ -1,7 +1,7 @@
 // The interrupt system (two priority levels, RETI rules) and the idle and power-down modes.
 
-#include "Mcs51Core.h"
-#include "Mcs51Sfr.h"
+#include "mcs51/Mcs51Core.h"
+#include "mcs51/Mcs51Sfr.h"
 
 #include <bit>
 

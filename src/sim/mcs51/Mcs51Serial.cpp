@@ -5,8 +5,8 @@
 // (16 overflows), taken from the timer's set-up when the frame starts. TI or RI is set when the
 // frame ends. A frame whose baud-rate timer does not run never ends, as on the chip.
 
-#include "Mcs51Core.h"
-#include "Mcs51Sfr.h"
+#include "mcs51/Mcs51Core.h"
+#include "mcs51/Mcs51Sfr.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Side effects of program reads and writes of the SFRs that have them (the others are plain
 // bytes, handled inline in Mcs51Access.h).
 
-#include "Mcs51Core.h"
-#include "Mcs51Sfr.h"
+#include "mcs51/Mcs51Core.h"
+#include "mcs51/Mcs51Sfr.h"
 
 #include <bit>
 

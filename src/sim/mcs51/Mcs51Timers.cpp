@@ -2,8 +2,8 @@
 // registers, when a pin they count changes, or when the next flag is due (ScheduleEvents keeps
 // that cycle in m_nextEvent), so a running timer costs nothing per instruction.
 
-#include "Mcs51Core.h"
-#include "Mcs51Sfr.h"
+#include "mcs51/Mcs51Core.h"
+#include "mcs51/Mcs51Sfr.h"
 
 #include <algorithm>
 

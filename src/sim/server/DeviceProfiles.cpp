@@ -1,4 +1,4 @@
-#include "DeviceProfiles.h"
+#include "server/DeviceProfiles.h"
 
 #include <algorithm>
 #include <cctype>

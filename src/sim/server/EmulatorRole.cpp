@@ -1,8 +1,8 @@
-#include "EmulatorRole.h"
+#include "server/EmulatorRole.h"
 
-#include "FlashChip.h"
-#include "PllWord.h"
-#include "WireText.h"
+#include "server/FlashChip.h"
+#include "server/PllWord.h"
+#include "server/WireText.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceProfiles.h"
-#include "FrameParser.h"
-#include "Mcs51Core.h"
-#include "TargetRunner.h"
+#include "server/DeviceProfiles.h"
+#include "server/FrameParser.h"
+#include "mcs51/Mcs51Core.h"
+#include "server/TargetRunner.h"
 
 #include <array>
 #include <cstdint>

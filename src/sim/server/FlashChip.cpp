@@ -1,4 +1,4 @@
-#include "FlashChip.h"
+#include "server/FlashChip.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceProfiles.h"
+#include "server/DeviceProfiles.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "FrameParser.h"
+#include "server/FrameParser.h"
 
-#include "WireText.h"
+#include "server/WireText.h"
 
 namespace Sim {
 

@@ -1,6 +1,6 @@
-#include "PllWord.h"
+#include "server/PllWord.h"
 
-#include "WireText.h"
+#include "server/WireText.h"
 
 namespace Sim {
 

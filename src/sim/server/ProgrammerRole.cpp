@@ -1,6 +1,6 @@
-#include "ProgrammerRole.h"
+#include "server/ProgrammerRole.h"
 
-#include "WireText.h"
+#include "server/WireText.h"
 
 #include <chrono>
 #include <thread>

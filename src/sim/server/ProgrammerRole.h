@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FlashChip.h"
-#include "FrameParser.h"
+#include "server/FlashChip.h"
+#include "server/FrameParser.h"
 
 #include <memory>
 #include <string>

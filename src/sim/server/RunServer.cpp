@@ -1,6 +1,6 @@
-#include "RunServer.h"
+#include "server/RunServer.h"
 
-#include "SerialServer.h"
+#include "server/SerialServer.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "SerialLine.h"
+#include "server/SerialLine.h"
 
 #include <sys/ioctl.h>
 

@@ -1,4 +1,4 @@
-#include "SerialServer.h"
+#include "server/SerialServer.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FaultInjector.h"
-#include "FrameParser.h"
-#include "SerialLine.h"
-#include "TrafficLog.h"
-#include "WireSession.h"
+#include "server/FaultInjector.h"
+#include "server/FrameParser.h"
+#include "server/SerialLine.h"
+#include "server/TrafficLog.h"
+#include "server/WireSession.h"
 
 #include <atomic>
 #include <chrono>

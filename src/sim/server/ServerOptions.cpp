@@ -1,6 +1,6 @@
-#include "ServerOptions.h"
+#include "server/ServerOptions.h"
 
-#include "SerialLine.h"
+#include "server/SerialLine.h"
 
 #include <algorithm>
 #include <charconv>

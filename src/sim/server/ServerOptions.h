@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceProfiles.h"
-#include "FaultInjector.h"
+#include "server/DeviceProfiles.h"
+#include "server/FaultInjector.h"
 
 #include <cstdint>
 #include <string>

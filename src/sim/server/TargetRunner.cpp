@@ -1,4 +1,4 @@
-#include "TargetRunner.h"
+#include "server/TargetRunner.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mcs51Core.h"
+#include "mcs51/Mcs51Core.h"
 
 #include <atomic>
 #include <condition_variable>

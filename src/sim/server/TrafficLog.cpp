@@ -1,4 +1,4 @@
-#include "TrafficLog.h"
+#include "server/TrafficLog.h"
 
 namespace Sim {
 

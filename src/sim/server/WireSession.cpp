@@ -1,4 +1,4 @@
-#include "WireSession.h"
+#include "server/WireSession.h"
 
 namespace Sim {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceProfiles.h"
-#include "EmulatorRole.h"
-#include "FrameParser.h"
-#include "ProgrammerRole.h"
+#include "server/DeviceProfiles.h"
+#include "server/EmulatorRole.h"
+#include "server/FrameParser.h"
+#include "server/ProgrammerRole.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "WireText.h"
+#include "server/WireText.h"
 
 namespace Sim {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CSerialPseudoTerminal.h"
+#include "host/CSerialPseudoTerminal.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "CUserInterfaceCore.h"
+#include "seam/CUserInterfaceCore.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IUserInterface.h"
+#include "seam/IUserInterface.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CUserInterfaceCore.h"
+#include "seam/CUserInterfaceCore.h"
 
 #include <deque>
 

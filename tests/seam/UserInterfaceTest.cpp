@@ -1,4 +1,4 @@
-#include "CHeadlessUi.h"
+#include "seam/CHeadlessUi.h"
 #include "TestEnvironment.h"
 
 #include <QThread>

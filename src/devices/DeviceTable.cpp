@@ -1,4 +1,4 @@
-#include "DeviceTable.h"
+#include "devices/DeviceTable.h"
 
 #include <array>
 
