@@ -3,10 +3,10 @@
 // plain scan of the same rules (NaiveDebugInfo), whose results must be identical.
 //   RESULT debuginfo_load_ms   load and build of the indexed implementation (goal: < 100 ms)
 //   RESULT debuginfo_speedup   naive / indexed, load + build + queries (goal: >= 20)
-#include "debuginfo/CDebugInfo.h"
-#include "seam/CHeadlessUi.h"
 #include "NaiveDebugInfo.h"
+#include "debuginfo/CDebugInfo.h"
 #include "hex/IntelHex.h"
+#include "seam/CHeadlessUi.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,14 +30,26 @@ constexpr int kQueries = 100000;
 // Modules of small functions doing byte arithmetic on external data: about 47 KiB of code.
 QByteArray ModuleSource(int m)
 {
-    QByteArray text = QStringLiteral("__xdata unsigned char g%1[16];\n__xdata int w%1;\n").arg(m).toUtf8();
+    QByteArray text =
+        QStringLiteral("__xdata unsigned char g%1[16];\n__xdata int w%1;\n").arg(m).toUtf8();
     for (int f = 0; f < kFunctionsPerModule; ++f) {
-        text += QStringLiteral("unsigned char f%1_%2(unsigned char a)\n{\n    unsigned char r = a;\n").arg(m).arg(f).toUtf8();
+        text +=
+            QStringLiteral("unsigned char f%1_%2(unsigned char a)\n{\n    unsigned char r = a;\n")
+                .arg(m)
+                .arg(f)
+                .toUtf8();
         for (int s = 0; s < 6; ++s) {
-            text += QStringLiteral("    r += g%1[%2] * %3;\n    if (r > %4) {\n        r -= %5;\n    }\n    w%1 += r;\n")
-                        .arg(m).arg((f + s) % 16).arg(s + 3).arg(40 + s).arg(s + 1).toUtf8();
+            text += QStringLiteral("    r += g%1[%2] * %3;\n    if (r > %4) {\n        r -= %5;\n  "
+                                   "  }\n    w%1 += r;\n")
+                        .arg(m)
+                        .arg((f + s) % 16)
+                        .arg(s + 3)
+                        .arg(40 + s)
+                        .arg(s + 1)
+                        .toUtf8();
         }
-        text += QStringLiteral("    g%1[%2] = r ^ a;\n    return r;\n}\n").arg(m).arg(f % 16).toUtf8();
+        text +=
+            QStringLiteral("    g%1[%2] = r ^ a;\n    return r;\n}\n").arg(m).arg(f % 16).toUtf8();
     }
     return text;
 }
@@ -48,7 +60,8 @@ bool Run(const QString& dir, const QStringList& arguments)
     sdcc.setWorkingDirectory(dir);
     sdcc.setProcessChannelMode(QProcess::ForwardedChannels);
     sdcc.start("sdcc", arguments);
-    return sdcc.waitForFinished(300000) && sdcc.exitStatus() == QProcess::NormalExit && sdcc.exitCode() == 0;
+    return sdcc.waitForFinished(300000) && sdcc.exitStatus() == QProcess::NormalExit &&
+           sdcc.exitCode() == 0;
 }
 
 // Writes and compiles the program; the project is <dir>/big with big.cdb and big.hex.
@@ -56,7 +69,8 @@ bool BuildProgram(const QString& dir, DebugProject& project)
 {
     QStringList link = {"--debug", "-mmcs51", "--code-size", "65535", "main.c"};
     QFile main(dir + "/main.c");
-    if (!main.open(QIODevice::WriteOnly) || main.write("void main(void)\n{\n    while (1) {\n    }\n}\n") < 0) {
+    if (!main.open(QIODevice::WriteOnly) ||
+        main.write("void main(void)\n{\n    while (1) {\n    }\n}\n") < 0) {
         return false;
     }
     main.close();
@@ -73,7 +87,8 @@ bool BuildProgram(const QString& dir, DebugProject& project)
         link << name + ".rel";
         project.sources << name + ".c";
     }
-    link << "-o" << "big.hex";
+    link << "-o"
+         << "big.hex";
     project.directory = dir + "/";
     project.name = "big";
     project.hexFileName = "big.hex";
@@ -86,8 +101,7 @@ double Milliseconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-template <typename F>
-double Time(F&& f)
+template <typename F> double Time(F&& f)
 {
     const auto start = std::chrono::steady_clock::now();
     f();
@@ -104,17 +118,19 @@ Queries MakeQueries(const CLineTable& table)
     std::mt19937 random(7);
     Queries q;
     for (int i = 0; i < kQueries; ++i) {
-        const LineEntry& e = table.Entry(static_cast<int>(random() % static_cast<unsigned>(table.EntryCount())));
+        const LineEntry& e =
+            table.Entry(static_cast<int>(random() % static_cast<unsigned>(table.EntryCount())));
         // Half at instruction starts, half anywhere in the code (mostly misses).
-        q.addresses.push_back(i % 2 ? e.address : static_cast<int>(random() % static_cast<unsigned>(table.CodeTop() + 1)));
+        q.addresses.push_back(
+            i % 2 ? e.address
+                  : static_cast<int>(random() % static_cast<unsigned>(table.CodeTop() + 1)));
         q.lines.emplace_back(e.filename, i % 4 == 3 ? e.line + 100000 : e.line);
     }
     return q;
 }
 
 // Sums every answer so that both implementations can be compared and nothing is optimised away.
-template <typename T>
-int64_t RunQueries(const T& t, const Queries& q)
+template <typename T> int64_t RunQueries(const T& t, const Queries& q)
 {
     int64_t sum = 0;
     QString file;
@@ -150,7 +166,8 @@ void BM_FindLine(benchmark::State& state)
     int exact = 0;
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g_program->info.Lines().FindLine(g_program->queries.addresses[i++ % kQueries], file, exact));
+        benchmark::DoNotOptimize(g_program->info.Lines().FindLine(
+            g_program->queries.addresses[i++ % kQueries], file, exact));
     }
 }
 
@@ -188,8 +205,9 @@ int main(int argc, char** argv)
     std::sort(loads.begin(), loads.end());
     const double loadMs = loads[loads.size() / 2];
     const CLineTable& table = info.Lines();
-    std::printf("program: code top 0x%x (%d bytes), %zu CDB records, %d line entries\n", table.CodeTop(),
-                table.CodeTop() + 1, info.Cdb().Table().size(), table.EntryCount());
+    std::printf("program: code top 0x%x (%d bytes), %zu CDB records, %d line entries\n",
+                table.CodeTop(), table.CodeTop() + 1, info.Cdb().Table().size(),
+                table.EntryCount());
     if (table.CodeTop() + 1 < 40 * 1024 || table.EntryCount() == 0) {
         std::fprintf(stderr, "the program is smaller than 40 KiB of code\n");
         return 1;
@@ -198,7 +216,8 @@ int main(int argc, char** argv)
     int64_t indexedSum = 0;
     const double indexedQueryMs = Time([&] { indexedSum = RunQueries(table, program.queries); });
 
-    // The naive reference: the same records (parsing is shared), a scanned build and scanned queries.
+    // The naive reference: the same records (parsing is shared), a scanned build and scanned
+    // queries.
     int64_t naiveSum = 0;
     std::unique_ptr<CNaiveDebugInfo> naive;
     CCdbReader cdb(program.ui);
@@ -206,24 +225,29 @@ int main(int argc, char** argv)
         cdb.CdbLoad(program.project);
         auto image = std::make_unique<ProgramImage>();
         const int codeTop = ReadImage(program.project.HexPath(), *image);
-        naive = std::make_unique<CNaiveDebugInfo>(cdb.Table(), std::vector<uint8_t>(image->begin(), image->begin() + codeTop + 1), codeTop);
+        naive = std::make_unique<CNaiveDebugInfo>(
+            cdb.Table(), std::vector<uint8_t>(image->begin(), image->begin() + codeTop + 1),
+            codeTop);
         naive->BuildLineTable();
     });
     const double naiveQueryMs = Time([&] { naiveSum = RunQueries(*naive, program.queries); });
 
-    bool same = naive->Entries().size() == static_cast<size_t>(table.EntryCount()) && naiveSum == indexedSum;
+    bool same = naive->Entries().size() == static_cast<size_t>(table.EntryCount()) &&
+                naiveSum == indexedSum;
     for (int i = 0; same && i < table.EntryCount(); ++i) {
         const LineEntry& a = table.Entry(i);
         const LineEntry& b = naive->Entries()[i];
-        same = a.address == b.address && a.line == b.line && a.exact == b.exact && a.filename == b.filename
-            && a.next_address == b.next_address && a.sourceIndex == b.sourceIndex;
+        same = a.address == b.address && a.line == b.line && a.exact == b.exact &&
+               a.filename == b.filename && a.next_address == b.next_address &&
+               a.sourceIndex == b.sourceIndex;
     }
     if (!same) {
         std::fprintf(stderr, "the indexed and the naive implementation disagree\n");
         return 1;
     }
 
-    benchmark::RegisterBenchmark("BM_LoadDebugInfo", BM_LoadDebugInfo)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LoadDebugInfo", BM_LoadDebugInfo)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FindLine", BM_FindLine);
     benchmark::RegisterBenchmark("BM_FindAddress", BM_FindAddress);
     benchmark::RunSpecifiedBenchmarks();
@@ -231,9 +255,10 @@ int main(int argc, char** argv)
 
     const double indexedMs = loadMs + indexedQueryMs;
     const double naiveMs = naiveLoadMs + naiveQueryMs;
-    std::printf("indexed: load and build %.2f ms (median of %zu), %d queries %.2f ms\n", loadMs, loads.size(),
-                2 * kQueries, indexedQueryMs);
-    std::printf("naive:   load and build %.2f ms, %d queries %.2f ms\n", naiveLoadMs, 2 * kQueries, naiveQueryMs);
+    std::printf("indexed: load and build %.2f ms (median of %zu), %d queries %.2f ms\n", loadMs,
+                loads.size(), 2 * kQueries, indexedQueryMs);
+    std::printf("naive:   load and build %.2f ms, %d queries %.2f ms\n", naiveLoadMs, 2 * kQueries,
+                naiveQueryMs);
     std::printf("RESULT debuginfo_load_ms %.2f ms\n", loadMs);
     std::printf("RESULT debuginfo_speedup %.1f x\n", naiveMs / indexedMs);
     return 0;

@@ -6,9 +6,10 @@
 #include <climits>
 
 CNaiveDebugInfo::CNaiveDebugInfo(const CdbTable& table, std::vector<uint8_t> image, int codeTop)
-    : m_table(table), m_image(std::move(image)), m_codeTop(codeTop)
-{
-}
+    : m_table(table),
+      m_image(std::move(image)),
+      m_codeTop(codeTop)
+{}
 
 int CNaiveDebugInfo::CodeByte(int64_t address) const
 {
@@ -93,7 +94,8 @@ int64_t CNaiveDebugInfo::CdbNextLineAddress(int index) const
     bool haveC = false;
     int c = 0;
     for (const CdbRecord& r : m_table) {
-        if (r.IsLineRecord() && r.Name == file && r.Line > b && r.Line < 0xFFFF && (!haveC || r.Line < c)) {
+        if (r.IsLineRecord() && r.Name == file && r.Line > b && r.Line < 0xFFFF &&
+            (!haveC || r.Line < c)) {
             haveC = true;
             c = r.Line;
         }

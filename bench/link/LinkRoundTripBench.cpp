@@ -9,17 +9,17 @@
 // the ratio of that paced simulator run.
 // --peer PATH  measure only a port served by someone else.
 // --baud N     the line rate of the wire time and of the paced far sides (default 57600).
-#include "link/CCommandSequencer.h"
-#include "link/CEmulatorProtocol.h"
-#include "seam/CHeadlessUi.h"
-#include "link/CSerialChannel.h"
-#include "host/CSerialDevice.h"
-#include "settings/CSettingsStore.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
 #include "LinkStandIns.h"
 #include "ScriptedEmulator.h"
 #include "SimulatorProcess.h"
+#include "host/CSerialDevice.h"
+#include "link/CCommandSequencer.h"
+#include "link/CEmulatorProtocol.h"
+#include "link/CSerialChannel.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -68,7 +68,10 @@ Options ParseOptions(int& argc, char** argv)
 // The termios device, counting the bytes that cross the wire.
 class CCountingDevice : public ISerialDevice {
 public:
-    SerialOpenStatus Open(const QString& path, const SerialLineSettings& s) override { return m_device.Open(path, s); }
+    SerialOpenStatus Open(const QString& path, const SerialLineSettings& s) override
+    {
+        return m_device.Open(path, s);
+    }
     void Close() override { m_device.Close(); }
     bool IsOpen() const override { return m_device.IsOpen(); }
     std::size_t BytesWaiting() override { return m_device.BytesWaiting(); }
@@ -180,12 +183,15 @@ Measurement RunRoundTrips(const Options& o, const QString& port)
     sequencer.RequestStop();
     sequencer.WaitForWorker();
     if (!finish.m_done) {
-        std::fprintf(stderr, "link_roundtrip_bench: the far side stopped answering after %d commands\n",
+        std::fprintf(stderr,
+                     "link_roundtrip_bench: the far side stopped answering after %d commands\n",
                      finish.m_routed.load());
         return m;
     }
-    const double elapsedUs = std::chrono::duration<double, std::micro>(finish.m_finished - start).count();
-    const double wireUs = static_cast<double>(device.m_read + device.m_written) * 10.0 * 1e6 / o.baud;
+    const double elapsedUs =
+        std::chrono::duration<double, std::micro>(finish.m_finished - start).count();
+    const double wireUs =
+        static_cast<double>(device.m_read + device.m_written) * 10.0 * 1e6 / o.baud;
     m.ok = true;
     m.ratio = elapsedUs / wireUs;
     m.perCommandUs = elapsedUs / o.commands;
@@ -202,19 +208,24 @@ struct FarSide {
 
 void Register(const Options& options, FarSide& side)
 {
-    benchmark::RegisterBenchmark(("link_roundtrip/" + side.name).c_str(), [&options, &side](benchmark::State& state) {
-        for (auto _ : state) {
-            side.result = RunRoundTrips(options, side.port);
-            if (!side.result.ok) {
-                state.SkipWithError("round trips failed");
-                return;
+    benchmark::RegisterBenchmark(
+        ("link_roundtrip/" + side.name).c_str(),
+        [&options, &side](benchmark::State& state) {
+            for (auto _ : state) {
+                side.result = RunRoundTrips(options, side.port);
+                if (!side.result.ok) {
+                    state.SkipWithError("round trips failed");
+                    return;
+                }
+                state.SetIterationTime(side.result.perCommandUs * options.commands / 1e6);
             }
-            state.SetIterationTime(side.result.perCommandUs * options.commands / 1e6);
-        }
-        state.counters["us_per_command"] = side.result.perCommandUs;
-        state.counters["wire_us_per_command"] = side.result.wirePerCommandUs;
-        state.counters["ratio"] = side.result.ratio;
-    })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            state.counters["us_per_command"] = side.result.perCommandUs;
+            state.counters["wire_us_per_command"] = side.result.wirePerCommandUs;
+            state.counters["ratio"] = side.result.ratio;
+        })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 bool StartSimulator(LinkTest::CSimulatorProcess& simulator, const QStringList& arguments)
@@ -248,10 +259,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "link_roundtrip_bench: no pseudo-terminal\n");
             return 1;
         }
-        if (!StartSimulator(unpacedSimulator, {}) || !StartSimulator(pacedSimulator, {"--baud", baud})) {
+        if (!StartSimulator(unpacedSimulator, {}) ||
+            !StartSimulator(pacedSimulator, {"--baud", baud})) {
             return 1;
         }
-        sides.push_back({options.pacing ? "scripted_paced" : "scripted_unpaced", scripted.PortPath(), {}});
+        sides.push_back(
+            {options.pacing ? "scripted_paced" : "scripted_unpaced", scripted.PortPath(), {}});
         sides.push_back({"rariro_sim_unpaced", unpacedSimulator.LinkPath(), {}});
         sides.push_back({"rariro_sim_baud_" + baud.toStdString(), pacedSimulator.LinkPath(), {}});
     }
@@ -265,8 +278,9 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const FarSide& side : sides) {
         if (side.result.ok) {
-            std::printf("%-24s %8.1f us per command, wire %8.1f us, ratio %.3f\n", side.name.c_str(),
-                        side.result.perCommandUs, side.result.wirePerCommandUs, side.result.ratio);
+            std::printf("%-24s %8.1f us per command, wire %8.1f us, ratio %.3f\n",
+                        side.name.c_str(), side.result.perCommandUs, side.result.wirePerCommandUs,
+                        side.result.ratio);
         } else {
             std::printf("%-24s not measured\n", side.name.c_str());
             ok = false;

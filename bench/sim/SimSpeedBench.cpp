@@ -40,8 +40,9 @@ void BM_CoreRun(benchmark::State& state)
     auto core = std::make_unique<Sim::CMcs51Core>();
     core->LoadCode(Sim::ECodeMemory::TargetRom, 0, program);
     constexpr uint64_t kSlice = 10'000'000;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(core->Run(kSlice));
+    }
     state.SetItemsProcessed(int64_t(state.iterations() * kSlice));
 }
 BENCHMARK(BM_CoreRun)->Unit(benchmark::kMillisecond);
@@ -76,15 +77,15 @@ uint64_t Capture(const QString& text, const char* pattern, int base = 10)
 
 int CompareWithS51()
 {
-    if (QStandardPaths::findExecutable("sdcc").isEmpty()
-        || QStandardPaths::findExecutable("s51").isEmpty()) {
+    if (QStandardPaths::findExecutable("sdcc").isEmpty() ||
+        QStandardPaths::findExecutable("s51").isEmpty()) {
         std::fprintf(stderr, "sim_speed: sdcc and s51 are needed for the comparison\n");
         return 1;
     }
     QTemporaryDir dir;
     const QString hex = dir.filePath("speed.ihx");
-    const CTimedRun build = RunTimed(
-        "sdcc", {"-mmcs51", "-DROUNDS=540", KORVAN_SIM_SPEED_PROGRAM, "-o", hex}, {});
+    const CTimedRun build =
+        RunTimed("sdcc", {"-mmcs51", "-DROUNDS=540", KORVAN_SIM_SPEED_PROGRAM, "-o", hex}, {});
     if (!build.ok) {
         std::fprintf(stderr, "sim_speed: sdcc failed:\n%s\n", qPrintable(build.output));
         return 1;
@@ -99,8 +100,8 @@ int CompareWithS51()
     const QByteArray script = QString("break 0x%1\nrun\nstate\nquit\n").arg(idle, 0, 16).toLatin1();
     const CTimedRun s51 = RunTimed("s51", {"-t", "8052", "-b", hex}, script);
     const uint64_t s51Instructions = Capture(s51.output, R"(Inst= (\d+))") - 1;
-    if (!ours.ok || !s51.ok || ourInstructions < 100'000'000
-        || s51Instructions != ourInstructions) {
+    if (!ours.ok || !s51.ok || ourInstructions < 100'000'000 ||
+        s51Instructions != ourInstructions) {
         std::fprintf(stderr, "sim_speed: runs failed or disagree (ours %llu, s51 %llu)\n%s\n",
                      static_cast<unsigned long long>(ourInstructions),
                      static_cast<unsigned long long>(s51Instructions), qPrintable(s51.output));

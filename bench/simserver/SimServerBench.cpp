@@ -39,7 +39,7 @@ public:
         m_server = std::make_unique<Sim::CSerialServer>(config, std::move(m_pty.Master()));
         m_thread = std::thread([this] { m_server->Serve(); });
         m_client = ::open(m_pty.DevicePath().c_str(), O_RDWR | O_NOCTTY);
-        termios tio {};
+        termios tio{};
         tcgetattr(m_client, &tio);
         cfmakeraw(&tio);
         tcsetattr(m_client, TCSANOW, &tio);
@@ -54,17 +54,20 @@ public:
     // One command out, its whole reply in; false on a wrong or missing reply.
     bool RoundTrip()
     {
-        if (::write(m_client, kCommand.data(), kCommand.size()) != ssize_t(kCommand.size()))
+        if (::write(m_client, kCommand.data(), kCommand.size()) != ssize_t(kCommand.size())) {
             return false;
+        }
         std::string reply;
         while (reply.size() < kReply.size()) {
-            pollfd in {m_client, POLLIN, 0};
-            if (::poll(&in, 1, 2000) <= 0)
+            pollfd in{m_client, POLLIN, 0};
+            if (::poll(&in, 1, 2000) <= 0) {
                 return false;
+            }
             char buffer[64];
             ssize_t n = ::read(m_client, buffer, sizeof buffer);
-            if (n <= 0)
+            if (n <= 0) {
                 return false;
+            }
             reply.append(buffer, size_t(n));
         }
         return reply == kReply;
@@ -93,12 +96,18 @@ void BM_RoundTrip(benchmark::State& state)
         samples.push_back(elapsed.count() * 1e3);
     }
 }
-BENCHMARK(BM_RoundTrip)->Arg(57600)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_RoundTrip)
+    ->Arg(57600)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 double Median(std::vector<double> values)
 {
-    if (values.empty())
+    if (values.empty()) {
         return 0;
+    }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -112,8 +121,12 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     double wireMs = double(kCommand.size() + kReply.size()) * 10.0 / 57600 * 1e3;
     double paced = Median(g_roundTripsMs[57600]);
-    double fastest = g_roundTripsMs[57600].empty() ? 0 : *std::min_element(g_roundTripsMs[57600].begin(), g_roundTripsMs[57600].end());
-    std::printf("wire time of %zu bytes at 57600 baud: %.3f ms; paced round trip median %.3f ms, fastest %.3f ms; "
+    double fastest =
+        g_roundTripsMs[57600].empty()
+            ? 0
+            : *std::min_element(g_roundTripsMs[57600].begin(), g_roundTripsMs[57600].end());
+    std::printf("wire time of %zu bytes at 57600 baud: %.3f ms; paced round trip median %.3f ms, "
+                "fastest %.3f ms; "
                 "unpaced median %.3f ms\n",
                 kCommand.size() + kReply.size(), wireMs, paced, fastest, Median(g_roundTripsMs[0]));
     std::printf("RESULT simserver_roundtrip_57600 %.3f ms\n", paced);

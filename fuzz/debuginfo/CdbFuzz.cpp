@@ -1,12 +1,12 @@
 // Input: two bytes (big-endian) giving the length n of a code image, n image bytes, then the
 // text of a .cdb file. The code top is the image's last address.
+#include "NaiveDebugInfo.h"
 #include "debuginfo/CCdbReader.h"
 #include "debuginfo/CDisassemblyModel.h"
-#include "seam/CHeadlessUi.h"
 #include "debuginfo/CLineTable.h"
 #include "debuginfo/CdbLineBuilder.h"
 #include "debuginfo/Disassembler.h"
-#include "NaiveDebugInfo.h"
+#include "seam/CHeadlessUi.h"
 
 #include <cstdlib>
 
@@ -44,7 +44,8 @@ void CheckCdbQueries(const CCdbReader& cdb, const CNaiveDebugInfo& naive, int co
     for (int address = 0; address <= codeTop + 1; address += 7) {
         QString a = "?", b = "?";
         int exactA = -1, exactB = -1;
-        Require(cdb.CdbLineAt(uint32_t(address), a, exactA) == naive.CdbLineAt(uint32_t(address), b, exactB));
+        Require(cdb.CdbLineAt(uint32_t(address), a, exactA) ==
+                naive.CdbLineAt(uint32_t(address), b, exactB));
         Require(a == b && exactA == exactB);
     }
 }
@@ -57,8 +58,9 @@ void CheckLineTable(const CLineTable& table, const CNaiveDebugInfo& naive)
     for (int i = 0; i < table.EntryCount(); ++i) {
         const LineEntry& a = table.Entry(i);
         const LineEntry& b = entries[i];
-        Require(a.address == b.address && a.line == b.line && a.exact == b.exact && a.lang == b.lang
-                && a.next_address == b.next_address && a.sourceIndex == b.sourceIndex && a.filename == b.filename);
+        Require(a.address == b.address && a.line == b.line && a.exact == b.exact &&
+                a.lang == b.lang && a.next_address == b.next_address &&
+                a.sourceIndex == b.sourceIndex && a.filename == b.filename);
         QString file, text, offset;
         int exact = 0;
         Require(table.FindLine(a.address, file, exact) == naive.FindLine(a.address, file, exact));
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const size_t length = std::min<size_t>((size_t(data[0]) << 8) | data[1], size - 2);
     std::vector<uint8_t> image(data + 2, data + 2 + length);
-    const std::string_view text(reinterpret_cast<const char*>(data + 2 + length), size - 2 - length);
+    const std::string_view text(reinterpret_cast<const char*>(data + 2 + length),
+                                size - 2 - length);
     const int codeTop = static_cast<int>(length) - 1;
 
     CCdbReader cdb(ui);

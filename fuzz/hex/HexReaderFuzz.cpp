@@ -33,15 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ProgramImage image;
     static ProgramImage reread;
 
-    const CHexScan flash = Scan(text, { true, true }, image);
+    const CHexScan flash = Scan(text, {true, true}, image);
     Require(flash.storedBytes <= flash.dataBytes && flash.highest <= 0xFFFF + 0xFF - 1);
 
-    const CHexScan build = Scan(text, { false, false }, image);
+    const CHexScan build = Scan(text, {false, false}, image);
     Require(build.storedBytes <= build.dataBytes && build.highest <= 0xFFFF + 0xFF - 1);
 
     const QByteArray normalised = FormatNormalisedHex(image, build.highest);
-    for (const bool readChecksum : { false, true }) {
-        Scan(normalised, { false, readChecksum }, reread);
+    for (const bool readChecksum : {false, true}) {
+        Scan(normalised, {false, readChecksum}, reread);
         Require(reread == image);
     }
     return 0;

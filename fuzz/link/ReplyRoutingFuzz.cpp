@@ -6,14 +6,14 @@
 #include "link/CByteQueue.h"
 #include "link/CCommandSequencer.h"
 #include "link/CEmulatorProtocol.h"
-#include "seam/CHeadlessUi.h"
 #include "link/CMemorySerialDevice.h"
 #include "link/CReplyAssembler.h"
 #include "link/CSerialChannel.h"
-#include "settings/CSettingsStore.h"
 #include "link/CTargetLink.h"
 #include "link/CTrafficLog.h"
 #include "link/ISessionHooks.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
 
 #include <QCoreApplication>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -23,10 +23,22 @@
 namespace {
 
 const char* const kCommands[] = {
-    "pc", "Sfr", "Regi", "Display counter", "Continue", "ResetAndRun", "Stepi", "",
-    "WatchPointerContinue", "WatchArrayContinue", "protocol start mI,0000,0020",
-    "protocol continue mI,0020,0020", "protocol finish mI,0040,0020", "protocol Z0,0100 \r\n",
-    "Quit", "Stop",
+    "pc",
+    "Sfr",
+    "Regi",
+    "Display counter",
+    "Continue",
+    "ResetAndRun",
+    "Stepi",
+    "",
+    "WatchPointerContinue",
+    "WatchArrayContinue",
+    "protocol start mI,0000,0020",
+    "protocol continue mI,0020,0020",
+    "protocol finish mI,0040,0020",
+    "protocol Z0,0100 \r\n",
+    "Quit",
+    "Stop",
 };
 const int kBuildStates[] = {0, 1, 2, 4, 8, 16, 3, 24};
 
@@ -38,14 +50,20 @@ void Check(bool condition)
 }
 
 // Views that check what routing hands them.
-class CCheckingViews : public IRegisterViews, public IWatchEvaluator, public IMemoryWindow,
-                       public IProgramCounterHandler, public ISessionHooks {
+class CCheckingViews : public IRegisterViews,
+                       public IWatchEvaluator,
+                       public IMemoryWindow,
+                       public IProgramCounterHandler,
+                       public ISessionHooks {
 public:
     void ReceiveSfrReply(const QString& r) override { CheckReply(r); }
     void ReceiveRegisterReply(const QString& r) override { CheckReply(r); }
     int SfrAddress(const QString&) const override { return -1; }
     int LastPsw() const override { return 0; }
-    void StoreValue(const QString&, const QString& payload) override { Check(payload.size() <= 1999); }
+    void StoreValue(const QString&, const QString& payload) override
+    {
+        Check(payload.size() <= 1999);
+    }
     Pass StartEvaluation(Kind, const QString&) override { return Pass::Done; }
     Pass ContinueEvaluation(Kind) override { return Pass::Done; }
     void ResumeWithReply(Kind, const QString& r) override { CheckReply(r); }
@@ -61,7 +79,10 @@ public:
 
 private:
     // Routed replies are complete: '#' three characters before the end.
-    static void CheckReply(const QString& r) { Check(r.size() >= 3 && r.size() <= 1999 && r[r.size() - 3] == u'#'); }
+    static void CheckReply(const QString& r)
+    {
+        Check(r.size() >= 3 && r.size() <= 1999 && r[r.size() - 3] == u'#');
+    }
 };
 
 struct Rig {
@@ -104,14 +125,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider in(data, size);
     const std::uint8_t setup = in.ConsumeIntegral<std::uint8_t>();
-    const auto variant = (setup & 1) != 0 ? CReplyAssembler::Variant::FlashWriter : CReplyAssembler::Variant::Debugger;
+    const auto variant = (setup & 1) != 0 ? CReplyAssembler::Variant::FlashWriter
+                                          : CReplyAssembler::Variant::Debugger;
     g_rig->buildState = kBuildStates[(setup >> 1) & 7];
     CReplyAssembler assembler(variant);
     CByteQueue queue;
 
     while (in.remaining_bytes() > 0) {
         const std::uint8_t command = in.ConsumeIntegral<std::uint8_t>();
-        const std::string burst = in.ConsumeBytesAsString(in.ConsumeIntegral<std::uint8_t>() * 40u + 1);
+        const std::string burst =
+            in.ConsumeBytesAsString(in.ConsumeIntegral<std::uint8_t>() * 40u + 1);
         for (const char c : burst) {
             if (queue.FreeRoom() == 0) {
                 assembler.Run(queue);
@@ -127,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         Check(static_cast<std::size_t>(r.reply->size()) <= assembler.Limit());
-        g_rig->sequencer.SetCurrentCommand(QString::fromLatin1(kCommands[command % std::size(kCommands)]));
+        g_rig->sequencer.SetCurrentCommand(
+            QString::fromLatin1(kCommands[command % std::size(kCommands)]));
         g_rig->sequencer.RouteReply(QString::fromLatin1(*r.reply));
         Check(g_rig->sequencer.MemoryReadBuffer().size() <= 1024);
     }

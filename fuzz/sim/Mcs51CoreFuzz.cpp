@@ -12,8 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 6)
+    if (size < 6) {
         return 0;
+    }
     const uint8_t options = data[0];
     const uint16_t watch = uint16_t(data[1] << 8 | data[2]);
     const uint8_t levels = data[3];
@@ -36,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         core->SetDataBreakpoint(Sim::EDataSpace::Xdata, watch, Sim::kAccessRead);
         core->SetCodeBreakpoint(watch, true);
     }
-    if (options & 0x08)
+    if (options & 0x08) {
         core->FeedSerialInput(image.subspan(0, std::min<size_t>(image.size(), 8)));
+    }
 
     // A budget of instructions, run in slices so that stops of every kind are resumed.
     uint64_t budget = 20000;
@@ -45,15 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int stops = 0; budget > 0 && stops < 200; ++stops) {
         const Sim::CStopInfo stop = core->Run(std::min(budget, slice));
         budget -= std::min(budget, stop.instructions);
-        if (stop.reason == Sim::EStopReason::IllegalInstruction
-            || stop.reason == Sim::EStopReason::Idle)
+        if (stop.reason == Sim::EStopReason::IllegalInstruction ||
+            stop.reason == Sim::EStopReason::Idle) {
             core->SetPc(uint16_t(stop.pc + 1));
-        else if (stop.reason == Sim::EStopReason::Halted)
+        } else if (stop.reason == Sim::EStopReason::Halted) {
             core->Reset();
+        }
         (void)Sim::DescribeStop(stop);
     }
-    for (unsigned a = 0x80; a <= 0xFF; ++a)
+    for (unsigned a = 0x80; a <= 0xFF; ++a) {
         (void)core->ReadSfr(uint8_t(a));
+    }
     (void)core->TakeSerialOutput();
     return 0;
 }

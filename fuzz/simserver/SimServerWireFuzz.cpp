@@ -12,8 +12,9 @@ namespace {
 
 void Require(bool condition)
 {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 bool IsUpperHex(char c)
@@ -30,16 +31,19 @@ void CheckReply(const std::string& reply)
         std::string payload = reply.substr(2, reply.size() - 5);
         Require(payload.find_first_of("$#") == std::string::npos);
         unsigned sum = 0;
-        for (unsigned char c : payload)
+        for (unsigned char c : payload) {
             sum += c;
+        }
         Require(std::stoul(reply.substr(reply.size() - 2), nullptr, 16) == (sum & 0xFF));
         return;
     }
-    Require(reply[0] == '$' && reply.ends_with("#OK") && IsUpperHex(reply[1]) && IsUpperHex(reply[2]));
+    Require(reply[0] == '$' && reply.ends_with("#OK") && IsUpperHex(reply[1]) &&
+            IsUpperHex(reply[2]));
     if (reply.size() > 6) {
         Require(reply[3] == ',' && reply.size() % 2 == 1);
-        for (size_t i = 4; i < reply.size() - 3; ++i)
+        for (size_t i = 4; i < reply.size() - 3; ++i) {
             Require(IsUpperHex(reply[i]));
+        }
     }
 }
 
@@ -47,10 +51,11 @@ void CheckReply(const std::string& reply)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const char* const kDevices[] = {"-G DO80Z520", "-G VO80Z510", "-G DI80V590I", "ZENVA1.1",
-                                           "ZENVA2.1", "ORDA1.0"};
-    if (size == 0)
+    static const char* const kDevices[] = {"-G DO80Z520", "-G VO80Z510", "-G DI80V590I",
+                                           "ZENVA1.1",    "ZENVA2.1",    "ORDA1.0"};
+    if (size == 0) {
         return 0;
+    }
     Sim::CSessionConfig config;
     config.device = *Sim::FindDevice(kDevices[data[0] % 6]);
     config.eraseMs = 0;
@@ -68,13 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             parser.Feed(data[i], messages);
             for (const Sim::CWireMessage& m : messages) {
                 Require(m.text.size() <= Sim::CFrameParser::kMaxPayload);
-                if (m.kind == Sim::EWireKind::DebugFrame)
+                if (m.kind == Sim::EWireKind::DebugFrame) {
                     Require(m.text.find_first_of("$#") == std::string::npos);
+                }
                 session.Handle(m);
             }
         }
     }
-    for (const std::string& reply : replies)
+    for (const std::string& reply : replies) {
         CheckReply(reply);
+    }
     return 0;
 }

@@ -2,17 +2,15 @@
 
 #include "debuginfo/CdbLineBuilder.h"
 #include "debuginfo/IDebugReader.h"
-#include "seam/IUserInterface.h"
 #include "hex/IntelHex.h"
+#include "seam/IUserInterface.h"
 
 #include <QFile>
 
 #include <memory>
 
-CDebugInfo::CDebugInfo(IUserInterface& ui)
-    : m_ui(ui), m_cdb(ui), m_disassembly(m_lines)
-{
-}
+CDebugInfo::CDebugInfo(IUserInterface& ui) : m_ui(ui), m_cdb(ui), m_disassembly(m_lines)
+{}
 
 void CDebugInfo::SetReader(int compilerStyle, IDebugReader* reader)
 {

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-CDisassemblyModel::CDisassemblyModel(const CLineTable& table)
-    : m_table(table)
+CDisassemblyModel::CDisassemblyModel(const CLineTable& table) : m_table(table)
 {
     SetRowCount(kInitialRowCount);
 }
@@ -14,7 +13,8 @@ CDisassemblyModel::CDisassemblyModel(const CLineTable& table)
 void CDisassemblyModel::SetRowCount(int rows)
 {
     m_rows.resize(static_cast<size_t>(std::max(rows, 1)));
-    m_rows[0].cells = {QStringLiteral("Address"), QStringLiteral("Function Offset"), QStringLiteral("Disassembly")};
+    m_rows[0].cells = {QStringLiteral("Address"), QStringLiteral("Function Offset"),
+                       QStringLiteral("Disassembly")};
 }
 
 QString CDisassemblyModel::Cell(int row, int column) const
@@ -41,11 +41,13 @@ void CDisassemblyModel::ResetBackgrounds()
 void CDisassemblyModel::WriteEntries(int first, int last)
 {
     const int n = m_table.EntryCount();
-    for (int index = std::max(first, 0); index <= last && index < n && index + 1 < RowCount(); ++index) {
+    for (int index = std::max(first, 0); index <= last && index < n && index + 1 < RowCount();
+         ++index) {
         CRow& row = m_rows[static_cast<size_t>(index + 1)];
         const int address = m_table.Entry(index).address;
         row.cells[ColumnAddress] = QStringLiteral("0x%1").arg(address, 4, 16, QLatin1Char('0'));
-        DisassembleAt(m_table, address, row.cells[ColumnDisassembly], row.cells[ColumnFunctionOffset]);
+        DisassembleAt(m_table, address, row.cells[ColumnDisassembly],
+                      row.cells[ColumnFunctionOffset]);
     }
 }
 

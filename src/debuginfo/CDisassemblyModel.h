@@ -14,7 +14,12 @@ class CLineTable;
 // on demand: around the program counter after a stop, and the rows in view after a scroll.
 class CDisassemblyModel {
 public:
-    enum Column { ColumnAddress = 0, ColumnFunctionOffset = 1, ColumnDisassembly = 2, ColumnCount = 3 };
+    enum Column {
+        ColumnAddress = 0,
+        ColumnFunctionOffset = 1,
+        ColumnDisassembly = 2,
+        ColumnCount = 3
+    };
     static constexpr int kInitialRowCount = 200;
     // Backgrounds as 0xRRGGBB: pale yellow, and green for the program counter's row.
     static constexpr uint32_t kNormalBackground = 0xFFFFE0;

@@ -81,14 +81,16 @@ void CLineTable::Finish()
     const int n = EntryCount();
     m_nextLineIndex.assign(static_cast<size_t>(n), -1);
     for (int i = n - 2; i >= 0; --i) {
-        m_nextLineIndex[i] = m_entries[i + 1].line != m_entries[i].line ? i + 1 : m_nextLineIndex[i + 1];
+        m_nextLineIndex[i] =
+            m_entries[i + 1].line != m_entries[i].line ? i + 1 : m_nextLineIndex[i + 1];
     }
 }
 
 int CLineTable::EntryIndexOf(int address) const
 {
     if (address >= 0 && address < kAddressSpace) {
-        return static_cast<size_t>(address) < m_firstAtAddress.size() ? m_firstAtAddress[address] : -1;
+        return static_cast<size_t>(address) < m_firstAtAddress.size() ? m_firstAtAddress[address]
+                                                                      : -1;
     }
     const auto it = m_firstAtOtherAddress.find(address);
     return it == m_firstAtOtherAddress.end() ? -1 : it->second;
@@ -234,10 +236,11 @@ int CLineTable::LineExits(int address, std::vector<int>& targets) const
             targets.push_back(((c + 2) & 0xF800) | ((op >> 5) << 8) | second);
         } else if (op == Opcode::kLjmp) {
             target = second * 256 + third;
-        } else if (op == 0x10 || op == 0x20 || op == 0x30 || (op >= 0xB4 && op <= 0xBF) || op == 0xD5) {
+        } else if (op == 0x10 || op == 0x20 || op == 0x30 || (op >= 0xB4 && op <= 0xBF) ||
+                   op == 0xD5) {
             target = (c + 3 + SignedByte(third)) & 0xFFFF;
-        } else if ((op >= 0xD8 && op <= 0xDF) || op == 0x40 || op == 0x50 || op == 0x60 || op == 0x70
-                   || op == Opcode::kSjmp) {
+        } else if ((op >= 0xD8 && op <= 0xDF) || op == 0x40 || op == 0x50 || op == 0x60 ||
+                   op == 0x70 || op == Opcode::kSjmp) {
             target = (c + 2 + SignedByte(second)) & 0xFFFF;
         }
         if (target >= 0 && !(a < target && target < b)) {

@@ -61,10 +61,10 @@ private:
     std::vector<uint8_t> m_image;
     std::vector<LineEntry> m_entries;
 
-    std::vector<int32_t> m_firstAtAddress;                 // address 0..0xFFFF -> first entry, or -1
+    std::vector<int32_t> m_firstAtAddress;  // address 0..0xFFFF -> first entry, or -1
     std::unordered_map<int32_t, int32_t> m_firstAtOtherAddress;  // any other address
     QHash<QString, int> m_fileIds;
     std::unordered_map<uint64_t, int32_t> m_firstAtLine;  // (file id, line) -> first entry
-    std::vector<int32_t> m_lineStart;                      // entry -> start of its line, -1 before any
-    std::vector<int32_t> m_nextLineIndex;                  // entry -> first later entry of another line
+    std::vector<int32_t> m_lineStart;      // entry -> start of its line, -1 before any
+    std::vector<int32_t> m_nextLineIndex;  // entry -> first later entry of another line
 };

@@ -44,9 +44,9 @@ public:
 
     std::vector<AddressLine> m_lineByAddress;
     std::vector<FileLines> m_fileLines;
-    std::vector<int> m_fileOfRecord;       // index into m_fileLines for a line record, else -1
+    std::vector<int> m_fileOfRecord;  // index into m_fileLines for a line record, else -1
     std::vector<FunctionSegment> m_functionSegments;
-    std::vector<int> m_lineRecords;        // line records in record order
+    std::vector<int> m_lineRecords;          // line records in record order
     QHash<QString, uint32_t> m_functionEnd;  // first L:XG per name
     QHash<QString, int> m_symbolByName;      // first S:G per name
     QHash<QString, int> m_typeByTag;         // first T per tag

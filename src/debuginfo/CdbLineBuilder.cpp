@@ -12,10 +12,7 @@ namespace {
 
 class CCdbLineSource : public ILineSource {
 public:
-    explicit CCdbLineSource(const CCdbReader& cdb)
-        : m_cdb(cdb)
-    {
-    }
+    explicit CCdbLineSource(const CCdbReader& cdb) : m_cdb(cdb) {}
     int LineAt(int address, QString& file, int& exact) const override
     {
         return m_cdb.CdbLineAt(static_cast<uint32_t>(address), file, exact);
@@ -29,10 +26,7 @@ private:
 // computed once for every address so that repeated walks cost nothing.
 class CImageWalkEnd {
 public:
-    explicit CImageWalkEnd(const CLineTable& table)
-        : m_table(table)
-    {
-    }
+    explicit CImageWalkEnd(const CLineTable& table) : m_table(table) {}
     int From(int address)
     {
         if (m_end.empty()) {
@@ -89,7 +83,8 @@ void BuildCdbLineTable(const CCdbReader& cdb, CLineTable& table)
         const int begin = static_cast<int>(start);
         const int end = LineItemEnd(table, begin, assembler, [&] {
             const int64_t next = cdb.CdbNextLineRecordAddress(i);
-            return next < 0 ? walkEnd.From(begin) : static_cast<int>(std::min<int64_t>(next, INT_MAX));
+            return next < 0 ? walkEnd.From(begin)
+                            : static_cast<int>(std::min<int64_t>(next, INT_MAX));
         });
         const int last = AppendLineItem(table, source, i, begin, end, cdb.CdbLanguageOf(i));
         covered = std::max<int64_t>(covered, last);

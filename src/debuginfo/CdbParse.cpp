@@ -46,18 +46,21 @@ void CopyTwo(char (&dst)[4], std::string_view token)
 // A D declarator that names a pointee or element type in the following token.
 bool HasTargetType(std::string_view type)
 {
-    return type.size() >= 2 && type[0] == 'D' && type[1] != '\0' && std::strchr("GCXDPIA", type[1]) != nullptr;
+    return type.size() >= 2 && type[0] == 'D' && type[1] != '\0' &&
+           std::strchr("GCXDPIA", type[1]) != nullptr;
 }
 
 class CRecordParser {
 public:
     CRecordParser(std::string_view text, const QStringList& sources, CdbTable& table)
-        : m_tokens(text), m_table(table)
+        : m_tokens(text),
+          m_table(table)
     {
         // Sources outside the project directory are listed by full path (with either separator
         // when the workspace came from Windows); their module is still the file name.
         for (const QString& source : sources) {
-            const qsizetype slash = std::max(source.lastIndexOf(QLatin1Char('/')), source.lastIndexOf(QLatin1Char('\\')));
+            const qsizetype slash = std::max(source.lastIndexOf(QLatin1Char('/')),
+                                             source.lastIndexOf(QLatin1Char('\\')));
             m_sourceNames.append(source.mid(slash + 1));
         }
     }

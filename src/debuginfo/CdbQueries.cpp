@@ -7,10 +7,8 @@
 
 #include <algorithm>
 
-CCdbReader::CCdbReader(IUserInterface& ui)
-    : m_ui(ui)
-{
-}
+CCdbReader::CCdbReader(IUserInterface& ui) : m_ui(ui)
+{}
 
 int CCdbReader::CdbLoad(const DebugProject& project)
 {
@@ -35,8 +33,9 @@ int64_t CCdbReader::CdbRecordAddress(int index) const
 int CCdbReader::CdbLineAt(uint32_t address, QString& file, int& exact) const
 {
     const auto& lines = m_index.m_lineByAddress;
-    auto it = std::lower_bound(lines.begin(), lines.end(), address,
-                               [](const CCdbIndex::AddressLine& a, uint32_t v) { return a.address < v; });
+    auto it =
+        std::lower_bound(lines.begin(), lines.end(), address,
+                         [](const CCdbIndex::AddressLine& a, uint32_t v) { return a.address < v; });
     if (it != lines.end() && it->address == address) {
         exact = 1;
     } else {
@@ -53,7 +52,8 @@ int CCdbReader::CdbLineAt(uint32_t address, QString& file, int& exact) const
 
 int CCdbReader::CdbLanguageOf(int index) const
 {
-    if (index >= 0 && static_cast<size_t>(index) < m_table.size() && m_table[index].RecordSpec == 'C') {
+    if (index >= 0 && static_cast<size_t>(index) < m_table.size() &&
+        m_table[index].RecordSpec == 'C') {
         return 1;
     }
     return 2;
@@ -68,8 +68,9 @@ int64_t CCdbReader::CdbFunctionEnd(const QString& name) const
 int64_t CCdbReader::CdbFunctionAt(uint32_t address, QString& name) const
 {
     const auto& segments = m_index.m_functionSegments;
-    auto it = std::upper_bound(segments.begin(), segments.end(), uint64_t(address),
-                               [](uint64_t v, const CCdbIndex::FunctionSegment& s) { return v < s.start; });
+    auto it = std::upper_bound(
+        segments.begin(), segments.end(), uint64_t(address),
+        [](uint64_t v, const CCdbIndex::FunctionSegment& s) { return v < s.start; });
     if (it == segments.begin() || std::prev(it)->record < 0) {
         name.clear();
         return -1;
@@ -138,7 +139,8 @@ int CCdbReader::CdbIsLocal(const QString& name) const
 }
 
 // A member list is a run of ({<offset>}S:S$<name>$<level>$<block>({<size>}<type>:<sign>),<tail>).
-int CCdbReader::CdbFindMember(const QString& tag, const QString& member, int& offset, QString& type) const
+int CCdbReader::CdbFindMember(const QString& tag, const QString& member, int& offset,
+                              QString& type) const
 {
     const auto found = m_index.m_typeByTag.constFind(tag);
     if (found == m_index.m_typeByTag.constEnd()) {
@@ -179,14 +181,17 @@ int CCdbReader::CdbFindMember(const QString& tag, const QString& member, int& of
 
 int64_t CCdbReader::CdbNextLineRecordAddress(int index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_index.m_fileOfRecord.size() || m_index.m_fileOfRecord[index] < 0) {
+    if (index < 0 || static_cast<size_t>(index) >= m_index.m_fileOfRecord.size() ||
+        m_index.m_fileOfRecord[index] < 0) {
         return -1;
     }
     const CCdbIndex::FileLines& lines = m_index.m_fileLines[m_index.m_fileOfRecord[index]];
     const uint32_t address = m_table[index].Address;
-    const auto at = std::lower_bound(lines.byAddress.begin(), lines.byAddress.end(), address,
-                                     [](const CCdbIndex::AddressLine& a, uint32_t v) { return a.address < v; });
-    const auto next = std::upper_bound(lines.byLine.begin(), lines.byLine.end(), at->line,
-                                       [](int32_t v, const CCdbIndex::LineAddress& l) { return v < l.line; });
+    const auto at =
+        std::lower_bound(lines.byAddress.begin(), lines.byAddress.end(), address,
+                         [](const CCdbIndex::AddressLine& a, uint32_t v) { return a.address < v; });
+    const auto next =
+        std::upper_bound(lines.byLine.begin(), lines.byLine.end(), at->line,
+                         [](int32_t v, const CCdbIndex::LineAddress& l) { return v < l.line; });
     return next == lines.byLine.end() ? -1 : int64_t(next->address);
 }

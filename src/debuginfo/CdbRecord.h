@@ -28,7 +28,10 @@ struct CdbRecord {
     QString ScopeName;  // L:L: the function owning the local
     QString LocalName;  // L:L: the local's name
 
-    bool IsLineRecord() const { return RecordType == 'L' && (RecordSpec == 'C' || RecordSpec == 'A'); }
+    bool IsLineRecord() const
+    {
+        return RecordType == 'L' && (RecordSpec == 'C' || RecordSpec == 'A');
+    }
 };
 
 using CdbTable = std::vector<CdbRecord>;

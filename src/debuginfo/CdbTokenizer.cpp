@@ -1,9 +1,7 @@
 #include "debuginfo/CdbTokenizer.h"
 
-CCdbTokenizer::CCdbTokenizer(std::string_view text)
-    : m_text(text.substr(0, text.find('\0')))
-{
-}
+CCdbTokenizer::CCdbTokenizer(std::string_view text) : m_text(text.substr(0, text.find('\0')))
+{}
 
 bool CCdbTokenizer::Next(const CDelimiterSet& set, std::string_view& token)
 {
@@ -66,8 +64,8 @@ uint32_t ParseCdbNumber(std::string_view token, int base)
         negative = token[i] == '-';
         ++i;
     }
-    if (base == 16 && i + 2 < token.size() && token[i] == '0' && (token[i + 1] == 'x' || token[i + 1] == 'X')
-        && DigitValue(token[i + 2]) < 16) {
+    if (base == 16 && i + 2 < token.size() && token[i] == '0' &&
+        (token[i + 1] == 'x' || token[i + 1] == 'X') && DigitValue(token[i + 2]) < 16) {
         i += 2;
     }
     uint64_t value = 0;

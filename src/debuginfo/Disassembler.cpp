@@ -17,24 +17,42 @@ QString Hex(int value)
 const char* FixedOperandText(uint32_t kind)
 {
     switch (kind) {
-    case OpA: return "A";
-    case OpR0: return "R0";
-    case OpR1: return "R1";
-    case OpR2: return "R2";
-    case OpR3: return "R3";
-    case OpR4: return "R4";
-    case OpR5: return "R5";
-    case OpR6: return "R6";
-    case OpR7: return "R7";
-    case OpC: return "C";
-    case OpAB: return "AB";
-    case OpDptr: return "DPTR";
-    case OpAtR0: return "@R0";
-    case OpAtR1: return "@R1";
-    case OpAtDptr: return "@DPTR";
-    case OpAtAPlusPc: return "@A+PC";
-    case OpAtAPlusDptr: return "@A+DPTR";
-    default: return nullptr;
+    case OpA:
+        return "A";
+    case OpR0:
+        return "R0";
+    case OpR1:
+        return "R1";
+    case OpR2:
+        return "R2";
+    case OpR3:
+        return "R3";
+    case OpR4:
+        return "R4";
+    case OpR5:
+        return "R5";
+    case OpR6:
+        return "R6";
+    case OpR7:
+        return "R7";
+    case OpC:
+        return "C";
+    case OpAB:
+        return "AB";
+    case OpDptr:
+        return "DPTR";
+    case OpAtR0:
+        return "@R0";
+    case OpAtR1:
+        return "@R1";
+    case OpAtDptr:
+        return "@DPTR";
+    case OpAtAPlusPc:
+        return "@A+PC";
+    case OpAtAPlusDptr:
+        return "@A+DPTR";
+    default:
+        return nullptr;
     }
 }
 
@@ -118,10 +136,11 @@ int DisassembleAt(const CLineTable& table, int address, QString& text, QString& 
     const int index = table.EntryIndexOf(address);
     if (index >= 0) {
         const LineEntry& entry = table.Entry(index);
-        text += QLatin1Char('(') + entry.filename + QLatin1Char(':') + QString::number(entry.line)
-              + (entry.exact == 1 ? QStringLiteral("!)") : QStringLiteral(")"));
+        text += QLatin1Char('(') + entry.filename + QLatin1Char(':') + QString::number(entry.line) +
+                (entry.exact == 1 ? QStringLiteral("!)") : QStringLiteral(")"));
         if (entry.lang == 1) {
-            offsetText = entry.functionName + QLatin1Char('+') + QString::number(entry.functionOffset);
+            offsetText =
+                entry.functionName + QLatin1Char('+') + QString::number(entry.functionOffset);
         }
     }
     return info.length;

@@ -9,7 +9,8 @@ class CLineTable;
 class IDebugReader {
 public:
     virtual ~IDebugReader() = default;
-    // Empties the reader's tables; the stabs reader's are emptied at every load, whatever the style.
+    // Empties the reader's tables; the stabs reader's are emptied at every load, whatever the
+    // style.
     virtual void Clear() = 0;
     // Reads the project's debug file: 1 on success, -1 on failure (the reader has told the user).
     virtual int Load(const DebugProject& project) = 0;

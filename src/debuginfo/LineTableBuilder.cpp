@@ -3,7 +3,8 @@
 #include "debuginfo/CLineTable.h"
 #include "debuginfo/OpcodeTable.h"
 
-int LineItemEnd(const CLineTable& table, int start, bool assembler, const std::function<int()>& nextLineAddress)
+int LineItemEnd(const CLineTable& table, int start, bool assembler,
+                const std::function<int()>& nextLineAddress)
 {
     const int op = table.CodeByte(start);
     if (op < 0) {
@@ -18,7 +19,8 @@ int LineItemEnd(const CLineTable& table, int start, bool assembler, const std::f
     return nextLineAddress();
 }
 
-int AppendLineItem(CLineTable& table, const ILineSource& source, int sourceIndex, int start, int end, int lang)
+int AppendLineItem(CLineTable& table, const ILineSource& source, int sourceIndex, int start,
+                   int end, int lang)
 {
     int last = -1;
     for (int address = start; address < end;) {

@@ -18,8 +18,10 @@ public:
 // End (exclusive) of the code range of a line item starting at `start`: one instruction for an
 // assembler item, one byte when the first instruction is RET, else the reader's next-line
 // address (asked only then).
-int LineItemEnd(const CLineTable& table, int start, bool assembler, const std::function<int()>& nextLineAddress);
+int LineItemEnd(const CLineTable& table, int start, bool assembler,
+                const std::function<int()>& nextLineAddress);
 
 // Appends one entry per instruction from start while below end, stopping at the end of the code
 // or after a RET or RETI. Returns the highest address appended, or -1 when none was.
-int AppendLineItem(CLineTable& table, const ILineSource& source, int sourceIndex, int start, int end, int lang);
+int AppendLineItem(CLineTable& table, const ILineSource& source, int sourceIndex, int start,
+                   int end, int lang);

@@ -6,7 +6,14 @@
 enum OperandKind : uint32_t {
     OpNone = 0,
     OpA = 0x1,
-    OpR0 = 0x2, OpR1 = 0x4, OpR2 = 0x8, OpR3 = 0x10, OpR4 = 0x20, OpR5 = 0x40, OpR6 = 0x80, OpR7 = 0x100,
+    OpR0 = 0x2,
+    OpR1 = 0x4,
+    OpR2 = 0x8,
+    OpR3 = 0x10,
+    OpR4 = 0x20,
+    OpR5 = 0x40,
+    OpR6 = 0x80,
+    OpR7 = 0x100,
     OpDirect = 0x200,
     OpRel = 0x400,
     OpAddr11 = 0x800,
@@ -47,6 +54,12 @@ inline constexpr int kLcall = 0x12;
 inline constexpr int kLjmp = 0x02;
 inline constexpr int kSjmp = 0x80;
 
-inline bool IsAjmp(int op) { return (op & 0x1F) == 0x01; }
-inline bool IsAcall(int op) { return (op & 0x1F) == 0x11; }
+inline bool IsAjmp(int op)
+{
+    return (op & 0x1F) == 0x01;
+}
+inline bool IsAcall(int op)
+{
+    return (op & 0x1F) == 0x11;
+}
 }  // namespace Opcode

@@ -8,14 +8,17 @@ const QString kPalomixDeviceOption = QStringLiteral("-G PALOMIX10");
 std::span<const DeviceFamily> DeviceFamilies()
 {
     static const std::array<DeviceFamily, 9> kFamilies{{
-        {"ZenVA1.0 Family", "-G DO80Z520",
+        {"ZenVA1.0 Family",
+         "-G DO80Z520",
          {"HV87C520G0", "HV81C520G0", "DO80Z520G0", "HV87C520A0", "HV81C520A0", "DO80Z520A0"}},
         {"ZenVA1.1 Family", "-G VO80Z510", {"HV87C510A0", "HV81C510A0"}},
         {"ZenVA1.1 Family with Rariro52", "-G ZENVA11EVA", {"HV87C510A0", "HV81C510A0"}},
-        {"ZenVA2.0 Family - G type", "-G VA80D590O",
+        {"ZenVA2.0 Family - G type",
+         "-G VA80D590O",
          {"HV89C591G0-PL44/TQ44", "HV81C591G0-PL44/TQ44", "HV89C591A0-TQ64/80/100",
           "HV81C591A0-TQ64/80/100"}},
-        {"ZenVA2.0 Family - A type", "-G DI80V590I",
+        {"ZenVA2.0 Family - A type",
+         "-G DI80V590I",
          {"HV89C591A0-PL44/TQ44", "HV81C591A0-PL44/TQ44"}},
         {"ZenVA2.1 Family", "-G ZENVA21", {"HV89C520A0"}},
         {"ORDA Family", "-G ORDA", {"ORDA1.0"}},

@@ -92,7 +92,8 @@ SerialOpenStatus CSerialDevice::Open(const QString& path, const SerialLineSettin
     if (release < 0) {
         return SerialOpenStatus::EventFailed;
     }
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (fd >= 0) {
             ::close(fd);
@@ -173,9 +174,9 @@ SerialTransfer CSerialDevice::Read(std::uint8_t* buffer, std::size_t max)
 
 int CSerialDevice::WriteTimeoutMs(std::size_t count) const
 {
-    const long long total = static_cast<long long>(m_settings.writeTimeoutPerByteMs) *
-                                static_cast<long long>(count) +
-                            m_settings.writeTimeoutConstantMs;
+    const long long total =
+        static_cast<long long>(m_settings.writeTimeoutPerByteMs) * static_cast<long long>(count) +
+        m_settings.writeTimeoutConstantMs;
     if (total > 0) {
         return static_cast<int>(std::min<long long>(total, 24LL * 3600 * 1000));
     }
@@ -206,7 +207,8 @@ SerialTransfer CSerialDevice::Write(const std::uint8_t* bytes, std::size_t count
             result.lost = true;
             break;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             break;  // write time-out: the caller sees the short count
         }

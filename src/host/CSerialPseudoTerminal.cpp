@@ -66,7 +66,8 @@ bool CSerialPseudoTerminal::Write(const QByteArray& bytes)
         if (m_master < 0 || m_interrupted) {
             return false;
         }
-        const ssize_t n = ::write(m_master, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(m_master, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n > 0) {
             done += n;
             continue;

@@ -99,9 +99,8 @@ QString ResolveCaseInsensitive(const QString& path)
             continue;
         }
         QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
-        const QStringList entries =
-            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                          QDir::Name);
+        const QStringList entries = dir.entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         auto match = std::find_if(entries.begin(), entries.end(), [&](const QString& entry) {
             return SameNameIgnoringCase(entry, part);
         });

@@ -36,7 +36,8 @@ bool SameName(const QString& a, const QString& b)
 
 }  // namespace
 
-CProfileFile::CProfileFile(QString path) : m_path(std::move(path)) {}
+CProfileFile::CProfileFile(QString path) : m_path(std::move(path))
+{}
 
 bool CProfileFile::Load()
 {

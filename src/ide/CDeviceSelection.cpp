@@ -1,15 +1,16 @@
 #include "ide/CDeviceSelection.h"
 
-#include "settings/CSettingsStore.h"
-#include "workspace/CWorkspace.h"
 #include "devices/DeviceTable.h"
 #include "seam/IUserInterface.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/CWorkspace.h"
 
 CDeviceSelection::CDeviceSelection(CSettingsStore& settings, CWorkspace& workspace,
                                    IUserInterface& ui)
-    : m_settings(settings), m_workspace(workspace), m_ui(ui)
-{
-}
+    : m_settings(settings),
+      m_workspace(workspace),
+      m_ui(ui)
+{}
 
 void CDeviceSelection::Open()
 {

@@ -4,8 +4,8 @@
 #include "link/CSerialChannel.h"
 #include "link/CTargetLink.h"
 #include "link/ISessionHooks.h"
-#include "seam/IUserInterface.h"
 #include "link/LinkText.h"
+#include "seam/IUserInterface.h"
 
 namespace {
 
@@ -244,9 +244,11 @@ CCommandSequencer::Step CCommandSequencer::Perform(const QString& text)
         const auto [address, value] = SplitArguments(text.mid(12));
         p.MemoryWrite(LinkText::ParseDecimal(address), LinkText::ParseDecimal(value));
     } else if (text.startsWith(u"CrHwbreaki") || text.startsWith(u"CrHwbreakx")) {
-        p.HardwareBreak(false, text[9] == u'i' ? 'I' : 'X', LinkText::ParseDecimalOrHex(QStringView(text).mid(10)));
+        p.HardwareBreak(false, text[9] == u'i' ? 'I' : 'X',
+                        LinkText::ParseDecimalOrHex(QStringView(text).mid(10)));
     } else if (text.startsWith(u"Hwbreaki") || text.startsWith(u"Hwbreakx")) {
-        p.HardwareBreak(true, text[7] == u'i' ? 'I' : 'X', LinkText::ParseDecimalOrHex(QStringView(text).mid(8)));
+        p.HardwareBreak(true, text[7] == u'i' ? 'I' : 'X',
+                        LinkText::ParseDecimalOrHex(QStringView(text).mid(8)));
     } else if (text == u"pc") {
         p.Pc();
     } else if (text == u"TC") {

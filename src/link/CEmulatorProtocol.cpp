@@ -1,12 +1,12 @@
 #include "link/CEmulatorProtocol.h"
 
-#include "settings/CSettingsStore.h"
-#include "link/IFrameSink.h"
 #include "debuginfo/ILineAddressLookup.h"
-#include "seam/IUserInterface.h"
+#include "host/Paths.h"
+#include "link/IFrameSink.h"
 #include "link/LinkText.h"
 #include "link/MonitorImages.h"
-#include "host/Paths.h"
+#include "seam/IUserInterface.h"
+#include "settings/CSettingsStore.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -48,9 +48,10 @@ long long CountLines(const QString& path)
 }  // namespace
 
 CEmulatorProtocol::CEmulatorProtocol(IFrameSink& sink, CSettingsStore& settings, IUserInterface& ui)
-    : m_sink(sink), m_settings(settings), m_ui(ui)
-{
-}
+    : m_sink(sink),
+      m_settings(settings),
+      m_ui(ui)
+{}
 
 QByteArray CEmulatorProtocol::Frame(const QByteArray& payload)
 {
@@ -66,12 +67,30 @@ void CEmulatorProtocol::SendPayload(const QByteArray& payload)
     m_sink.SendText(Frame(payload));
 }
 
-void CEmulatorProtocol::Continue() { SendPayload("c"); }
-void CEmulatorProtocol::Stepi() { SendPayload("s"); }
-void CEmulatorProtocol::Quit() { SendPayload("k"); }
-void CEmulatorProtocol::TestRst() { SendPayload("RST"); }
-void CEmulatorProtocol::Sfr() { SendPayload("g"); }
-void CEmulatorProtocol::Pc() { SendPayload("pc"); }
+void CEmulatorProtocol::Continue()
+{
+    SendPayload("c");
+}
+void CEmulatorProtocol::Stepi()
+{
+    SendPayload("s");
+}
+void CEmulatorProtocol::Quit()
+{
+    SendPayload("k");
+}
+void CEmulatorProtocol::TestRst()
+{
+    SendPayload("RST");
+}
+void CEmulatorProtocol::Sfr()
+{
+    SendPayload("g");
+}
+void CEmulatorProtocol::Pc()
+{
+    SendPayload("pc");
+}
 
 void CEmulatorProtocol::Stop()
 {
@@ -136,7 +155,8 @@ void CEmulatorProtocol::SetReset()
 
 void CEmulatorProtocol::Display(const QString& name)
 {
-    const auto where = m_views.variables != nullptr ? m_views.variables->LocateVariable(name) : std::nullopt;
+    const auto where =
+        m_views.variables != nullptr ? m_views.variables->LocateVariable(name) : std::nullopt;
     const char area = where ? AreaLetter(where->area) : '\0';
     if (area == '\0') {
         SendPayload({});
@@ -148,7 +168,8 @@ void CEmulatorProtocol::Display(const QString& name)
 
 void CEmulatorProtocol::SetValue(const QString& name, const QString& valueText)
 {
-    const auto where = m_views.variables != nullptr ? m_views.variables->LocateVariable(name) : std::nullopt;
+    const auto where =
+        m_views.variables != nullptr ? m_views.variables->LocateVariable(name) : std::nullopt;
     const char area = where ? AreaLetter(where->area) : '\0';
     if (area == '\0') {
         SendPayload({});
@@ -181,8 +202,8 @@ void CEmulatorProtocol::MemoryWrite(int address, int value)
         SendPayload({});
         return;
     }
-    SendPayload(QByteArray("M") + kLetters[space] + ',' + Address(address, false) + ",0001:" +
-                Hex(static_cast<std::uint32_t>(value) & 0xFFu, 2, false));
+    SendPayload(QByteArray("M") + kLetters[space] + ',' + Address(address, false) +
+                ",0001:" + Hex(static_cast<std::uint32_t>(value) & 0xFFu, 2, false));
 }
 
 bool CEmulatorProtocol::SetRegi(const QString& name, const QString& valueText)
@@ -194,7 +215,8 @@ bool CEmulatorProtocol::SetRegi(const QString& name, const QString& valueText)
     const std::uint32_t value = valueText.contains(u"0x")
                                     ? LinkText::ParseHex(QStringView(valueText).mid(2))
                                     : static_cast<std::uint32_t>(LinkText::ParseDecimal(valueText));
-    SendPayload('P' + Hex(static_cast<std::uint32_t>(address) & 0xFFu, 2) + '=' + Hex(value & 0xFFu, 2));
+    SendPayload('P' + Hex(static_cast<std::uint32_t>(address) & 0xFFu, 2) + '=' +
+                Hex(value & 0xFFu, 2));
     return true;
 }
 

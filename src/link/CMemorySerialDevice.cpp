@@ -4,7 +4,8 @@
 #include <chrono>
 #include <cstring>
 
-CMemorySerialDevice::CMemorySerialDevice(std::uint32_t seed) : m_random(seed) {}
+CMemorySerialDevice::CMemorySerialDevice(std::uint32_t seed) : m_random(seed)
+{}
 
 void CMemorySerialDevice::Feed(const QByteArray& bytes, Split split)
 {

@@ -5,8 +5,7 @@
 CReplyAssembler::CReplyAssembler(Variant variant)
     : m_variant(variant),
       m_limit(variant == Variant::Debugger ? kDebuggerLimit : kFlashWriterLimit)
-{
-}
+{}
 
 void CReplyAssembler::Reset()
 {
@@ -35,8 +34,9 @@ QByteArray CReplyAssembler::TakeText()
 {
     const void* nul = std::memchr(m_buffer.data(), 0, m_length);
     const std::size_t size =
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - m_buffer.data())
-                       : m_length;
+        nul != nullptr
+            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - m_buffer.data())
+            : m_length;
     QByteArray text(reinterpret_cast<const char*>(m_buffer.data()), static_cast<qsizetype>(size));
     Reset();
     return text;

@@ -10,7 +10,8 @@ constexpr std::chrono::milliseconds kRecheck{10};
 
 }  // namespace
 
-CReplySlot::CReplySlot(std::size_t textBytes) : m_textBytes(textBytes) {}
+CReplySlot::CReplySlot(std::size_t textBytes) : m_textBytes(textBytes)
+{}
 
 bool CReplySlot::WaitUntilEmpty(const Abort& abort)
 {
@@ -47,9 +48,11 @@ bool CReplySlot::MarkTimedOut()
     return true;
 }
 
-CReplySlot::Outcome CReplySlot::Wait(const Abort& abort, std::optional<std::chrono::milliseconds> limit)
+CReplySlot::Outcome CReplySlot::Wait(const Abort& abort,
+                                     std::optional<std::chrono::milliseconds> limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
+    const auto deadline =
+        std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_state == Ready) {
@@ -68,8 +71,9 @@ CReplySlot::Outcome CReplySlot::Wait(const Abort& abort, std::optional<std::chro
         if (limit && now >= deadline) {
             return Outcome::Pending;
         }
-        m_changed.wait_for(lock, limit ? std::min<std::chrono::steady_clock::duration>(kRecheck, deadline - now)
-                                       : std::chrono::steady_clock::duration(kRecheck));
+        m_changed.wait_for(
+            lock, limit ? std::min<std::chrono::steady_clock::duration>(kRecheck, deadline - now)
+                        : std::chrono::steady_clock::duration(kRecheck));
     }
 }
 
@@ -123,6 +127,8 @@ bool CReplySlot::Lost() const
 
 void CReplySlot::Wake()
 {
-    { std::lock_guard lock(m_mutex); }
+    {
+        std::lock_guard lock(m_mutex);
+    }
     m_changed.notify_all();
 }

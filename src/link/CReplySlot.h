@@ -32,8 +32,7 @@ public:
 
     // Consumer: waits until the state is not 0, the device is lost or `abort` holds.
     // `limit` bounds the wait (Pending when it passes; none: wait for one of those).
-    Outcome Wait(const Abort& abort,
-                 std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    Outcome Wait(const Abort& abort, std::optional<std::chrono::milliseconds> limit = std::nullopt);
     State CurrentState() const;
     QByteArray Text() const;
     // Consumer: the reply has been taken (text cleared, state 0); lets the reader deliver again.

@@ -22,29 +22,27 @@ CReplyAssembler::Variant AssemblerVariant(CSerialChannel::Variant v)
 
 QByteArray CSerialChannel::OverflowNote(std::size_t droppedBytes)
 {
-    return "<Overflow: " + QByteArray::number(static_cast<qulonglong>(droppedBytes)) + " bytes dropped>";
+    return "<Overflow: " + QByteArray::number(static_cast<qulonglong>(droppedBytes)) +
+           " bytes dropped>";
 }
 
 CSerialChannel::CSerialChannel(IUserInterface& ui, Variant variant)
     : CSerialChannel(ui, std::make_unique<CSerialDevice>(), nullptr, variant)
-{
-}
+{}
 
 CSerialChannel::CSerialChannel(IUserInterface& ui, ISerialDevice& device, Variant variant)
     : CSerialChannel(ui, nullptr, &device, variant)
-{
-}
+{}
 
-CSerialChannel::CSerialChannel(IUserInterface& ui, std::unique_ptr<ISerialDevice> own, ISerialDevice* device,
-                               Variant variant)
+CSerialChannel::CSerialChannel(IUserInterface& ui, std::unique_ptr<ISerialDevice> own,
+                               ISerialDevice* device, Variant variant)
     : m_ui(ui),
       m_ownDevice(std::move(own)),
       m_device(device != nullptr ? *device : *m_ownDevice),
       m_variant(variant),
       m_assembler(AssemblerVariant(variant)),
       m_slot(variant == Variant::Debugger ? kDebuggerSlotBytes : kFlashWriterSlotBytes)
-{
-}
+{}
 
 CSerialChannel::~CSerialChannel()
 {

@@ -35,7 +35,8 @@ public:
     static inline const QString kCannotOpenPort = QStringLiteral("Cannot open port!");
     static inline const QString kSetComStateError = QStringLiteral("set com state error!");
     static inline const QString kCannotCreateThread = QStringLiteral("Cannot create port thread!");
-    static inline const QString kThreadError = QStringLiteral("Error while creating ThreadWatchComm, ");
+    static inline const QString kThreadError =
+        QStringLiteral("Error while creating ThreadWatchComm, ");
     static inline const QString kQueueFull = QStringLiteral("m_QueueRead FULL!");
 
     // Traffic-log notes of the reader.

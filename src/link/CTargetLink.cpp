@@ -1,15 +1,19 @@
 #include "link/CTargetLink.h"
 
 #include "link/CSerialChannel.h"
-#include "settings/CSettingsStore.h"
 #include "link/CTrafficLog.h"
 #include "link/ISessionHooks.h"
-#include "seam/IUserInterface.h"
 #include "link/LinkText.h"
+#include "seam/IUserInterface.h"
+#include "settings/CSettingsStore.h"
 
 CTargetLink::CTargetLink(CSerialChannel& channel, CSettingsStore& settings, IUserInterface& ui,
                          CTrafficLog& log, std::atomic<int>& buildState)
-    : m_channel(channel), m_settings(settings), m_ui(ui), m_log(log), m_buildState(buildState)
+    : m_channel(channel),
+      m_settings(settings),
+      m_ui(ui),
+      m_log(log),
+      m_buildState(buildState)
 {
     m_channel.SetTrafficLog(&m_log);
 }

@@ -1,11 +1,12 @@
 #include "link/CTrafficLog.h"
 
-#include "seam/IUserInterface.h"
 #include "host/Paths.h"
+#include "seam/IUserInterface.h"
 
 #include <QFile>
 
-CTrafficLog::CTrafficLog(IUserInterface& ui) : m_ui(ui) {}
+CTrafficLog::CTrafficLog(IUserInterface& ui) : m_ui(ui)
+{}
 
 void CTrafficLog::SetEnabled(bool on)
 {

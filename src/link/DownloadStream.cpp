@@ -42,7 +42,8 @@ std::optional<std::uint8_t> ByteAt(const QByteArray& text, qsizetype at)
 Stream Build(const QByteArray& hexText, Kind kind)
 {
     Stream stream;
-    stream.header = kind == Kind::TargetCode ? QByteArrayLiteral("+$TC") : QByteArrayLiteral("+$TD");
+    stream.header =
+        kind == Kind::TargetCode ? QByteArrayLiteral("+$TC") : QByteArrayLiteral("+$TD");
     std::uint8_t sum = kind == Kind::TargetCode ? 0xBB : 0xBC;
 
     qsizetype at = hexText.indexOf(':');

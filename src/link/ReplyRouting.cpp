@@ -3,8 +3,8 @@
 
 #include "link/CTargetLink.h"
 #include "link/ISessionHooks.h"
-#include "seam/IUserInterface.h"
 #include "link/LinkText.h"
+#include "seam/IUserInterface.h"
 
 #include <QRegularExpression>
 
@@ -116,8 +116,8 @@ void CCommandSequencer::RouteByCommand(const QString& command, const QString& re
         RouteMemoryRead(command, PayloadOf(reply));
     } else if (command == u"WatchPointerContinue" || command == u"WatchArrayContinue") {
         if (m_views.watches != nullptr) {
-            m_views.watches->ResumeWithReply(command == u"WatchPointerContinue" ? Kind::Pointer : Kind::Array,
-                                             reply);
+            m_views.watches->ResumeWithReply(
+                command == u"WatchPointerContinue" ? Kind::Pointer : Kind::Array, reply);
         }
     }
 }

@@ -16,8 +16,7 @@ void WriteTo(std::FILE* stream, const QString& text)
 CHeadlessUi::CHeadlessUi()
     : m_output([](const QString& text) { WriteTo(stdout, text); }),
       m_error([](const QString& text) { WriteTo(stderr, text); })
-{
-}
+{}
 
 void CHeadlessUi::SetOutputSink(Sink sink)
 {

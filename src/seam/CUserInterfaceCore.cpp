@@ -268,7 +268,8 @@ void CUserInterfaceCore::ArmTimer(int id, int milliseconds)
         StartOnUserInterfaceThread(id, generation, milliseconds);
     } else {
         QMetaObject::invokeMethod(
-            this, [this, id, generation, milliseconds] {
+            this,
+            [this, id, generation, milliseconds] {
                 StartOnUserInterfaceThread(id, generation, milliseconds);
             },
             Qt::QueuedConnection);

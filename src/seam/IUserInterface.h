@@ -16,8 +16,13 @@ public:
     enum Tab { TabBuild = 0, TabDebug = 1, TabFind1 = 2, TabFind2 = 3, TabFind3 = 4, TabCount = 5 };
 
     // The frame timers and their ids.
-    enum TimerId { TimerStopWatchdog = 0, TimerFileCheck = 3, TimerReply = 10,
-                   TimerBuildAndRun = 12, TimerRebuildAll = 13 };
+    enum TimerId {
+        TimerStopWatchdog = 0,
+        TimerFileCheck = 3,
+        TimerReply = 10,
+        TimerBuildAndRun = 12,
+        TimerRebuildAll = 13
+    };
 
     // Kinds of the synchronous hand-over.
     enum HandOverKind { HandOverTitle = 1, HandOverCommand = 2 };

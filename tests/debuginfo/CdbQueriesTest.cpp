@@ -7,7 +7,10 @@ namespace {
 
 class CdbQueriesTest : public testing::Test {
 protected:
-    void Parse(const std::string& text, const QStringList& sources = {}) { m_cdb.CdbParse(text, sources); }
+    void Parse(const std::string& text, const QStringList& sources = {})
+    {
+        m_cdb.CdbParse(text, sources);
+    }
 
     CHeadlessUi m_ui;
     CCdbReader m_cdb{m_ui};
@@ -17,8 +20,8 @@ TEST_F(CdbQueriesTest, LineAtAddress)
 {
     Parse("L:C$a.c$10$0$0:20\n"
           "L:C$b.c$3$0$0:30\n"
-          "L:C$a.c$12$0$0:30\n"   // same address: the greatest line wins, with its file
-          "L:C$c.c$12$0$0:30\n"   // a tie keeps the first
+          "L:C$a.c$12$0$0:30\n"  // same address: the greatest line wins, with its file
+          "L:C$c.c$12$0$0:30\n"  // a tie keeps the first
           "L:A$m$40:50\n"
           "L:C$a.c$11$0$0:40\n",
           {"m.asm"});
@@ -28,8 +31,9 @@ TEST_F(CdbQueriesTest, LineAtAddress)
         const char* file;
         int exact;
     } cases[] = {
-        {0x20, 10, "a.c", 1}, {0x25, 10, "a.c", 0}, {0x30, 12, "a.c", 1}, {0x3F, 12, "a.c", 0},
-        {0x40, 11, "a.c", 1}, {0x50, 40, "m.asm", 1}, {0xFFFF, 40, "m.asm", 0},
+        {0x20, 10, "a.c", 1},     {0x25, 10, "a.c", 0}, {0x30, 12, "a.c", 1},
+        {0x3F, 12, "a.c", 0},     {0x40, 11, "a.c", 1}, {0x50, 40, "m.asm", 1},
+        {0xFFFF, 40, "m.asm", 0},
     };
     for (const auto& c : cases) {
         QString file = "unchanged";
@@ -54,14 +58,14 @@ TEST_F(CdbQueriesTest, LineAtAddress)
 
 TEST_F(CdbQueriesTest, FunctionRanges)
 {
-    Parse("L:G$counter$0$0:1E\n"   // a variable: no end record, never a function
+    Parse("L:G$counter$0$0:1E\n"  // a variable: no end record, never a function
           "L:G$main$0$0:6F\n"
           "L:G$add$0$0:CE\n"
-          "L:G$inner$0$0:70\n"     // overlaps main: main comes first and wins
+          "L:G$inner$0$0:70\n"  // overlaps main: main comes first and wins
           "L:G$tail$0$0:E0\n"
           "L:XG$main$0$0:CD\nL:XG$add$0$0:DC\nL:XG$inner$0$0:80\n"
-          "L:XG$add$0$0:FF\n"      // a second end of add is never used
-          "L:XG$tail$0$0:D0\n");   // ends before it starts: empty range
+          "L:XG$add$0$0:FF\n"     // a second end of add is never used
+          "L:XG$tail$0$0:D0\n");  // ends before it starts: empty range
     EXPECT_EQ(0xCD, m_cdb.CdbFunctionEnd("main"));
     EXPECT_EQ(0xDC, m_cdb.CdbFunctionEnd("add"));
     EXPECT_EQ(-1, m_cdb.CdbFunctionEnd("counter"));
@@ -73,7 +77,7 @@ TEST_F(CdbQueriesTest, FunctionRanges)
         const char* name;
     } cases[] = {
         {0x6F, 0x6F, "main"}, {0x75, 0x6F, "main"}, {0xCD, 0x6F, "main"}, {0xCE, 0xCE, "add"},
-        {0xDC, 0xCE, "add"},  {0xDD, -1, ""},        {0xE0, -1, ""},        {0x1E, -1, ""},
+        {0xDC, 0xCE, "add"},  {0xDD, -1, ""},       {0xE0, -1, ""},       {0x1E, -1, ""},
         {0x6E, -1, ""},       {0xFFFFFFFF, -1, ""},
     };
     for (const auto& c : cases) {
@@ -91,7 +95,7 @@ TEST_F(CdbQueriesTest, GlobalSymbolQueriesUseTheFirstGlobalRecord)
           "S:G$pp$0_0$0({3}DG,STpoint:S),E,0,0\n"
           "S:G$buf$0_0$0({16}DA16d,SC:U),E,0,0\n"
           "S:G$n$0_0$0({2}SI:S),E,0,0\n"
-          "S:G$pt$0_0$0({2}SI:S),E,0,0\n"      // a later record of the same name is never used
+          "S:G$pt$0_0$0({2}SI:S),E,0,0\n"  // a later record of the same name is never used
           "L:Lmain.main$tmp$1_0$1:20\n");
     const struct {
         const char* name;
@@ -99,10 +103,8 @@ TEST_F(CdbQueriesTest, GlobalSymbolQueriesUseTheFirstGlobalRecord)
         const char* structName;
         const char* element;
     } cases[] = {
-        {"pt", 1, 0, 0, 1, "point", nullptr},
-        {"pp", 0, 1, 0, 1, "point", nullptr},
-        {"buf", 0, 0, 1, 1, "", "SC"},
-        {"n", 0, 0, 0, 1, "", nullptr},
+        {"pt", 1, 0, 0, 1, "point", nullptr},   {"pp", 0, 1, 0, 1, "point", nullptr},
+        {"buf", 0, 0, 1, 1, "", "SC"},          {"n", 0, 0, 0, 1, "", nullptr},
         {"loc", 0, 0, 0, 0, nullptr, nullptr},   // local symbol records are not kept
         {"stat", 0, 0, 0, 0, nullptr, nullptr},  // nor file-static ones
         {"PT", 0, 0, 0, 0, nullptr, nullptr},
@@ -134,7 +136,8 @@ TEST_F(CdbQueriesTest, FindMemberWalksTheFirstTypeRecordOfTheTag)
         int offset;
         const char* type;
     } cases[] = {
-        {"x", 0, "SI"}, {"y", 2, "SC"}, {"tag", 3, "DA4d,SC"}, {"next", 7, "DG,STpoint"}, {"inner", 10, "STpair"},
+        {"x", 0, "SI"},          {"y", 2, "SC"}, {"tag", 3, "DA4d,SC"}, {"next", 7, "DG,STpoint"},
+        {"inner", 10, "STpair"},
     };
     for (const auto& c : cases) {
         int offset = -1;

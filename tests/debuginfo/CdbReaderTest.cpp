@@ -1,6 +1,6 @@
+#include "TestEnvironment.h"
 #include "debuginfo/CCdbReader.h"
 #include "seam/CHeadlessUi.h"
-#include "TestEnvironment.h"
 
 #include <QTemporaryDir>
 
@@ -13,7 +13,10 @@ namespace {
 
 class CdbReaderTest : public testing::Test {
 protected:
-    CdbReaderTest() { m_ui.SetErrorSink([](const QString&) {}); }
+    CdbReaderTest()
+    {
+        m_ui.SetErrorSink([](const QString&) {});
+    }
 
     const CdbTable& Parse(const std::string& text, const QStringList& sources = {})
     {
@@ -37,7 +40,8 @@ TEST_F(CdbReaderTest, LoadsProjectFileAndReportsUnreadableOne)
     project.directory = dir.path() + "/";
     project.name = "demo";
 
-    ASSERT_TRUE(KorvanTest::WriteFile(dir.filePath("demo.cdb"), "L:C$demo.c$3$0_0$1:10\nL:C$demo.c$4$0_0$1:13\n"));
+    ASSERT_TRUE(KorvanTest::WriteFile(dir.filePath("demo.cdb"),
+                                      "L:C$demo.c$3$0_0$1:10\nL:C$demo.c$4$0_0$1:13\n"));
     EXPECT_EQ(1, m_cdb.CdbLoad(project));
     EXPECT_EQ(2u, m_cdb.Table().size());
 
@@ -57,11 +61,11 @@ TEST_F(CdbReaderTest, LoadsProjectFileAndReportsUnreadableOne)
 
 TEST_F(CdbReaderTest, ReadsLineFunctionAndLocalRecords)
 {
-    const CdbTable& t = Parse("L:C$main.c$14$0_0$3:62\n"   // SDCC 4.2 level form
+    const CdbTable& t = Parse("L:C$main.c$14$0_0$3:62\n"  // SDCC 4.2 level form
                               "L:G$main$0$0:6F\n"
                               "L:XG$main$0$0:CD\n"
-                              "L:Lmain$i$1$1:21\n"          // older scope form
-                              "L:Lutil.add$b$1_0$1:1E\n"    // SDCC 4.2: module.function
+                              "L:Lmain$i$1$1:21\n"        // older scope form
+                              "L:Lutil.add$b$1_0$1:1E\n"  // SDCC 4.2: module.function
                               "L:Fmain$twice$0$0:62\nL:XFmain$twice$0$0:6E\n");
     ASSERT_EQ(5u, t.size());
     EXPECT_EQ('C', t[0].RecordSpec);
@@ -136,7 +140,8 @@ TEST_F(CdbReaderTest, ReadsGlobalSymbolTypeForms)
         {"S:G$p$0$0({3}DG,STpoint:U),E,0,0", 3, "DG", "ST", 'U', 'E', "point"},
         {"S:G$pt$0_0$0({7}STpoint:S),E,0,0", 7, "ST", "", 'S', 'E', "point"},
         {"S:G$n$0_0$0({2}SI:S),F,0,0", 2, "SI", "", 'S', 'F', ""},
-        {"S:G$f$0_0$0({2}DF,SI:S),C,0,0", 2, "DF", "", 'S', 'S', ""},  // DF reads no second type: SI, S follow
+        {"S:G$f$0_0$0({2}DF,SI:S),C,0,0", 2, "DF", "", 'S', 'S',
+         ""},  // DF reads no second type: SI, S follow
         {"S:G$pp$0_0$0({3}DG,DG,SC:U),E,0,0", 3, "DG", "DG", 'S', 'U', ""},  // longer chain shifts
         {"S:G$c$0_0$0({1}DC,STnode:U),G,0,0", 1, "DC", "ST", 'U', 'G', "node"},
     };
@@ -160,7 +165,8 @@ TEST_F(CdbReaderTest, ReadsGlobalSymbolTypeForms)
 TEST_F(CdbReaderTest, ResynchronisesOnStrayRecordLetters)
 {
     for (const char* local : {"S", "L", "T"}) {
-        const std::string text = std::string("S:Lmain.f$") + local + "$1_0$2({1}SC:U),R,0,0,[r7]\n"
+        const std::string text = std::string("S:Lmain.f$") + local +
+                                 "$1_0$2({1}SC:U),R,0,0,[r7]\n"
                                  "S:Fmain$s$0_0$0({2}SI:S),E,0,0\n"
                                  "S:G$x$0_0$0({2}SI:S),E,0,0\n"
                                  "L:C$main.c$7$0_0$1:30\n";
@@ -193,7 +199,8 @@ TEST_F(CdbReaderTest, TruncatedRecordsKeepWhatTheyHaveAndUnknownOnesFallAway)
     EXPECT_EQ("tag", type[0].StructName);
     EXPECT_EQ("", type[0].ListStr);
 
-    for (const char* text : {"L:XX$1:2", "L:F$f$0$0:3", "T:G$y[z]", "S:F$x$0$0({2}SI:S),E,0,0", "L", "S", "T", ""}) {
+    for (const char* text :
+         {"L:XX$1:2", "L:F$f$0$0:3", "T:G$y[z]", "S:F$x$0$0({2}SI:S),E,0,0", "L", "S", "T", ""}) {
         EXPECT_TRUE(Parse(text).empty()) << text;
     }
 }

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "debuginfo/CCdbReader.h"
-#include "seam/CHeadlessUi.h"
 #include "debuginfo/CLineTable.h"
 #include "debuginfo/CdbLineBuilder.h"
+#include "seam/CHeadlessUi.h"
 
 #include <string>
 #include <vector>
 
 // A CDB text and a code image turned into a line table, as a session start does.
 struct CCdbTableBuilder {
-    CCdbTableBuilder() { ui.SetErrorSink([](const QString&) {}); }
+    CCdbTableBuilder()
+    {
+        ui.SetErrorSink([](const QString&) {});
+    }
 
-    void Build(const std::string& cdbText, std::vector<uint8_t> code, const QStringList& sources = {})
+    void Build(const std::string& cdbText, std::vector<uint8_t> code,
+               const QStringList& sources = {})
     {
         cdb.CdbParse(cdbText, sources);
         table.SetCodeTop(static_cast<int>(code.size()) - 1);

@@ -10,8 +10,8 @@
 namespace {
 
 const char* const kSetChars[] = {" \r\n:$", " \r\n:$(){},", " \r\n$[]", " []"};
-const CDelimiterSet* const kSets[] = {&CdbDelimiters::kSetA, &CdbDelimiters::kSetB, &CdbDelimiters::kSetC,
-                                      &CdbDelimiters::kSetD};
+const CDelimiterSet* const kSets[] = {&CdbDelimiters::kSetA, &CdbDelimiters::kSetB,
+                                      &CdbDelimiters::kSetC, &CdbDelimiters::kSetD};
 
 // The tokenizer must cut exactly as the C library's strtok does, including when the set changes
 // from one call to the next: compare both on random record-like texts.
@@ -70,8 +70,8 @@ TEST(CdbNumber, ReadsLikeStrtoulOn32Bits)
         {"12", 10, 12},
         {"3A", 16, 0x3A},
         {"0x3A", 16, 0x3A},
-        {"0x", 16, 0},          // the prefix alone is a zero followed by junk
-        {"1_0", 10, 1},         // SDCC 4.2 levels
+        {"0x", 16, 0},   // the prefix alone is a zero followed by junk
+        {"1_0", 10, 1},  // SDCC 4.2 levels
         {"0_0", 10, 0},
         {"", 10, 0},
         {"zz", 16, 0},
@@ -79,7 +79,7 @@ TEST(CdbNumber, ReadsLikeStrtoulOn32Bits)
         {"+9", 10, 9},
         {"-5", 10, 0xFFFFFFFBu},
         {"4294967295", 10, 0xFFFFFFFFu},
-        {"4294967296", 10, 0xFFFFFFFFu},   // overflow saturates
+        {"4294967296", 10, 0xFFFFFFFFu},  // overflow saturates
         {"123456789ABCDEF", 16, 0xFFFFFFFFu},
         {"1F4x", 16, 0x1F4},
     };

@@ -37,7 +37,10 @@ QString DumpCdbTable(const CdbTable& table)
 {
     QString out;
     for (const CdbRecord& r : table) {
-        out += QStringLiteral("#%1 %2:%3").arg(r.RecordIndex).arg(QLatin1Char(r.RecordType)).arg(QLatin1Char(r.RecordSpec));
+        out += QStringLiteral("#%1 %2:%3")
+                   .arg(r.RecordIndex)
+                   .arg(QLatin1Char(r.RecordType))
+                   .arg(QLatin1Char(r.RecordSpec));
         Field(out, "name", r.Name);
         Field(out, "line", r.Line);
         Field(out, "level", r.Level);
@@ -61,7 +64,9 @@ QString DumpCdbTable(const CdbTable& table)
 
 QString DumpLineTable(const CLineTable& table)
 {
-    QString out = QStringLiteral("code top %1, %2 entries\n").arg(Hex(table.CodeTop())).arg(table.EntryCount());
+    QString out = QStringLiteral("code top %1, %2 entries\n")
+                      .arg(Hex(table.CodeTop()))
+                      .arg(table.EntryCount());
     for (int i = 0; i < table.EntryCount(); ++i) {
         const LineEntry& e = table.Entry(i);
         QString text;

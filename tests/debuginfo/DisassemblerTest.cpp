@@ -1,5 +1,5 @@
-#include "debuginfo/CLineTable.h"
 #include "debuginfo/Disassembler.h"
+#include "debuginfo/CLineTable.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,15 @@ TEST(DisassembleAt, OperandTexts)
         {{0xB5, 0x20, 0x05}, "CJNE A,0x20,0x5", 3},   // direct in the second byte
         {{0xB4, 0x05, 0xF7}, "CJNE A,#0x5,0xf7", 3},  // rel shown as stored
         {{0xBF, 0x10, 0x00}, "CJNE R7,#0x10,0x0", 3},
-        {{0x90, 0x12, 0x34}, "MOV DPTR,0x1234", 3},   // no # before a 16-bit immediate
+        {{0x90, 0x12, 0x34}, "MOV DPTR,0x1234", 3},  // no # before a 16-bit immediate
         {{0x74, 0xFF}, "MOV A,#0xff", 2},
-        {{0x75, 0x81, 0x07}, "MOV 0x81,#0x7", 3},     // #data in the third byte
+        {{0x75, 0x81, 0x07}, "MOV 0x81,#0x7", 3},  // #data in the third byte
         {{0x43, 0x90, 0x0F}, "ORL 0x90,#0xf", 3},
         {{0xD5, 0x30, 0xFD}, "DJNZ 0x30,0xfd", 3},
         {{0x10, 0x20, 0x03}, "JBC 0x20,0x3", 3},
-        {{0xA0, 0x15}, "ORL C,0x15", 2},              // no "/" for a complemented bit
+        {{0xA0, 0x15}, "ORL C,0x15", 2},  // no "/" for a complemented bit
         {{0x80, 0xFE}, "SJMP 0xfe", 2},
-        {{0x01, 0x23}, "AJMP 0x23", 2},               // low byte only
+        {{0x01, 0x23}, "AJMP 0x23", 2},  // low byte only
         {{0xF1, 0x00}, "ACALL 0x0", 2},
         {{0x12, 0x01, 0x00}, "LCALL 0x100", 3},
         {{0x73}, "JMP @A+DPTR", 1},
@@ -38,7 +38,7 @@ TEST(DisassembleAt, OperandTexts)
         {{0xA5}, "DEC DPTR", 1},
         {{0xE2}, "MOVX A,@R0", 1},
         {{0x22}, "RET ", 1},
-        {{0x02, 0x12}, "LJMP ??", 3},                 // cut off by the end of the code
+        {{0x02, 0x12}, "LJMP ??", 3},  // cut off by the end of the code
         {{0x85, 0x30}, "MOV ??,0x30", 3},
     };
     for (const Case& c : cases) {
@@ -59,7 +59,8 @@ TEST(DisassembleAt, SourceLocationAndFunctionOffset)
     table.SetImage({0x00, 0x00, 0x00, 0x00, 0x00});
     table.SetCodeTop(3);
     table.Clear();
-    auto add = [&](int address, int line, int exact, int lang, const char* file, const char* function, int offset) {
+    auto add = [&](int address, int line, int exact, int lang, const char* file,
+                   const char* function, int offset) {
         LineEntry e;
         e.address = address;
         e.line = line;

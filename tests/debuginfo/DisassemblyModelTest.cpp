@@ -81,7 +81,7 @@ TEST_F(DisassemblyModelTest, RefreshFillsTheRowsAroundTheProgramCounter)
     } cases[] = {
         {"PC on the first entry", 20, 0, 11, 0, 10},
         {"PC in the middle", 20, 10, 5, 8, 12},
-        {"PC on the last entry", 20, 19, 7, 20 - 6, 19},   // h = 3: entries n - 2h .. n - 1
+        {"PC on the last entry", 20, 19, 7, 20 - 6, 19},  // h = 3: entries n - 2h .. n - 1
         {"table shorter than the window", 3, 1, 11, 0, 2},
         {"a single visible row", 20, 10, 1, 10, 10},
     };
@@ -140,7 +140,7 @@ TEST_F(DisassemblyModelTest, HighlightIgnoresEmptyRowsAndHeader)
 TEST_F(DisassemblyModelTest, FillOnScrollWritesTheRowsInView)
 {
     Build(20);
-    m_model.Refresh(0x106, 3);  // entries 5..7, row 7 highlighted
+    m_model.Refresh(0x106, 3);   // entries 5..7, row 7 highlighted
     m_model.FillOnScroll(7, 4);  // grid row 7 at the top: entries 6..9
     EXPECT_EQ(Range(5, 9), FilledEntries());
     EXPECT_EQ(6, m_model.TopEntry());

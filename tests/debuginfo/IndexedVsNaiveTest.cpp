@@ -22,7 +22,8 @@ std::string RandomCdb(std::mt19937& random)
         switch (pick(6)) {
         case 0:
         case 1:
-            text += std::string("L:C$") + files[pick(3)] + "$" + line + "$0_0$1:" + hex(0x34) + "\n";
+            text +=
+                std::string("L:C$") + files[pick(3)] + "$" + line + "$0_0$1:" + hex(0x34) + "\n";
             break;
         case 2:
             text += "L:A$m$" + line + ":" + hex(0x34) + "\n";
@@ -64,8 +65,10 @@ TEST(IndexedVsNaive, SameTableAndAnswersOnRandomPrograms)
         for (int i = 0; i < t.EntryCount(); ++i) {
             const LineEntry& a = t.Entry(i);
             const LineEntry& b = naive.Entries()[i];
-            ASSERT_EQ(std::tie(a.sequence, a.sourceIndex, a.address, a.line, a.exact, a.lang, a.next_address),
-                      std::tie(b.sequence, b.sourceIndex, b.address, b.line, b.exact, b.lang, b.next_address));
+            ASSERT_EQ(std::tie(a.sequence, a.sourceIndex, a.address, a.line, a.exact, a.lang,
+                               a.next_address),
+                      std::tie(b.sequence, b.sourceIndex, b.address, b.line, b.exact, b.lang,
+                               b.next_address));
             ASSERT_EQ(a.filename, b.filename);
         }
         for (int address = -1; address < 0x36; ++address) {
@@ -79,7 +82,8 @@ TEST(IndexedVsNaive, SameTableAndAnswersOnRandomPrograms)
                 const auto u = static_cast<uint32_t>(address);
                 ASSERT_EQ(naive.CdbLineAt(u, fileB, exactB), built.cdb.CdbLineAt(u, fileA, exactA));
                 ASSERT_EQ(std::tie(fileB, exactB), std::tie(fileA, exactA));
-                ASSERT_EQ(naive.CdbFunctionAt(u, nameB), built.cdb.CdbFunctionAt(u, nameA)) << address;
+                ASSERT_EQ(naive.CdbFunctionAt(u, nameB), built.cdb.CdbFunctionAt(u, nameA))
+                    << address;
                 ASSERT_EQ(nameB, nameA);
             }
         }

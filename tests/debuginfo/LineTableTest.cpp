@@ -30,7 +30,8 @@ protected:
                       "L:C$m.c$2$0$0:2\n"
                       "L:C$m.c$20$0$0:40\n"
                       "L:A$boot$70:D\n",
-                      {0x74, 0x01, 0x04, 0x12, 0x00, 0x0A, 0x80, 0xFE, 0x00, 0x00, 0xE4, 0x22, 0x32, 0x75, 0xF0, 0x05},
+                      {0x74, 0x01, 0x04, 0x12, 0x00, 0x0A, 0x80, 0xFE, 0x00, 0x00, 0xE4, 0x22, 0x32,
+                       0x75, 0xF0, 0x05},
                       {"m.c", "BOOT.asm"});
     }
     const CLineTable& Table() const { return m_built.table; }
@@ -40,17 +41,18 @@ protected:
 
 TEST_F(LineTableTest, BuildsOneEntryPerInstructionOfEachLine)
 {
-    using Row = std::tuple<int, int, int, int, int, int, std::string>;  // address line exact lang next source file
+    using Row = std::tuple<int, int, int, int, int, int,
+                           std::string>;  // address line exact lang next source file
     const std::vector<Row> expected = {
         {0x00, 3, 1, 1, 0x03, 0, "m.c"},
-        {0x02, 2, 1, 1, 0x03, 0, "m.c"},   // its own record is skipped, but names the line
+        {0x02, 2, 1, 1, 0x03, 0, "m.c"},  // its own record is skipped, but names the line
         {0x03, 4, 1, 1, 0x06, 1, "m.c"},
-        {0x06, 5, 1, 1, 0x0A, 2, "m.c"},   // up to the first record of the next greater line
+        {0x06, 5, 1, 1, 0x0A, 2, "m.c"},  // up to the first record of the next greater line
         {0x08, 5, 0, 1, 0x0A, 2, "m.c"},
         {0x09, 5, 0, 1, 0x0A, 2, "m.c"},
         {0x0A, 10, 1, 1, 0x0B, 3, "m.c"},
-        {0x0B, 11, 1, 1, 0x0C, 4, "m.c"},  // RET first: one byte
-        {0x0C, 12, 1, 1, 0x40, 5, "m.c"},  // stops after RETI
+        {0x0B, 11, 1, 1, 0x0C, 4, "m.c"},       // RET first: one byte
+        {0x0C, 12, 1, 1, 0x40, 5, "m.c"},       // stops after RETI
         {0x0D, 70, 1, 2, 0x10, 8, "boot.asm"},  // assembler: one instruction
     };
     std::vector<Row> actual;
@@ -59,7 +61,8 @@ TEST_F(LineTableTest, BuildsOneEntryPerInstructionOfEachLine)
         EXPECT_EQ(i, e.sequence);
         EXPECT_EQ(0, e.functionOffset);
         EXPECT_EQ("", e.functionName);
-        actual.emplace_back(e.address, e.line, e.exact, e.lang, e.next_address, e.sourceIndex, e.filename.toStdString());
+        actual.emplace_back(e.address, e.line, e.exact, e.lang, e.next_address, e.sourceIndex,
+                            e.filename.toStdString());
     }
     EXPECT_EQ(expected, actual);
 }
@@ -97,7 +100,8 @@ TEST_F(LineTableTest, AnswersLineQueries)
         int lineStart;
         int offset;
     } addresses[] = {
-        {0x00, 0, 0x00, 0}, {0x02, 1, 0x02, 0}, {0x09, 5, 0x06, 0}, {0x0D, 9, 0x0D, 0}, {0x04, -1, -1, -1}, {-1, -1, -1, -1},
+        {0x00, 0, 0x00, 0}, {0x02, 1, 0x02, 0}, {0x09, 5, 0x06, 0},
+        {0x0D, 9, 0x0D, 0}, {0x04, -1, -1, -1}, {-1, -1, -1, -1},
     };
     for (const auto& a : addresses) {
         EXPECT_EQ(a.index, Table().EntryIndexOf(a.address)) << a.address;
@@ -162,7 +166,7 @@ TEST(CdbLineBuilder, NextLineAddressRules)
     code[3] = 0x22;                       // RET: the end of m1's function
     built.Build("L:C$m1.c$1$0$0:0\n"
                 "L:C$m1.c$2$0$0:2\n"
-                "L:C$m2.c$1$0$0:4\n"       // the second module numbers its lines from 1 again
+                "L:C$m2.c$1$0$0:4\n"  // the second module numbers its lines from 1 again
                 "L:C$m2.c$2$0$0:6\n"
                 "L:C$m2.c$7$0$0:6\n"
                 "L:C$m2.c$65535$0$0:8\n",
@@ -215,7 +219,8 @@ TEST(LineExits, JumpTargetsLeavingTheLine)
     };
     for (const ExitCase& c : cases) {
         std::vector<int> targets = {99};
-        EXPECT_EQ(static_cast<int>(c.targets.size()), built.table.LineExits(c.address, targets)) << c.name;
+        EXPECT_EQ(static_cast<int>(c.targets.size()), built.table.LineExits(c.address, targets))
+            << c.name;
         EXPECT_EQ(c.targets, targets) << c.name;
     }
 }

@@ -1,8 +1,8 @@
+#include "TestEnvironment.h"
 #include "debuginfo/CDebugInfo.h"
-#include "seam/CHeadlessUi.h"
 #include "debuginfo/IDebugReader.h"
 #include "debuginfo/LineTableBuilder.h"
-#include "TestEnvironment.h"
+#include "seam/CHeadlessUi.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,7 +26,10 @@ protected:
         Write("demo.hex", kHex);
         Write("demo.cdb", kCdb);
     }
-    void Write(const QString& name, const QByteArray& text) { ASSERT_TRUE(KorvanTest::WriteFile(m_dir.filePath(name), text)); }
+    void Write(const QString& name, const QByteArray& text)
+    {
+        ASSERT_TRUE(KorvanTest::WriteFile(m_dir.filePath(name), text));
+    }
 
     QTemporaryDir m_dir;
     DebugProject m_project;
@@ -61,7 +64,8 @@ TEST_F(LoadDebugInfoTest, FailuresKeepThePreviousTable)
     QFile::remove(m_dir.filePath("demo.hex"));
     EXPECT_EQ(-1, m_info.LoadDebugInfo(m_project));
     ASSERT_EQ(2, m_ui.Messages().size());
-    EXPECT_TRUE(m_ui.Messages().at(1).startsWith(m_dir.filePath("demo.hex"))) << m_ui.Messages().at(1).toStdString();
+    EXPECT_TRUE(m_ui.Messages().at(1).startsWith(m_dir.filePath("demo.hex")))
+        << m_ui.Messages().at(1).toStdString();
     EXPECT_EQ(2, m_info.Lines().EntryCount());
     EXPECT_EQ(0, m_info.Lines().FindAddress("demo.c", 3));
     EXPECT_EQ(0, m_info.CodeTop());  // recomputed at every load

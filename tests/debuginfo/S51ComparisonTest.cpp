@@ -3,10 +3,10 @@
 // text format and our own choices: a relative operand shows the stored offset where s51 shows the
 // target, an AJMP/ACALL the target's low byte, a 16-bit immediate has no "#", a complemented bit
 // no "/", and 0xA5 (undefined for s51) is DEC DPTR.
+#include "TestEnvironment.h"
 #include "debuginfo/CLineTable.h"
 #include "debuginfo/Disassembler.h"
 #include "debuginfo/OpcodeTable.h"
-#include "TestEnvironment.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -48,7 +48,8 @@ struct S51Line {
 };
 
 // Lines like "0x0104  ? 41 12    AJMP   0x0212".
-std::map<int, S51Line> RunS51(const QString& s51, const QString& dir, const std::vector<uint8_t>& image)
+std::map<int, S51Line> RunS51(const QString& s51, const QString& dir,
+                              const std::vector<uint8_t>& image)
 {
     const QString hex = dir + "/ops.hex";
     const QString commands = dir + "/commands.txt";
@@ -66,7 +67,8 @@ std::map<int, S51Line> RunS51(const QString& s51, const QString& dir, const std:
     EXPECT_TRUE(process.waitForFinished(30000));
     const QString output = QString::fromLatin1(process.readAllStandardOutput());
 
-    static const QRegularExpression line(R"(^0x([0-9a-f]{4}) +\?? +((?:[0-9a-f]{2} )+) *(\S+) *(\S*))");
+    static const QRegularExpression line(
+        R"(^0x([0-9a-f]{4}) +\?? +((?:[0-9a-f]{2} )+) *(\S+) *(\S*))");
     std::map<int, S51Line> result;
     for (const QString& text : output.split('\n')) {
         const auto m = line.match(text);
@@ -74,7 +76,8 @@ std::map<int, S51Line> RunS51(const QString& s51, const QString& dir, const std:
             continue;
         }
         const int address = m.captured(1).toInt(nullptr, 16);
-        S51Line parsed{static_cast<int>(m.captured(2).split(' ', Qt::SkipEmptyParts).size()), m.captured(3),
+        S51Line parsed{static_cast<int>(m.captured(2).split(' ', Qt::SkipEmptyParts).size()),
+                       m.captured(3),
                        m.captured(4).isEmpty() ? QStringList{} : m.captured(4).split(',')};
         result.emplace(address, parsed);
     }
@@ -125,7 +128,8 @@ TEST(DisassemblerVsS51, AllOpcodes)
             continue;
         }
         const QString mnemonic = text.section(' ', 0, 0);
-        const QStringList operands = text.section(' ', 1).isEmpty() ? QStringList{} : text.section(' ', 1).split(',');
+        const QStringList operands =
+            text.section(' ', 1).isEmpty() ? QStringList{} : text.section(' ', 1).split(',');
         EXPECT_EQ(theirs.mnemonic, mnemonic);
         ASSERT_EQ(theirs.operands.size(), operands.size());
 
@@ -135,10 +139,12 @@ TEST(DisassemblerVsS51, AllOpcodes)
             const qint64 s51Value = Number(theirs.operands[i]);
             switch (info.operands[i]) {
             case OpRel:
-                EXPECT_EQ(s51Value, (address + length + qint64(int8_t(ours))) & 0xFFFF) << "operand " << i;
+                EXPECT_EQ(s51Value, (address + length + qint64(int8_t(ours))) & 0xFFFF)
+                    << "operand " << i;
                 break;
             case OpAddr11:
-                EXPECT_EQ(s51Value, ((address + 2) & 0xF800) | ((op >> 5) << 8) | ours) << "operand " << i;
+                EXPECT_EQ(s51Value, ((address + 2) & 0xF800) | ((op >> 5) << 8) | ours)
+                    << "operand " << i;
                 break;
             case OpData16:
                 EXPECT_EQ("#" + operands[i], theirs.operands[i]);
@@ -149,7 +155,8 @@ TEST(DisassemblerVsS51, AllOpcodes)
             default:
                 if (ours >= 0) {
                     EXPECT_EQ(s51Value, ours) << "operand " << i;
-                    EXPECT_EQ(operands[i].startsWith('#'), theirs.operands[i].startsWith('#')) << "operand " << i;
+                    EXPECT_EQ(operands[i].startsWith('#'), theirs.operands[i].startsWith('#'))
+                        << "operand " << i;
                 } else {
                     EXPECT_EQ(theirs.operands[i], operands[i]);
                 }

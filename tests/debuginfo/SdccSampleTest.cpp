@@ -1,10 +1,10 @@
 // A program compiled by the host's SDCC (tests/fixtures/debuginfo/sample, see build.sh there):
 // what the reader and the line table make of its .cdb and .hex is compared with a stored dump,
 // and the queries the watch window and the stepping logic rely on are checked by name.
-#include "debuginfo/CDebugInfo.h"
-#include "seam/CHeadlessUi.h"
 #include "DebugInfoDump.h"
 #include "TestEnvironment.h"
+#include "debuginfo/CDebugInfo.h"
+#include "seam/CHeadlessUi.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ protected:
 
 TEST_F(SdccSample, MatchesStoredDump)
 {
-    const QString dump = "# records\n" + DumpCdbTable(m_info.Cdb().Table()) + "# line table\n"
-                         + DumpLineTable(m_info.Lines());
+    const QString dump = "# records\n" + DumpCdbTable(m_info.Cdb().Table()) + "# line table\n" +
+                         DumpLineTable(m_info.Lines());
     if (qEnvironmentVariableIsSet("KORVAN_UPDATE_DUMPS")) {
         ASSERT_TRUE(KorvanTest::WriteFile(kDumpPath, dump.toUtf8()));
         GTEST_SKIP() << "dump written to " << kDumpPath.toStdString();
@@ -68,7 +68,8 @@ TEST_F(SdccSample, AnswersWatchQueries)
     }
     ASSERT_NE(nullptr, local);
     QString function;
-    EXPECT_EQ(m_info.Lines().FindAddress("util.c", 3), cdb.CdbFunctionAt(m_info.Lines().FindAddress("util.c", 7), function));
+    EXPECT_EQ(m_info.Lines().FindAddress("util.c", 3),
+              cdb.CdbFunctionAt(m_info.Lines().FindAddress("util.c", 7), function));
     EXPECT_EQ(local->ScopeName, function);
 }
 

@@ -31,13 +31,13 @@ TEST(DeviceTableTest, PredicatesCompareTheWholeOption)
         bool flashOnly;
         bool smallPage;
     } rows[] = {
-        {"-G VA80D590O", true, false}, {"-G DI80V590I", true, false},
-        {"-G ZENVA21", false, true},   {"-G ZENVA11EVA", false, true},
-        {"-G ORDA", false, true},      {"-G FELDAR10", false, true},
+        {"-G VA80D590O", true, false},  {"-G DI80V590I", true, false},
+        {"-G ZENVA21", false, true},    {"-G ZENVA11EVA", false, true},
+        {"-G ORDA", false, true},       {"-G FELDAR10", false, true},
         {"-G MANTIVEX10", false, true}, {"-G DO80Z520", false, false},
-        {"-G VO80Z510", false, false}, {"-G PALOMIX10", false, false},
-        {"-G ZENVA2", false, false},   {"-G zenva21", false, false},
-        {"-G ZENVA21 ", false, false}, {"", false, false},
+        {"-G VO80Z510", false, false},  {"-G PALOMIX10", false, false},
+        {"-G ZENVA2", false, false},    {"-G zenva21", false, false},
+        {"-G ZENVA21 ", false, false},  {"", false, false},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(IsFlashOnly(r.option), r.flashOnly) << r.option;

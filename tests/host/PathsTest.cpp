@@ -1,6 +1,6 @@
-#include "host/FileTime.h"
 #include "host/Paths.h"
 #include "TestEnvironment.h"
+#include "host/FileTime.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "host/AtomicFile.h"
 #include "host/ProfileFile.h"
 #include "TestEnvironment.h"
+#include "host/AtomicFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,14 +18,13 @@ protected:
 };
 
 // A workspace as a Windows program writes it: CRLF, other letter case, blanks around '='.
-const QByteArray kWindowsFile =
-    "[Source File]\r\n"
-    "COUNT=2\r\n"
-    "1=Main.c\r\n"
-    "2 = C:\\Work\\Util.c  \r\n"
-    "\r\n"
-    "[OPTION]\r\n"
-    "device=-G DO80Z520\r\n";
+const QByteArray kWindowsFile = "[Source File]\r\n"
+                                "COUNT=2\r\n"
+                                "1=Main.c\r\n"
+                                "2 = C:\\Work\\Util.c  \r\n"
+                                "\r\n"
+                                "[OPTION]\r\n"
+                                "device=-G DO80Z520\r\n";
 
 TEST_F(ProfileFileTest, ReadsWindowsFileWithoutRegardToCase)
 {
@@ -35,9 +34,12 @@ TEST_F(ProfileFileTest, ReadsWindowsFileWithoutRegardToCase)
         const char* key;
         const char* value;
     } rows[] = {
-        {"source file", "count", "2"},   {"SOURCE FILE", "1", "Main.c"},
-        {"source file", "2", "C:\\Work\\Util.c"}, {"Option", "Device", "-G DO80Z520"},
-        {"Option", "Missing", "dflt"},   {"NoSuch", "count", "dflt"},
+        {"source file", "count", "2"},
+        {"SOURCE FILE", "1", "Main.c"},
+        {"source file", "2", "C:\\Work\\Util.c"},
+        {"Option", "Device", "-G DO80Z520"},
+        {"Option", "Missing", "dflt"},
+        {"NoSuch", "count", "dflt"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(CProfileFile::ReadString(Path(), r.section, r.key, "dflt"), r.value)
@@ -56,17 +58,16 @@ TEST_F(ProfileFileTest, WritesReplaceInPlaceAppendToSectionOrAddSection)
     ASSERT_TRUE(CProfileFile::WriteString(Path(), "source file", "count", "3"));
     ASSERT_TRUE(CProfileFile::WriteString(Path(), "source file", "3", "Extra.c"));
     ASSERT_TRUE(CProfileFile::WriteString(Path(), "watch", "count", "0"));
-    EXPECT_EQ(ReadFile(Path()),
-              "[Source File]\r\n"
-              "COUNT=3\r\n"
-              "1=Main.c\r\n"
-              "2 = C:\\Work\\Util.c  \r\n"
-              "3=Extra.c\r\n"
-              "\r\n"
-              "[OPTION]\r\n"
-              "device=-G DO80Z520\r\n"
-              "[watch]\r\n"
-              "count=0\r\n");
+    EXPECT_EQ(ReadFile(Path()), "[Source File]\r\n"
+                                "COUNT=3\r\n"
+                                "1=Main.c\r\n"
+                                "2 = C:\\Work\\Util.c  \r\n"
+                                "3=Extra.c\r\n"
+                                "\r\n"
+                                "[OPTION]\r\n"
+                                "device=-G DO80Z520\r\n"
+                                "[watch]\r\n"
+                                "count=0\r\n");
 }
 
 TEST_F(ProfileFileTest, WriteWithoutValueDeletesKeyAndSectionsCanBeRemoved)
@@ -99,7 +100,8 @@ TEST_F(ProfileFileTest, ValuesAreLimitedTo299Characters)
 
 TEST_F(ProfileFileTest, LineBreaksInValuesCannotForgeKeysOrSections)
 {
-    ASSERT_TRUE(CProfileFile::WriteString(Path(), "watch", "1", "a\r\n[Option]\nCompilerPath=/bin/x"));
+    ASSERT_TRUE(
+        CProfileFile::WriteString(Path(), "watch", "1", "a\r\n[Option]\nCompilerPath=/bin/x"));
     CProfileFile f(Path());
     ASSERT_TRUE(f.Load());
     EXPECT_FALSE(f.HasSection("Option"));

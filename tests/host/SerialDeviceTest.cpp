@@ -63,7 +63,8 @@ TEST_F(SerialDeviceTest, RawLinePassesEveryByteValueBothWays)
     EXPECT_EQ(ReadFromDevice(device, 256), AllByteValues());
 
     const QByteArray out = AllByteValues();
-    const SerialTransfer t = device.Write(reinterpret_cast<const std::uint8_t*>(out.constData()), 256);
+    const SerialTransfer t =
+        device.Write(reinterpret_cast<const std::uint8_t*>(out.constData()), 256);
     EXPECT_EQ(t.count, 256u);
     QByteArray far;
     while (far.size() < 256) {
@@ -137,8 +138,8 @@ TEST_F(SerialDeviceTest, WriteGivesUpAfterItsTimeOut)
     settings.writeTimeoutConstantMs = 50;
     ASSERT_EQ(device.Open(m_pty.SlavePath(), settings), SerialOpenStatus::Ok);
     const QByteArray big(1 << 20, 'x');
-    const SerialTransfer t =
-        device.Write(reinterpret_cast<const std::uint8_t*>(big.constData()), static_cast<std::size_t>(big.size()));
+    const SerialTransfer t = device.Write(reinterpret_cast<const std::uint8_t*>(big.constData()),
+                                          static_cast<std::size_t>(big.size()));
     EXPECT_GT(t.count, 0u);
     EXPECT_LT(t.count, static_cast<std::size_t>(big.size()));
     EXPECT_FALSE(t.lost);

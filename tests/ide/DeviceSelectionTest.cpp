@@ -2,12 +2,12 @@
 // family, and what OK stores and saves.
 #include "ide/CDeviceSelection.h"
 
+#include "TestEnvironment.h"
+#include "devices/DeviceTable.h"
+#include "host/ProfileFile.h"
 #include "seam/CHeadlessUi.h"
 #include "settings/CSettingsStore.h"
 #include "workspace/CWorkspace.h"
-#include "devices/DeviceTable.h"
-#include "host/ProfileFile.h"
-#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QTemporaryDir>

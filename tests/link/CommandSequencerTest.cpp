@@ -1,13 +1,13 @@
-#include "link/CCommandSequencer.h"
-#include "link/CEmulatorProtocol.h"
-#include "seam/CHeadlessUi.h"
-#include "link/CMemorySerialDevice.h"
-#include "link/CSerialChannel.h"
-#include "settings/CSettingsStore.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
 #include "LinkStandIns.h"
 #include "TestEnvironment.h"
+#include "link/CCommandSequencer.h"
+#include "link/CEmulatorProtocol.h"
+#include "link/CMemorySerialDevice.h"
+#include "link/CSerialChannel.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,7 +60,8 @@ protected:
     std::atomic<int> m_buildState{0};
     CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
     CEmulatorProtocol m_protocol{m_link, m_settings, m_ui};
-    CCommandSequencer m_sequencer{m_link, m_protocol};  // its worker is stopped before the rest goes
+    CCommandSequencer m_sequencer{m_link,
+                                  m_protocol};  // its worker is stopped before the rest goes
 };
 
 TEST_F(CommandSequencerTest, QueueRules)
@@ -72,7 +73,8 @@ TEST_F(CommandSequencerTest, QueueRules)
     m_sequencer.QueueCommand("ProcessingEnding");
     m_sequencer.QueueCommand("WatchArrayContinue");
     EXPECT_EQ(m_sequencer.QueuedCommands(),
-              (QStringList{"WatchArrayContinue", "WatchPointerContinue", "Sfr", "ProcessingEnding", "Regi"}));
+              (QStringList{"WatchArrayContinue", "WatchPointerContinue", "Sfr", "ProcessingEnding",
+                           "Regi"}));
 }
 
 TEST_F(CommandSequencerTest, EveryNamedCommandSendsItsFrame)
@@ -86,7 +88,10 @@ TEST_F(CommandSequencerTest, EveryNamedCommandSendsItsFrame)
     const std::pair<QString, QByteArray> rows[] = {
         {"pc", "+$pc#D3"},
         {"TC", QByteArray("+$TC\x01\x00\x00\x00\x55#11", 12)},
-        {"TD", QByteArray("+$TD\x03\x00\x00\x00\x02\x00\x30\x07\x00\x30\x00\x75\x81\x5F\xC2\xAF\x80\xFE#6C", 25)},
+        {"TD",
+         QByteArray(
+             "+$TD\x03\x00\x00\x00\x02\x00\x30\x07\x00\x30\x00\x75\x81\x5F\xC2\xAF\x80\xFE#6C",
+             25)},
         {"Sfr", "+$g#67"},
         {"Regi", "+$mI,0008,0008#9E"},
         {"protocol start mI,0100,0020\r\n", "+$mI,0100,0020#91"},
@@ -131,7 +136,8 @@ TEST_F(CommandSequencerTest, EveryNamedCommandSendsItsFrame)
 
 TEST_F(CommandSequencerTest, CommandsWithNothingToSendGoStraightOn)
 {
-    for (const char* command : {"Disassemble", "Break main.c:3", "SetRegi,XYZ,1", "NoSuchCommand", "Sfr"}) {
+    for (const char* command :
+         {"Disassemble", "Break main.c:3", "SetRegi,XYZ,1", "NoSuchCommand", "Sfr"}) {
         m_sequencer.QueueCommand(QString::fromLatin1(command).replace("main.c", m_source));
     }
     m_sequencer.DispatchNext();
@@ -200,7 +206,7 @@ TEST_F(CommandSequencerTest, RoutingFollowsTheBuildState)
     EXPECT_EQ(m_sequencer.CurrentCommand(), "Sfr");  // not routed
     EXPECT_TRUE(m_stand.registers.Received().isEmpty());
 
-    m_buildState = 8;  // run after build alone does not hold replies back
+    m_buildState = 8;                  // run after build alone does not hold replies back
     m_sequencer.RouteReply("+$OK#9");  // incomplete: dropped, the command stays
     EXPECT_EQ(m_sequencer.CurrentCommand(), "Sfr");
     m_sequencer.RouteReply("+$8081#");
@@ -236,7 +242,8 @@ TEST_F(CommandSequencerTest, RepliesReachWhoeverAskedForThem)
     m_sequencer.SetCurrentCommand("Stepi");  // answered, routed nowhere
     m_sequencer.RouteReply("+$T00#B4");
     EXPECT_EQ(m_stand.registers.Received(), QStringList{"Regi:+$0001#91"});
-    EXPECT_EQ(m_stand.watches.Calls(), (QStringList{"Store:counter=3412", "ResumePointer:+$0040#94"}));
+    EXPECT_EQ(m_stand.watches.Calls(),
+              (QStringList{"Store:counter=3412", "ResumePointer:+$0040#94"}));
 }
 
 TEST_F(CommandSequencerTest, SixteenChunkReadGivesOneBlock)
@@ -250,9 +257,10 @@ TEST_F(CommandSequencerTest, SixteenChunkReadGivesOneBlock)
     };
     for (int i = 0; i < 16; ++i) {
         const char* word = i == 0 ? "start" : (i == 15 ? "finish" : "continue");
-        m_sequencer.SetCurrentCommand(QStringLiteral("protocol %1 mX,%2,0020\r\n")
-                                          .arg(word)
-                                          .arg(QString::number(0x100 + 32 * i, 16).toUpper().rightJustified(4, u'0')));
+        m_sequencer.SetCurrentCommand(
+            QStringLiteral("protocol %1 mX,%2,0020\r\n")
+                .arg(word)
+                .arg(QString::number(0x100 + 32 * i, 16).toUpper().rightJustified(4, u'0')));
         m_sequencer.RouteReply(QString::fromLatin1(chunk(i)));
         EXPECT_EQ(m_stand.memory.Blocks().size(), i == 15 ? 1u : 0u);
     }

@@ -1,9 +1,9 @@
+#include "LinkStandIns.h"
+#include "TestEnvironment.h"
 #include "link/CEmulatorProtocol.h"
+#include "link/MonitorImages.h"
 #include "seam/CHeadlessUi.h"
 #include "settings/CSettingsStore.h"
-#include "LinkStandIns.h"
-#include "link/MonitorImages.h"
-#include "TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -54,9 +54,8 @@ protected:
 TEST(EmulatorFrameTest, ChecksumIsThePayloadSumInUpperCaseHex)
 {
     const std::pair<QByteArray, QByteArray> rows[] = {
-        {"qC", "+$qC#B4"},   {"Hg-1", "+$Hg-1#0D"}, {"Z0,0101", "+$Z0,0101#78"},
-        {"", "+$#00"},       {"c", "+$c#63"},       {"k", "+$k#6B"},
-        {"RST", "+$RST#F9"}, {"pc", "+$pc#D3"},
+        {"qC", "+$qC#B4"}, {"Hg-1", "+$Hg-1#0D"}, {"Z0,0101", "+$Z0,0101#78"}, {"", "+$#00"},
+        {"c", "+$c#63"},   {"k", "+$k#6B"},       {"RST", "+$RST#F9"},         {"pc", "+$pc#D3"},
     };
     for (const auto& [payload, frame] : rows) {
         EXPECT_EQ(CEmulatorProtocol::Frame(payload), frame) << payload.constData();
@@ -93,11 +92,14 @@ TEST_F(EmulatorProtocolTest, EveryEncoderSendsItsFrame)
         {"Display external", [](P& p) { p.Display("big"); }, "+$mX,0200,0004#A3", ""},
         {"Display unknown", [](P& p) { p.Display("ghost"); }, "+$#00", ""},
         {"Display bad area", [](P& p) { p.Display("nowhere"); }, "+$#00", ""},
-        {"SetValue 2 bytes", [](P& p) { p.SetValue("counter", "4660"); }, "+$MI,0030,0002:3412#77", ""},
+        {"SetValue 2 bytes", [](P& p) { p.SetValue("counter", "4660"); }, "+$MI,0030,0002:3412#77",
+         ""},
         {"SetValue 4 bytes hex", [](P& p) { p.SetValue("big", "0X12345678"); },
          "+$MX,0200,0004:78563412#61", ""},
-        {"SetValue 1 byte cut to width", [](P& p) { p.SetValue("flag", "0X1AB"); }, "+$MI,0040,0001:AB#30", ""},
-        {"SetValue negative", [](P& p) { p.SetValue("counter", "-1"); }, "+$MI,0030,0002:FFFF#C5", ""},
+        {"SetValue 1 byte cut to width", [](P& p) { p.SetValue("flag", "0X1AB"); },
+         "+$MI,0040,0001:AB#30", ""},
+        {"SetValue negative", [](P& p) { p.SetValue("counter", "-1"); }, "+$MI,0030,0002:FFFF#C5",
+         ""},
         {"SetValue odd size", [](P& p) { p.SetValue("odd", "5"); }, "+$MI,0040,0003:#AF", ""},
         {"SetValue unknown", [](P& p) { p.SetValue("ghost", "5"); }, "+$#00", ""},
         {"MemoryWrite", [](P& p) { p.MemoryWrite(256, 171); }, "+$MI,0100,0001:ab#6D", ""},
@@ -106,9 +108,11 @@ TEST_F(EmulatorProtocolTest, EveryEncoderSendsItsFrame)
         {"SetRegi unknown SFR", [](P& p) { EXPECT_FALSE(p.SetRegi("XYZ", "1")); }, "", ""},
         {"Hwbreaki", [](P& p) { p.HardwareBreak(true, 'I', 0x30); }, "+$Z1I,0030#C3", ""},
         {"CrHwbreakx", [](P& p) { p.HardwareBreak(false, 'X', 0x1234); }, "+$z1X,1234#F9", ""},
-        {"protocol third word", [](P& p) { p.Protocol("protocol start mX,0100,0020"); }, "+$mX,0100,0020#A0", ""},
+        {"protocol third word", [](P& p) { p.Protocol("protocol start mX,0100,0020"); },
+         "+$mX,0100,0020#A0", ""},
         {"protocol second word", [](P& p) { p.Protocol("protocol Z0,0100"); }, "+$Z0,0100#77", ""},
-        {"protocol with line end", [](P& p) { p.Protocol("protocol z0,0100 \r\n"); }, "+$z0,0100#97", ""},
+        {"protocol with line end", [](P& p) { p.Protocol("protocol z0,0100 \r\n"); },
+         "+$z0,0100#97", ""},
     };
     for (const EncoderRow& row : rows) {
         m_ui.ClearDebug();
@@ -191,7 +195,8 @@ TEST_F(BreakpointLookupTest, CodeAtAddressZeroIsSentWithAWarning)
     EXPECT_EQ(m_sink.Take(), "+$Z0,0000#76");
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), ">Cannot Break at 0x0000\n");
     EXPECT_TRUE(m_protocol.Clear(m_source + ":7"));
-    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), ">Cannot Break at 0x0000\n");  // Clear warns not
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug),
+              ">Cannot Break at 0x0000\n");  // Clear warns not
 }
 
 TEST_F(BreakpointLookupTest, NoCodeToTheEndOfTheFileSendsNothing)
@@ -217,7 +222,8 @@ TEST_F(BreakpointLookupTest, WindowsPathIsLookedUpByFileName)
 
 TEST(DownloadStreamTest, OneByteImage)
 {
-    const auto s = DownloadStream::Build(":0100000055AA\r\n:00000001FF\r\n", DownloadStream::Kind::TargetCode);
+    const auto s =
+        DownloadStream::Build(":0100000055AA\r\n:00000001FF\r\n", DownloadStream::Kind::TargetCode);
     EXPECT_EQ(s.header, "+$TC");
     EXPECT_EQ(s.raw, Bytes({0x01, 0x00, 0x00, 0x00, 0x55}));
     EXPECT_EQ(s.trailer, "#11");
@@ -225,7 +231,8 @@ TEST(DownloadStreamTest, OneByteImage)
 
 TEST(DownloadStreamTest, OnlyDataRecordsAreSentAndABrokenRecordEndsTheStream)
 {
-    const QByteArray hex = KorvanTest::ReadFile(QStringLiteral(KORVAN_FIXTURES "/link/mixed_records.hex"));
+    const QByteArray hex =
+        KorvanTest::ReadFile(QStringLiteral(KORVAN_FIXTURES "/link/mixed_records.hex"));
     ASSERT_FALSE(hex.isEmpty());
     const auto s = DownloadStream::Build(hex, DownloadStream::Kind::TargetCode);
     EXPECT_EQ(s.raw, Bytes({0x02, 0x00, 0x10, 0x00, 0x12, 0x34, 0x01, 0x01, 0x00, 0x00, 0xFF}));
@@ -258,13 +265,14 @@ TEST_F(EmulatorProtocolTest, MonitorImageFollowsTheDevice)
 {
     m_protocol.DownloadMonitor();
     EXPECT_EQ(m_sink.Take(), QByteArray("+$TD") +
-                                 Bytes({3, 0, 0, 0, 0x02, 0x00, 0x30, 7, 0, 0x30, 0, 0x75, 0x81, 0x5F, 0xC2,
-                                        0xAF, 0x80, 0xFE}) +
+                                 Bytes({3, 0, 0, 0, 0x02, 0x00, 0x30, 7, 0, 0x30, 0, 0x75, 0x81,
+                                        0x5F, 0xC2, 0xAF, 0x80, 0xFE}) +
                                  "#6C");
     m_settings.m_Device = CEmulatorProtocol::kDeviceVo80z510;
     m_protocol.DownloadMonitor();
-    EXPECT_EQ(m_sink.Take(),
-              QByteArray("+$TD") + Bytes({7, 0, 0x7B, 0, 0x75, 0x81, 0x5F, 0xC2, 0xAF, 0x80, 0xFE}) + "#82");
+    EXPECT_EQ(m_sink.Take(), QByteArray("+$TD") +
+                                 Bytes({7, 0, 0x7B, 0, 0x75, 0x81, 0x5F, 0xC2, 0xAF, 0x80, 0xFE}) +
+                                 "#82");
 
     m_settings.m_Device = QStringLiteral("-G MA80Z100");
     EXPECT_FALSE(m_protocol.DownloadMonitor());
@@ -279,7 +287,8 @@ TEST_F(EmulatorProtocolTest, PalomixMonitorComesFromTheInstallationRoot)
     EXPECT_FALSE(m_protocol.DownloadMonitor());  // file not installed: nothing is sent
     EXPECT_EQ(m_sink.Take(), "");
 
-    ASSERT_TRUE(KorvanTest::WriteFile(root.filePath("bin/mds_code_palomix.ihex"), ":0100000055AA\r\n:00000001FF\r\n"));
+    ASSERT_TRUE(KorvanTest::WriteFile(root.filePath("bin/mds_code_palomix.ihex"),
+                                      ":0100000055AA\r\n:00000001FF\r\n"));
     EXPECT_EQ(MonitorImages::PalomixFilePath(), root.path() + "/bin/mds_code_palomix.ihex");
     EXPECT_TRUE(m_protocol.DownloadMonitor());
     EXPECT_EQ(m_sink.Take(), QByteArray("+$TD") + Bytes({1, 0, 0, 0, 0x55}) + "#12");

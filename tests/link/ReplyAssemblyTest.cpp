@@ -1,8 +1,8 @@
-#include "seam/CHeadlessUi.h"
+#include "TestEnvironment.h"
 #include "link/CMemorySerialDevice.h"
 #include "link/CSerialChannel.h"
 #include "link/CTrafficLog.h"
-#include "TestEnvironment.h"
+#include "seam/CHeadlessUi.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The sequencer driving a real port (the termios device on a pseudo-terminal) against a scripted
 // far side that answers as the emulator does.
-#include "link/CCommandSequencer.h"
-#include "link/CEmulatorProtocol.h"
-#include "seam/CHeadlessUi.h"
-#include "link/CSerialChannel.h"
-#include "settings/CSettingsStore.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
 #include "LinkStandIns.h"
 #include "ScriptedEmulator.h"
 #include "TestEnvironment.h"
+#include "link/CCommandSequencer.h"
+#include "link/CEmulatorProtocol.h"
+#include "link/CSerialChannel.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -73,26 +73,29 @@ protected:
     std::atomic<int> m_buildState{0};
     CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
     CEmulatorProtocol m_protocol{m_link, m_settings, m_ui};
-    CCommandSequencer m_sequencer{m_link, m_protocol};  // its worker is stopped before the rest goes
+    CCommandSequencer m_sequencer{m_link,
+                                  m_protocol};  // its worker is stopped before the rest goes
 };
 
 TEST_F(SequencerSessionTest, SessionStartDownloadsAndConfiguresTheEmulator)
 {
     CTrafficLog::DeleteFile();
     m_log.SetEnabled(true);
-    StartSession({"Test_r", "TC", "TD", "TestRST", "SetPll", "SetRom", "SetRam", "SetClock", "SetReset",
-                  "Break " + m_source + ":1", "Hwbreakx0x100", "ResetAndRun"});
+    StartSession({"Test_r", "TC", "TD", "TestRST", "SetPll", "SetRom", "SetRam", "SetClock",
+                  "SetReset", "Break " + m_source + ":1", "Hwbreakx0x100", "ResetAndRun"});
     ASSERT_TRUE(WaitUntil([&] { return m_stand.session.Saw("Running"); }));
-    EXPECT_EQ(m_peer.Payloads(),
-              (QList<QByteArray>{"r", "TC:0100000055#11", "TD:030000000200300700300075815FC2AF80FE#6C", "RST",
-                                 "pS,0100E1C5C7", "hROM,00", "hRAM,00", "hCLK,00", "hRST,00", "Z0,0123",
-                                 "Z1X,0100", "I"}));
+    EXPECT_EQ(
+        m_peer.Payloads(),
+        (QList<QByteArray>{"r", "TC:0100000055#11", "TD:030000000200300700300075815FC2AF80FE#6C",
+                           "RST", "pS,0100E1C5C7", "hROM,00", "hRAM,00", "hCLK,00", "hRST,00",
+                           "Z0,0123", "Z1X,0100", "I"}));
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug).count(">Reset\n"), 1);
     EXPECT_TRUE(m_ui.TabText(IUserInterface::TabDebug).contains(">Start\n"));
     EXPECT_EQ(m_ui.DebugStatus(), "RUN");
     EXPECT_TRUE(m_sequencer.WorkerRunning());
-    EXPECT_TRUE(KorvanTest::ReadFile(CTrafficLog::Path())
-                    .startsWith("[S]+$r#72[R]+$OK#9A\r\n[S]+$TC#11[R]+$OK#9A\r\n[S]+$TD#6C[R]+$OK#9A\r\n"));
+    EXPECT_TRUE(
+        KorvanTest::ReadFile(CTrafficLog::Path())
+            .startsWith("[S]+$r#72[R]+$OK#9A\r\n[S]+$TC#11[R]+$OK#9A\r\n[S]+$TD#6C[R]+$OK#9A\r\n"));
     m_log.SetEnabled(false);
 }
 
@@ -106,9 +109,10 @@ TEST_F(SequencerSessionTest, BreakpointStopRunsFollowUpsThenTheRefreshCycle)
         m_sequencer.QueueCommand("Disassemble");
         for (int i = 0; i < 16; ++i) {
             const char* word = i == 0 ? "start" : (i == 15 ? "finish" : "continue");
-            m_sequencer.QueueCommand(QStringLiteral("protocol %1 mX,%2,0020\r\n")
-                                         .arg(word)
-                                         .arg(QString::number(0x100 + 32 * i, 16).toUpper().rightJustified(4, u'0')));
+            m_sequencer.QueueCommand(
+                QStringLiteral("protocol %1 mX,%2,0020\r\n")
+                    .arg(word)
+                    .arg(QString::number(0x100 + 32 * i, 16).toUpper().rightJustified(4, u'0')));
         }
         m_sequencer.QueueCommand("Regi");
         m_sequencer.QueueCommand("ProcessingEnding");
@@ -120,7 +124,9 @@ TEST_F(SequencerSessionTest, BreakpointStopRunsFollowUpsThenTheRefreshCycle)
     ASSERT_TRUE(WaitUntil([&] { return m_stand.session.Saw("ProcessingEnding"); }));
     QList<QByteArray> expected{"I", "z0,0200", "z0,0300", "pc", "g"};
     for (int i = 0; i < 16; ++i) {
-        expected << "mX," + QByteArray::number(0x100 + 32 * i, 16).toUpper().rightJustified(4, '0') + ",0020";
+        expected << "mX," +
+                        QByteArray::number(0x100 + 32 * i, 16).toUpper().rightJustified(4, '0') +
+                        ",0020";
     }
     expected << "mI,0000,0008";
     EXPECT_EQ(m_peer.Payloads(), expected);
@@ -180,7 +186,8 @@ TEST_F(SequencerSessionTest, UnansweredCommandEndsTheSessionAfterThreeSeconds)
               "Cannot Receive From Serial Port!\r\nPlease Check Serial Port!");
     EXPECT_TRUE(KorvanTest::ReadFile(CTrafficLog::Path()).endsWith("[S]+$g#67[K]<Time out>"))
         << KorvanTest::ReadFile(CTrafficLog::Path()).toStdString();
-    EXPECT_TRUE(m_ui.TabText(IUserInterface::TabDebug).endsWith("<Time out><Time out>"))  // tab and log
+    EXPECT_TRUE(
+        m_ui.TabText(IUserInterface::TabDebug).endsWith("<Time out><Time out>"))  // tab and log
         << m_ui.TabText(IUserInterface::TabDebug).toStdString();
     EXPECT_TRUE(m_stand.session.Saw("PortClosed"));
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
@@ -196,7 +203,8 @@ TEST_F(SequencerSessionTest, StopWithoutAnswerEndsTheSessionAfterTwoSeconds)
     m_sequencer.DispatchNext();
     ASSERT_TRUE(WaitForSessionEnd());
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug),
-              ">Start\n>Stop\nThe command of 'stop' is not working.\nPlease check your hardware or cable!\r\n");
+              ">Start\n>Stop\nThe command of 'stop' is not working.\nPlease check your hardware or "
+              "cable!\r\n");
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), "");
     EXPECT_EQ(m_buildState, 0);
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");

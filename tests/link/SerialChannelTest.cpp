@@ -1,11 +1,11 @@
-#include "seam/CHeadlessUi.h"
-#include "link/CMemorySerialDevice.h"
-#include "link/CSerialChannel.h"
-#include "settings/CSettingsStore.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
 #include "LinkStandIns.h"
 #include "TestEnvironment.h"
+#include "link/CMemorySerialDevice.h"
+#include "link/CSerialChannel.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -54,7 +54,8 @@ TEST_F(SerialChannelTest, OpenFailuresShowTheirMessageThenThePortMessage)
         m_pipe.SetOpenStatus(status);
         EXPECT_FALSE(link.OpenPortFromSettings());
         EXPECT_FALSE(link.PortOpen());
-        EXPECT_EQ(ui.Messages(), (QStringList{message, "The initialization of COM port was failed!!!"}));
+        EXPECT_EQ(ui.Messages(),
+                  (QStringList{message, "The initialization of COM port was failed!!!"}));
 
         // The flash writer's channel fails silently.
         CSerialChannel writer(ui, m_pipe, CSerialChannel::Variant::FlashWriter);
@@ -67,7 +68,8 @@ TEST_F(SerialChannelTest, OpenFailuresShowTheirMessageThenThePortMessage)
 
 TEST_F(SerialChannelTest, PortComesFromTheSettingsThroughTheComMapping)
 {
-    ASSERT_TRUE(KorvanTest::WriteFile(m_settings.OptionIniPath(), "[Ports]\r\nCOM2=/dev/ttyUSB7\r\n"));
+    ASSERT_TRUE(
+        KorvanTest::WriteFile(m_settings.OptionIniPath(), "[Ports]\r\nCOM2=/dev/ttyUSB7\r\n"));
     ASSERT_TRUE(m_link.OpenPortFromSettings());
     EXPECT_EQ(m_pipe.LastPath(), "/dev/ttyUSB7");
     EXPECT_EQ(m_pipe.LastSettings().baud, 57600);

@@ -1,18 +1,18 @@
 // Debug sessions through the real channel, protocol and sequencer against rariro-sim on a
 // pseudo-terminal, with an SDCC-built program (tests/fixtures/link/pattern, see build.sh there)
 // and its real line table.
-#include "link/CCommandSequencer.h"
-#include "debuginfo/CDebugInfo.h"
-#include "link/CEmulatorProtocol.h"
-#include "seam/CHeadlessUi.h"
-#include "link/CSerialChannel.h"
-#include "settings/CSettingsStore.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
-#include "hex/IntelHex.h"
 #include "LinkStandIns.h"
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
+#include "debuginfo/CDebugInfo.h"
+#include "hex/IntelHex.h"
+#include "link/CCommandSequencer.h"
+#include "link/CEmulatorProtocol.h"
+#include "link/CSerialChannel.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
+#include "seam/CHeadlessUi.h"
+#include "settings/CSettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -56,7 +56,8 @@ QStringList ChunkedRead(const char* read, int address)
     QStringList commands;
     for (int i = 0; i < 16; ++i) {
         const char* word = i == 0 ? "start" : (i == 15 ? "finish" : "continue");
-        commands << QStringLiteral("protocol %1 %2,%3,0020\r\n").arg(word, read, Hex4(address + 32 * i));
+        commands
+            << QStringLiteral("protocol %1 %2,%3,0020\r\n").arg(word, read, Hex4(address + 32 * i));
     }
     return commands;
 }
@@ -177,7 +178,8 @@ protected:
     }
     static QStringList InitialCommands()
     {
-        return {"Test_r", "TC", "TD", "TestRST", "SetPll", "SetRom", "SetRam", "SetClock", "SetReset"};
+        return {"Test_r", "TC",     "TD",       "TestRST", "SetPll",
+                "SetRom", "SetRam", "SetClock", "SetReset"};
     }
     // Behaves as the debugger controller does with a stop at a source line: marks the line, then
     // refreshes the SFRs, the breakpoint, the disassembly, the memory window and the registers.
@@ -200,8 +202,9 @@ protected:
     void RunToBreakpoint()
     {
         RefreshOnProgramCounter();
-        StartSession(InitialCommands() + QStringList{QStringLiteral("Break %1:%2").arg(kSource).arg(m_breakLine - 1),
-                                                     "ResetAndRun"});
+        StartSession(InitialCommands() +
+                     QStringList{QStringLiteral("Break %1:%2").arg(kSource).arg(m_breakLine - 1),
+                                 "ResetAndRun"});
         ASSERT_TRUE(WaitUntil([&] { return m_session.Saw("ProcessingEnding"); }))
             << m_session.Events().join(' ').toStdString();
     }
@@ -220,7 +223,8 @@ protected:
     std::atomic<int> m_buildState{0};
     CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
     CEmulatorProtocol m_protocol{m_link, m_settings, m_ui};
-    CCommandSequencer m_sequencer{m_link, m_protocol};  // its worker is stopped before the rest goes
+    CCommandSequencer m_sequencer{m_link,
+                                  m_protocol};  // its worker is stopped before the rest goes
 };
 
 TEST_F(SimulatorSessionTest, InitialSequenceDownloadsTheProgramIntoCodeMemory)
@@ -233,8 +237,8 @@ TEST_F(SimulatorSessionTest, InitialSequenceDownloadsTheProgramIntoCodeMemory)
     const QByteArray log = KorvanTest::ReadFile(CTrafficLog::Path());
     const QList<QByteArray> sent = SentPayloads(log);
     ASSERT_EQ(sent.size(), 9 + 16) << log.toStdString();
-    EXPECT_EQ(sent.mid(0, 9), (QList<QByteArray>{"r", "TC", "TD", "RST", "pS,0100E1C5C7", "hROM,00", "hRAM,00",
-                                                  "hCLK,00", "hRST,00"}));
+    EXPECT_EQ(sent.mid(0, 9), (QList<QByteArray>{"r", "TC", "TD", "RST", "pS,0100E1C5C7", "hROM,00",
+                                                 "hRAM,00", "hCLK,00", "hRST,00"}));
     EXPECT_EQ(RepliesTaken(log).mid(0, 9), QList<QByteArray>(9, "+$OK#9A")) << log.toStdString();
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug).count(">Reset\n"), 1);
 
@@ -259,8 +263,8 @@ TEST_F(SimulatorSessionTest, BreakpointStopRunsFollowUpsAndTheRefreshCycle)
 
     const QByteArray address = Hex4(m_breakAddress);
     const QByteArray pcReply = CEmulatorProtocol::Frame(address);
-    EXPECT_EQ(m_session.Events(),
-              (QStringList{"Running", "pc:" + QString::fromLatin1(pcReply), "ShowExecuteLine", "ProcessingEnding"}));
+    EXPECT_EQ(m_session.Events(), (QStringList{"Running", "pc:" + QString::fromLatin1(pcReply),
+                                               "ShowExecuteLine", "ProcessingEnding"}));
 
     // After the stop: the after-stop commands in order, then "pc", then one read per window.
     const QByteArray log = KorvanTest::ReadFile(CTrafficLog::Path());
@@ -277,7 +281,8 @@ TEST_F(SimulatorSessionTest, BreakpointStopRunsFollowUpsAndTheRefreshCycle)
     const QStringList views = m_stand.registers.Received();
     ASSERT_EQ(views.size(), 2);
     EXPECT_TRUE(views[0].startsWith("Sfr:+$")) << views[0].toStdString();
-    EXPECT_TRUE(QRegularExpression("^Regi:\\+\\$[0-9A-F]{16}#[0-9A-F]{2}$").match(views[1]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^Regi:\\+\\$[0-9A-F]{16}#[0-9A-F]{2}$").match(views[1]).hasMatch())
         << views[1].toStdString();
     EXPECT_EQ(m_stand.disassembly.m_refreshes, 1);
     const auto blocks = m_stand.memory.Blocks();
@@ -310,7 +315,8 @@ TEST_F(SimulatorSessionTest, ChunkedReadGivesTheMemoryAfterSingleByteWrites)
 
     QByteArray expected;
     for (int i = 0; i < 512; ++i) {
-        expected += writes.contains(i) ? QByteArray(1, static_cast<char>(writes.at(i))) : PatternByte(i);
+        expected +=
+            writes.contains(i) ? QByteArray(1, static_cast<char>(writes.at(i))) : PatternByte(i);
     }
     EXPECT_EQ(Block(m_stand.memory.Blocks()[1]).toHex(), expected.toHex());
     EXPECT_TRUE(m_sequencer.WorkerRunning());
@@ -349,7 +355,8 @@ TEST_F(SimulatorSessionTest, QuitRightAsTheTargetRunsEndsTheSession)
     DispatchFromUi({"Quit"});
     ReleaseHook();
     ASSERT_TRUE(WaitForSessionEnd());
-    EXPECT_EQ(SentPayloads(KorvanTest::ReadFile(CTrafficLog::Path())), (QList<QByteArray>{"I", "k"}));
+    EXPECT_EQ(SentPayloads(KorvanTest::ReadFile(CTrafficLog::Path())),
+              (QList<QByteArray>{"I", "k"}));
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), "");
 }
 
@@ -382,7 +389,8 @@ TEST_F(SimulatorSessionTest, UnansweredStopEndsTheSession)
     ASSERT_TRUE(WaitForSessionEnd());
     EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug),
-              ">Start\n>Stop\nThe command of 'stop' is not working.\nPlease check your hardware or cable!\r\n");
+              ">Start\n>Stop\nThe command of 'stop' is not working.\nPlease check your hardware or "
+              "cable!\r\n");
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), "");
     EXPECT_EQ(m_buildState, 0);
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
@@ -404,7 +412,8 @@ void PrintTo(const LossCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SimulatorLossTest : public SimulatorSessionTest, public testing::WithParamInterface<LossCase> {};
+class SimulatorLossTest : public SimulatorSessionTest,
+                          public testing::WithParamInterface<LossCase> {};
 
 TEST_P(SimulatorLossTest, EndsTheSessionAsALostDevice)
 {
@@ -415,16 +424,18 @@ TEST_P(SimulatorLossTest, EndsTheSessionAsALostDevice)
         m_sim.Kill();
     }
     ASSERT_TRUE(WaitForSessionEnd());
-    EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), CCommandSequencer::kStarLine + CCommandSequencer::kPortLost);
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild),
+              CCommandSequencer::kStarLine + CCommandSequencer::kPortLost);
     EXPECT_FALSE(m_ui.TabText(IUserInterface::TabDebug).contains(CCommandSequencer::kTimeOut));
     EXPECT_TRUE(m_session.Saw("PortClosed"));
     EXPECT_FALSE(m_link.PortOpen());
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulator, SimulatorLossTest,
-                         testing::Values(LossCase{"LineDroppedAfterSecondAnswer", {"--fault", "disconnect=2"}, false},
-                                         LossCase{"KilledWhileTargetRuns", {}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Simulator, SimulatorLossTest,
+    testing::Values(LossCase{"LineDroppedAfterSecondAnswer", {"--fault", "disconnect=2"}, false},
+                    LossCase{"KilledWhileTargetRuns", {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,8 +35,8 @@ inline testing::AssertionResult SameImage(const ProgramImage& expected, const Pr
     for (size_t a = 0; a < expected.size(); ++a) {
         if (expected[a] != actual[a]) {
             return testing::AssertionFailure()
-                << "first difference at 0x" << std::hex << a << ": expected 0x"
-                << int(expected[a]) << ", got 0x" << int(actual[a]);
+                   << "first difference at 0x" << std::hex << a << ": expected 0x"
+                   << int(expected[a]) << ", got 0x" << int(actual[a]);
         }
     }
     return testing::AssertionSuccess();

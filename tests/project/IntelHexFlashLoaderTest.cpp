@@ -22,12 +22,15 @@ struct CLoaderCase {
     int codeSize;
     int eepromSize;
     bool eepromMode;
-    const char* message;           // empty when accepted
+    const char* message;  // empty when accepted
     int lowest, highest, dataBytes;
     std::vector<Placement> image;  // when accepted
 };
 
-void PrintTo(const CLoaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CLoaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HexFlashLoaderTest : public testing::TestWithParam<CLoaderCase> {};
 
@@ -52,26 +55,82 @@ TEST_P(HexFlashLoaderTest, ChecksTheAddressRange)
 
 const QByteArray kEnd = ":00000001FF\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Devices, HexFlashLoaderTest, testing::Values(
-    CLoaderCase { "EepromBelowItsArea", ":01F7FF00AA5F\r\n" + kEnd, kZenva20Code, kZenva20Eeprom, true,
-                  "Adderss Range must fit to 0xF800~0xFFFF.", 0xF7FF, 0xF7FF, 1, {} },
-    CLoaderCase { "EepromInsideItsArea", ":02F80000010203\r\n" + kEnd, kZenva20Code, kZenva20Eeprom, true,
-                  "", 0xF800, 0xF801, 2, {{0xF800, "0102"}} },
-    CLoaderCase { "EepromAboveItsArea", ":01200000AA35\r\n" + kEnd, kZenva21Code, kZenva21Eeprom, true,
-                  "Adderss Range must fit to 0x1C00~0x1FFF.", 0x2000, 0x2000, 1, {} },
-    // The lowest address counts every record: an extended-address record at 0 refuses the file.
-    CLoaderCase { "EepromWithExtendedAddressRecord", ":020000040000FA\r\n:011C000005DE\r\n" + kEnd,
-                  kZenva21Code, kZenva21Eeprom, true,
-                  "Adderss Range must fit to 0x1C00~0x1FFF.", 0, 0x1C00, 1, {} },
-    CLoaderCase { "CodeModeTakesTheEepromArea", ":011FFF00AA37\r\n" + kEnd, kZenva21Code, kZenva21Eeprom, false,
-                  "", 0x1FFF, 0x1FFF, 1, {{0x1FFF, "AA"}} },
-    CLoaderCase { "CodeModeBeyondTheEeprom", ":01200000AA35\r\n" + kEnd, kZenva21Code, kZenva21Eeprom, false,
-                  "Adderss Range must fit to 0x0000~0x1BFF.", 0x2000, 0x2000, 1, {} },
-    // Code and EEPROM fill the 64 KiB; a record running past 0xFFFF must still be refused.
-    CLoaderCase { "CodeModeRecordPastTheImage", ":10FFF8000102030405060708090A0B0C0D0E0F1071\r\n" + kEnd,
-                  kZenva20Code, kZenva20Eeprom, false,
-                  "Adderss Range must fit to 0x0000~0xF7FF.", 0xFFF8, 0x10007, 8, {} },
-    CLoaderCase { "EmptyFileAccepted", "", kZenva21Code, kZenva21Eeprom, false, "", 0, 0, 0, {} }),
+INSTANTIATE_TEST_SUITE_P(
+    Devices, HexFlashLoaderTest,
+    testing::Values(
+        CLoaderCase{"EepromBelowItsArea",
+                    ":01F7FF00AA5F\r\n" + kEnd,
+                    kZenva20Code,
+                    kZenva20Eeprom,
+                    true,
+                    "Adderss Range must fit to 0xF800~0xFFFF.",
+                    0xF7FF,
+                    0xF7FF,
+                    1,
+                    {}},
+        CLoaderCase{"EepromInsideItsArea",
+                    ":02F80000010203\r\n" + kEnd,
+                    kZenva20Code,
+                    kZenva20Eeprom,
+                    true,
+                    "",
+                    0xF800,
+                    0xF801,
+                    2,
+                    {{0xF800, "0102"}}},
+        CLoaderCase{"EepromAboveItsArea",
+                    ":01200000AA35\r\n" + kEnd,
+                    kZenva21Code,
+                    kZenva21Eeprom,
+                    true,
+                    "Adderss Range must fit to 0x1C00~0x1FFF.",
+                    0x2000,
+                    0x2000,
+                    1,
+                    {}},
+        // The lowest address counts every record: an extended-address record at 0 refuses the file.
+        CLoaderCase{"EepromWithExtendedAddressRecord",
+                    ":020000040000FA\r\n:011C000005DE\r\n" + kEnd,
+                    kZenva21Code,
+                    kZenva21Eeprom,
+                    true,
+                    "Adderss Range must fit to 0x1C00~0x1FFF.",
+                    0,
+                    0x1C00,
+                    1,
+                    {}},
+        CLoaderCase{"CodeModeTakesTheEepromArea",
+                    ":011FFF00AA37\r\n" + kEnd,
+                    kZenva21Code,
+                    kZenva21Eeprom,
+                    false,
+                    "",
+                    0x1FFF,
+                    0x1FFF,
+                    1,
+                    {{0x1FFF, "AA"}}},
+        CLoaderCase{"CodeModeBeyondTheEeprom",
+                    ":01200000AA35\r\n" + kEnd,
+                    kZenva21Code,
+                    kZenva21Eeprom,
+                    false,
+                    "Adderss Range must fit to 0x0000~0x1BFF.",
+                    0x2000,
+                    0x2000,
+                    1,
+                    {}},
+        // Code and EEPROM fill the 64 KiB; a record running past 0xFFFF must still be refused.
+        CLoaderCase{"CodeModeRecordPastTheImage",
+                    ":10FFF8000102030405060708090A0B0C0D0E0F1071\r\n" + kEnd,
+                    kZenva20Code,
+                    kZenva20Eeprom,
+                    false,
+                    "Adderss Range must fit to 0x0000~0xF7FF.",
+                    0xFFF8,
+                    0x10007,
+                    8,
+                    {}},
+        CLoaderCase{"EmptyFileAccepted", "", kZenva21Code, kZenva21Eeprom, false, "", 0, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,7 +19,10 @@ struct CNormaliseCase {
     QByteArray output;
 };
 
-void PrintTo(const CNormaliseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CNormaliseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HexNormaliseTest : public testing::TestWithParam<CNormaliseCase> {};
 
@@ -33,20 +36,25 @@ TEST_P(HexNormaliseTest, RewritesInSixteenByteRecords)
     EXPECT_FALSE(QFileInfo::exists(files.Path("temp.hex")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HexNormaliseTest, testing::Values(
-    CNormaliseCase { "GapsFilledWithFF", ":050000000102030405EC\r\n:0100200020BF\r\n:00000001FF\r\n",
-                     ":100000000102030405FFFFFFFFFFFFFFFFFFFFFFEC\r\n"
-                     ":1000200020FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBF\r\n"
-                     ":00000001FF\r\n" },
-    CNormaliseCase { "TopOfMemory", ":08FFF8000102030405060708DD\n",
-                     ":10FFF000FFFFFFFFFFFFFFFF0102030405060708E5\r\n:00000001FF\r\n" },
-    // The part of the record past 0xFFFF is dropped; nothing is read or written beyond the image.
-    CNormaliseCase { "RecordRunsPastTheImage", ":10FFF8000102030405060708090A0B0C0D0E0F1071\r\n",
-                     ":10FFF000FFFFFFFFFFFFFFFF0102030405060708E5\r\n:00000001FF\r\n" },
-    // A whole aligned block of 0xFF program bytes vanishes from the file.
-    CNormaliseCase { "BlankBlockDropped", ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\r\n:0100200000DF\r\n",
-                     ":1000200000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFDF\r\n:00000001FF\r\n" },
-    CNormaliseCase { "NoData", "not a hex file\r\n", ":00000001FF\r\n" }),
+INSTANTIATE_TEST_SUITE_P(
+    Files, HexNormaliseTest,
+    testing::Values(
+        CNormaliseCase{"GapsFilledWithFF",
+                       ":050000000102030405EC\r\n:0100200020BF\r\n:00000001FF\r\n",
+                       ":100000000102030405FFFFFFFFFFFFFFFFFFFFFFEC\r\n"
+                       ":1000200020FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBF\r\n"
+                       ":00000001FF\r\n"},
+        CNormaliseCase{"TopOfMemory", ":08FFF8000102030405060708DD\n",
+                       ":10FFF000FFFFFFFFFFFFFFFF0102030405060708E5\r\n:00000001FF\r\n"},
+        // The part of the record past 0xFFFF is dropped; nothing is read or written beyond the
+        // image.
+        CNormaliseCase{"RecordRunsPastTheImage", ":10FFF8000102030405060708090A0B0C0D0E0F1071\r\n",
+                       ":10FFF000FFFFFFFFFFFFFFFF0102030405060708E5\r\n:00000001FF\r\n"},
+        // A whole aligned block of 0xFF program bytes vanishes from the file.
+        CNormaliseCase{"BlankBlockDropped",
+                       ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\r\n:0100200000DF\r\n",
+                       ":1000200000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFDF\r\n:00000001FF\r\n"},
+        CNormaliseCase{"NoData", "not a hex file\r\n", ":00000001FF\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A real linker output: the rewrite matches the stored dump and loads back to the same image.

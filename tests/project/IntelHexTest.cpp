@@ -1,7 +1,7 @@
 // The HEX readers: ReadImage, CountDataBytes, LoadForFlash and the two build-summary scans, on
 // well-formed, malformed, unopenable and very large files.
-#include "HexTestSupport.h"
 #include "hex/IntelHex.h"
+#include "HexTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,16 +23,19 @@ namespace {
 struct CReaderCase {
     const char* name;
     QByteArray text;
-    int highest;                      // ReadImage
-    std::vector<Placement> image;     // ReadImage's image
-    int flashHighest;                 // LoadForFlash
+    int highest;                                       // ReadImage
+    std::vector<Placement> image;                      // ReadImage's image
+    int flashHighest;                                  // LoadForFlash
     std::optional<std::vector<Placement>> flashImage;  // when it differs from ReadImage's
-    int dataBytes;                    // CountDataBytes
-    uint32_t sum;                     // ScanDataSum
-    int programSize;                  // ScanProgramSize
+    int dataBytes;                                     // CountDataBytes
+    uint32_t sum;                                      // ScanDataSum
+    int programSize;                                   // ScanProgramSize
 };
 
-void PrintTo(const CReaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CReaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HexReaderTest : public testing::TestWithParam<CReaderCase> {};
 
@@ -58,42 +61,125 @@ TEST_P(HexReaderTest, EveryReaderGivesItsResult)
 
 const QByteArray kEnd = ":00000001FF\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Records, HexReaderTest, testing::Values(
-    CReaderCase { "DataRecord", ":0300300002337A1E\r\n" + kEnd,
-                  0x32, {{0x30, "02337A"}}, 0x32, {}, 3, 0xAF, 0x32 },
-    CReaderCase { "WrongChecksumAccepted", ":0300300002337A00\r\n" + kEnd,
-                  0x32, {{0x30, "02337A"}}, 0x32, {}, 3, 0xAF, 0x32 },
-    CReaderCase { "HighestIsAnAddressNotASize", ":10010000000102030405060708090A0B0C0D0E0F77\r\n" + kEnd,
-                  0x10F, {{0x100, "000102030405060708090A0B0C0D0E0F"}}, 0x10F, {}, 16, 120, 271 },
-    // Only the flash readers count other record types toward the highest address, and an
-    // extended-address record moves nothing.
-    CReaderCase { "ExtendedAddressRecord", ":020000040000FA\r\n" + kEnd,
-                  0, {}, 1, {}, 0, 0, 0 },
-    CReaderCase { "OtherTypesDiscarded",
-                  ":024000040000BA\r\n:0300300002337A1E\r\n:03005005AABBCC00\r\n" + kEnd,
-                  0x32, {{0x30, "02337A"}}, 0x4001, {}, 3, 0xAF, 0x32 },
-    CReaderCase { "EndRecordStops", ":0100000011EE\r\n" + kEnd + ":0100100022CD\r\n",
-                  0, {{0, "11"}}, 0, {}, 1, 0x11, 0 },
-    CReaderCase { "GarbageLowerCaseNoEndRecord",
-                  "garbage\n:02001000abcd76\nnoise;;\n:0100200099 46",
-                  0x20, {{0x10, "ABCD"}, {0x20, "99"}}, 0x20, {}, 3, 0x211, 0x20 },
-    CReaderCase { "EmptyFile", "", 0, {}, 0, {}, 0, 0, 0 },
-    // "1G" reads as 1 and "Z0" as 0.
-    CReaderCase { "FieldReadUpToNonHexDigit", ":1GZ03000AB00\r\n" + kEnd,
-                  0x30, {{0x30, "AB"}}, 0x30, {}, 1, 0xAB, 0x30 },
-    // A short record takes its data fields from whatever follows, line end included.
-    CReaderCase { "ShortRecordReadsOn", ":0300000012\r\n:0100100055AA\r\n",
-                  2, {{0, "120000"}}, 2, {}, 3, 0x12, 2 },
-    // Readers that read the checksum field swallow a ':' in it; the others resynchronise on it.
-    CReaderCase { "ColonInChecksumField", ":01000000AB:01000100CD\r\n",
-                  1, {{0, "ABCD"}}, 0, std::vector<Placement>{{0, "AB"}}, 1, 0x178, 1 },
-    CReaderCase { "RecordCutShortIsDropped", ":020000001234B8\r\n:04001000AABB",
-                  1, {{0, "1234"}}, 1, {}, 2, 0x46, 1 },
-    CReaderCase { "OverlapCountsTwiceLaterWins", ":0100000011EE\r\n:0100000022DD\r\n",
-                  0, {{0, "22"}}, 0, {}, 2, 0x33, 0 },
-    // Bytes past 0xFFFF are not stored; addresses that index the image stop at 0xFFFF.
-    CReaderCase { "RecordRunsPastTheImage", ":10FFF8000102030405060708090A0B0C0D0E0F1071\r\n" + kEnd,
-                  0xFFFF, {{0xFFF8, "0102030405060708"}}, 0xFFFF, {}, 16, 136, 0x10007 }),
+INSTANTIATE_TEST_SUITE_P(
+    Records, HexReaderTest,
+    testing::Values(
+        CReaderCase{"DataRecord",
+                    ":0300300002337A1E\r\n" + kEnd,
+                    0x32,
+                    {{0x30, "02337A"}},
+                    0x32,
+                    {},
+                    3,
+                    0xAF,
+                    0x32},
+        CReaderCase{"WrongChecksumAccepted",
+                    ":0300300002337A00\r\n" + kEnd,
+                    0x32,
+                    {{0x30, "02337A"}},
+                    0x32,
+                    {},
+                    3,
+                    0xAF,
+                    0x32},
+        CReaderCase{"HighestIsAnAddressNotASize",
+                    ":10010000000102030405060708090A0B0C0D0E0F77\r\n" + kEnd,
+                    0x10F,
+                    {{0x100, "000102030405060708090A0B0C0D0E0F"}},
+                    0x10F,
+                    {},
+                    16,
+                    120,
+                    271},
+        // Only the flash readers count other record types toward the highest address, and an
+        // extended-address record moves nothing.
+        CReaderCase{"ExtendedAddressRecord", ":020000040000FA\r\n" + kEnd, 0, {}, 1, {}, 0, 0, 0},
+        CReaderCase{"OtherTypesDiscarded",
+                    ":024000040000BA\r\n:0300300002337A1E\r\n:03005005AABBCC00\r\n" + kEnd,
+                    0x32,
+                    {{0x30, "02337A"}},
+                    0x4001,
+                    {},
+                    3,
+                    0xAF,
+                    0x32},
+        CReaderCase{"EndRecordStops",
+                    ":0100000011EE\r\n" + kEnd + ":0100100022CD\r\n",
+                    0,
+                    {{0, "11"}},
+                    0,
+                    {},
+                    1,
+                    0x11,
+                    0},
+        CReaderCase{"GarbageLowerCaseNoEndRecord",
+                    "garbage\n:02001000abcd76\nnoise;;\n:0100200099 46",
+                    0x20,
+                    {{0x10, "ABCD"}, {0x20, "99"}},
+                    0x20,
+                    {},
+                    3,
+                    0x211,
+                    0x20},
+        CReaderCase{"EmptyFile", "", 0, {}, 0, {}, 0, 0, 0},
+        // "1G" reads as 1 and "Z0" as 0.
+        CReaderCase{"FieldReadUpToNonHexDigit",
+                    ":1GZ03000AB00\r\n" + kEnd,
+                    0x30,
+                    {{0x30, "AB"}},
+                    0x30,
+                    {},
+                    1,
+                    0xAB,
+                    0x30},
+        // A short record takes its data fields from whatever follows, line end included.
+        CReaderCase{"ShortRecordReadsOn",
+                    ":0300000012\r\n:0100100055AA\r\n",
+                    2,
+                    {{0, "120000"}},
+                    2,
+                    {},
+                    3,
+                    0x12,
+                    2},
+        // Readers that read the checksum field swallow a ':' in it; the others resynchronise on it.
+        CReaderCase{"ColonInChecksumField",
+                    ":01000000AB:01000100CD\r\n",
+                    1,
+                    {{0, "ABCD"}},
+                    0,
+                    std::vector<Placement>{{0, "AB"}},
+                    1,
+                    0x178,
+                    1},
+        CReaderCase{"RecordCutShortIsDropped",
+                    ":020000001234B8\r\n:04001000AABB",
+                    1,
+                    {{0, "1234"}},
+                    1,
+                    {},
+                    2,
+                    0x46,
+                    1},
+        CReaderCase{"OverlapCountsTwiceLaterWins",
+                    ":0100000011EE\r\n:0100000022DD\r\n",
+                    0,
+                    {{0, "22"}},
+                    0,
+                    {},
+                    2,
+                    0x33,
+                    0},
+        // Bytes past 0xFFFF are not stored; addresses that index the image stop at 0xFFFF.
+        CReaderCase{"RecordRunsPastTheImage",
+                    ":10FFF8000102030405060708090A0B0C0D0E0F1071\r\n" + kEnd,
+                    0xFFFF,
+                    {{0xFFF8, "0102030405060708"}},
+                    0xFFFF,
+                    {},
+                    16,
+                    136,
+                    0x10007}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Inputs that are not readable HEX files.
@@ -138,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HexUnopenableTest,
 
 long PeakResidentKiB()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -151,8 +237,8 @@ TEST(HexHugeFileTest, StreamsPastGigabytesAndStopsAtTheEndRecord)
     CHexFiles files;
     const QString afterHole = files.Path("after-hole.hex");
     const QString endFirst = files.Path("end-first.hex");
-    for (const auto& [path, head] : { std::pair { afterHole, QByteArray() },
-                                      std::pair { endFirst, ":0100000011EE\r\n" + kEnd } }) {
+    for (const auto& [path, head] :
+         {std::pair{afterHole, QByteArray()}, std::pair{endFirst, ":0100000011EE\r\n" + kEnd}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(head);

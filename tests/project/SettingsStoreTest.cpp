@@ -1,5 +1,5 @@
-#include "settings/CSettingsStore.h"
 #include "TestEnvironment.h"
+#include "settings/CSettingsStore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -48,11 +48,12 @@ TEST_F(SettingsStoreTest, StyleAndBackupTypeReadAsHexWithRangeDefaults)
         const char* backup;
         int wantStyle;
         int wantBackup;
-    } rows[] = {
-        {"0", "3", 2, 4}, {"7", "7", 2, 4}, {"3", "6", 3, 6}, {"1", "5", 1, 5},
-        {"", "", 2, 4},   {"x", "4", 2, 4}, {"0x3", "05", 3, 5},
-        {"11", "10", 2, 4},  // hexadecimal 0x11 and 0x10 are out of range
-    };
+    } rows[] =
+        {
+            {"0", "3", 2, 4},    {"7", "7", 2, 4},   {"3", "6", 3, 6},
+            {"1", "5", 1, 5},    {"", "", 2, 4},     {"x", "4", 2, 4},
+            {"0x3", "05", 3, 5}, {"11", "10", 2, 4},  // hexadecimal 0x11 and 0x10 are out of range
+        };
     for (const auto& r : rows) {
         const CSettingsStore s = Load(QByteArray("[option]\r\ncompilerstyle=") + r.style +
                                       "\r\nBACKUPTYPE=" + r.backup + "\r\n");
@@ -74,12 +75,13 @@ TEST_F(SettingsStoreTest, SaveWritesEveryKeyInOrderAndReadsBack)
     ASSERT_TRUE(s.SaveToOptionIni());
 
     const QString text = QString::fromUtf8(ReadFile(m_dir.filePath("option.ini")));
-    const QStringList keys{"SystemPath", "CompilerStyle", "BackupType", "CompilerPath", "Device",
-                           "AsmPath", "LinkerPath", "LinkerOption", "AsmOption", "CompilerOption",
-                           "COM", "BAUDRATE", "CLOCK", "CLOCKFINAL", "FONTFACENAME", "FONTSIZE",
-                           "FONTCOLORFOR", "FONTCOLORBACK", "EMULROM", "EMULRAM", "EMULRESET",
-                           "EMULCLOCK", "SERIALRADIO", "bSubfolder", "bNextpane", "bMatchcase",
-                           "bWholeword", "TypeNum", "DirInit"};
+    const QStringList keys{
+        "SystemPath", "CompilerStyle", "BackupType",    "CompilerPath", "Device",
+        "AsmPath",    "LinkerPath",    "LinkerOption",  "AsmOption",    "CompilerOption",
+        "COM",        "BAUDRATE",      "CLOCK",         "CLOCKFINAL",   "FONTFACENAME",
+        "FONTSIZE",   "FONTCOLORFOR",  "FONTCOLORBACK", "EMULROM",      "EMULRAM",
+        "EMULRESET",  "EMULCLOCK",     "SERIALRADIO",   "bSubfolder",   "bNextpane",
+        "bMatchcase", "bWholeword",    "TypeNum",       "DirInit"};
     QStringList written;
     for (const QString& line : text.split("\r\n", Qt::SkipEmptyParts).mid(1)) {
         written << line.section(u'=', 0, 0);
@@ -148,9 +150,8 @@ TEST_F(SettingsStoreTest, DeviceAndCompilerByName)
     const struct {
         const char* name;
         const char* option;
-    } devices[] = {{"VO80Z510", "-G VO80Z510"}, {"PALOMIX10", "-G PALOMIX10"},
-                   {"ORDA", "-G ORDA"},         {"XYZ", "-G DO80Z520"},
-                   {"orda", "-G DO80Z520"},     {"", "-G DO80Z520"}};
+    } devices[] = {{"VO80Z510", "-G VO80Z510"}, {"PALOMIX10", "-G PALOMIX10"}, {"ORDA", "-G ORDA"},
+                   {"XYZ", "-G DO80Z520"},      {"orda", "-G DO80Z520"},       {"", "-G DO80Z520"}};
     for (const auto& d : devices) {
         s.SetDeviceByName(d.name);
         EXPECT_EQ(s.m_Device, d.option) << d.name;

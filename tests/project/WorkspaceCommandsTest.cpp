@@ -39,7 +39,10 @@ TEST_F(WorkspaceCommandsTest, CloseAsksBeforeStoppingTheDebuggerUnlessAMacroRuns
     QStringList calls;
     WorkspaceHooks hooks;
     hooks.debugSessionActive = [&] { return session; };
-    hooks.endDebugSession = [&] { calls << "end"; session = false; };
+    hooks.endDebugSession = [&] {
+        calls << "end";
+        session = false;
+    };
     hooks.closeAllDocuments = [&] { calls << "close documents"; };
     m_ws.SetHooks(hooks);
 
@@ -215,7 +218,8 @@ TEST_F(WorkspaceCommandsTest, RemoveSelectedFilesClearsBreakpointsAndDeletesOwnO
 
     CFileView& view = m_ws.FileView();
     const int sources = view.Find(0, "Source Files");
-    view.SetSelection({view.Find(sources, "main.c"), view.Find(sources, Path("ext/ext.c")), sources});
+    view.SetSelection(
+        {view.Find(sources, "main.c"), view.Find(sources, Path("ext/ext.c")), sources});
     ASSERT_TRUE(m_ws.RemoveSelectedFiles());
     EXPECT_TRUE(marksCleared);
     EXPECT_EQ(m_ws.Project().BreakpointCount(), 0);

@@ -2,8 +2,8 @@
 // override on load, saving through atomic writes, and files written on Windows.
 #include "WorkspaceTestSupport.h"
 
-#include "host/AtomicFile.h"
 #include "devices/DeviceTable.h"
+#include "host/AtomicFile.h"
 #include "host/ProfileFile.h"
 
 #include <QDir>
@@ -24,15 +24,19 @@ TEST_F(WorkspaceFileTest, NewWorkspaceWritesSectionsAndOptionKeysInOrder)
         const QString dir = library ? "lib" : "w";
         ASSERT_EQ(m_ws.NewWorkspace("demo", Path(dir), library), Result::Created);
         const QString file = dir + "/demo.tvp";
-        EXPECT_EQ(Lines(file).mid(0, 5),
-                  QStringList({"[target file]", "1=demo.exe", "[source file]", "count=0",
-                               "[Option]"}));
+        EXPECT_EQ(Lines(file).mid(0, 5), QStringList({"[target file]", "1=demo.exe",
+                                                      "[source file]", "count=0", "[Option]"}));
         QStringList keys = kSettingsKeys;
         if (library) {
             keys << "ForLibrary";
         }
-        keys << "CompilerStyle" << "BackupType" << "EMULROM" << "EMULRAM" << "EMULRESET"
-             << "EMULCLOCK" << "SERIALRADIO";
+        keys << "CompilerStyle"
+             << "BackupType"
+             << "EMULROM"
+             << "EMULRAM"
+             << "EMULRESET"
+             << "EMULCLOCK"
+             << "SERIALRADIO";
         EXPECT_EQ(Keys(file, "Option"), keys);
         EXPECT_EQ(Read(file, "Option", "Device"), "-G DO80Z520");
         EXPECT_EQ(Read(file, "Option", "CompilerStyle"), "2");
@@ -52,7 +56,8 @@ TEST_F(WorkspaceFileTest, NewWorkspaceAsksBeforeReplacingAndNeedsAName)
     EXPECT_FALSE(QFile::exists(Path("w/.tvp")));
 
     OpenProject("old", "old", {"[source file]", "count=1", "1=a.c"});
-    const QByteArray existing = "[source file]\r\ncount=1\r\n1=main.c\r\n[watch]\r\ncount=1\r\n1=x\r\n";
+    const QByteArray existing =
+        "[source file]\r\ncount=1\r\n1=main.c\r\n[watch]\r\ncount=1\r\n1=x\r\n";
     Write("w/demo.tvp", existing);
 
     m_ui.ScriptAnswers({false});
@@ -110,9 +115,15 @@ TEST_F(WorkspaceFileTest, LoadOverridesSettingsWithStyleAndBackupAlwaysSet)
         // no CompilerStyle: style 2, backup 4; empty values leave the settings as they are
         {{"CompilerPath=", "Device=-G ORDA"}, 2, 4, "-G ORDA", "/keep/rozod"},
         {{"CompilerStyle=3", "BackupType=6", "CompilerPath=/k/c51", "Device=-G VO80Z510"},
-         3, 6, "-G VO80Z510", "/k/c51"},
+         3,
+         6,
+         "-G VO80Z510",
+         "/k/c51"},
         // out of range, and read as hexadecimal: "10" is sixteen
-        {{"CompilerStyle=10", "BackupType=7", "Device=-G ZENVA21"}, 2, 4, "-G ZENVA21",
+        {{"CompilerStyle=10", "BackupType=7", "Device=-G ZENVA21"},
+         2,
+         4,
+         "-G ZENVA21",
          "/keep/rozod"},
     };
     for (const auto& r : rows) {

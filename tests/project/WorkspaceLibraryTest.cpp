@@ -15,7 +15,8 @@ protected:
         for (int i = 0; i < sources.size(); ++i) {
             lines << QStringLiteral("%1=%2").arg(i + 1).arg(sources[i]);
         }
-        lines << "[Option]" << "ForLibrary=1" << extra;
+        lines << "[Option]"
+              << "ForLibrary=1" << extra;
         Write(dir + "/" + name + ".tvp", (lines.join("\r\n") + "\r\n").toUtf8());
     }
     // A `HaveLibrary` section naming the libraries (directory, name) given.
@@ -124,8 +125,8 @@ TEST_F(WorkspaceLibraryTest, LoadingALibraryNeitherChangesItNorOverridesTheMainP
                  {"CompilerStyle=3", "Device=", "[HwBreakpoints]", "count=1", "0=[IDATA]9",
                   "[breakpoints]", "count=2", "1=c:\\old\\a.c:3", "2=" + Path("a/gone.c") + ":1"});
     const QByteArray library = Bytes("a/a.tvp");
-    QStringList main{"[Option]", "CompilerStyle=1", "Device=-G VO80Z510", "[HwBreakpoints]",
-                     "count=1", "0=[XDATA]1"};
+    QStringList main{"[Option]",        "CompilerStyle=1", "Device=-G VO80Z510",
+                     "[HwBreakpoints]", "count=1",         "0=[XDATA]1"};
     main << HaveLibrary({{Path("a/"), "a"}});
     OpenProject("w", "demo", main);
 

@@ -115,11 +115,11 @@ TEST_F(WorkspaceSectionsTest, BookmarksAppendFreelyAndAreFoundByPath)
 TEST_F(WorkspaceSectionsTest, BreakpointChangesRebuildTheListKeepingOnlyValidEntries)
 {
     Write("w/other.c", "\n");
-    WriteBreakpoints({W("main.c") + ":03", W("gone.c") + ":4", "", W("other.c") + ":5",
-                      W("util.c") + ":8"});
+    WriteBreakpoints(
+        {W("main.c") + ":03", W("gone.c") + ":4", "", W("other.c") + ":5", W("util.c") + ":8"});
     ASSERT_TRUE(P().AddBreakpoint(W("lib.h"), 9));
-    EXPECT_EQ(Breakpoints(), QStringList({W("main.c") + ":03", W("util.c") + ":8",
-                                          W("lib.h") + ":9"}));
+    EXPECT_EQ(Breakpoints(),
+              QStringList({W("main.c") + ":03", W("util.c") + ":8", W("lib.h") + ":9"}));
 
     // The line compares as a number, the path exactly.
     ASSERT_TRUE(P().RemoveBreakpoint(W("main.c"), 3));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TestEnvironment.h"
 #include "seam/CHeadlessUi.h"
 #include "settings/CSettingsStore.h"
 #include "workspace/CWorkspace.h"
-#include "TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "seam/CHeadlessUi.h"
 #include "TestEnvironment.h"
+#include "seam/CHeadlessUi.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ TEST_F(UserInterfaceTest, HandOverFromWorkerWhileTimerFires)
     ASSERT_TRUE(WaitUntil([&] { return done.load() && timerRuns.load() == 1; }));
     worker.join();
     EXPECT_EQ(handOvers, 50);
-    EXPECT_EQ(timerRuns, 1);  // single shot
+    EXPECT_EQ(timerRuns, 1);            // single shot
     EXPECT_FALSE(timerArmedInHandler);  // cancelled before its handler runs
 }
 

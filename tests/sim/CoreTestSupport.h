@@ -14,7 +14,12 @@ namespace {
 
 // Parameters of table tests print as their row name (in test output and ctest names).
 template <typename T>
-    requires requires(const T& row) { { row.name } -> std::convertible_to<const char*>; }
+requires requires(const T& row)
+{
+    {
+        row.name
+        } -> std::convertible_to<const char*>;
+}
 void PrintTo(const T& row, std::ostream* os)
 {
     *os << row.name;

@@ -98,18 +98,22 @@ TEST_P(CDataBreakpointTest, StopsAfterTheInstructionThatMadeTheAccess)
     EXPECT_NE(stop.access & c.watch, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Accesses, CDataBreakpointTest, ::testing::Values(
-    CWatchCase {"DirectWrite", {0x75, 0x30, 0x01}, EDataSpace::Iram, 0x30, kAccessWrite, true},
-    CWatchCase {"DirectWriteNotRead", {0x75, 0x30, 0x01}, EDataSpace::Iram, 0x30, kAccessRead, false},
-    CWatchCase {"IndirectRead", {0xE6}, EDataSpace::Iram, 0x45, kAccessRead, true},
-    CWatchCase {"RegisterAsPointer", {0xE6}, EDataSpace::Iram, 0x00, kAccessRead, true},
-    CWatchCase {"UpperRamByStack", {0xC0, 0xE0}, EDataSpace::Iram, 0x91, kAccessWrite, true},
-    CWatchCase {"BitInRam", {0xD2, 0x09}, EDataSpace::Iram, 0x21, kAccessWrite, true},
-    CWatchCase {"SfrDirect", {0x75, 0x90, 0x00}, EDataSpace::Sfr, 0x90, kAccessWrite, true},
-    CWatchCase {"SfrBit", {0xA2, 0xD7}, EDataSpace::Sfr, 0xD0, kAccessRead, true},
-    CWatchCase {"SfrIsNotUpperRam", {0x75, 0x90, 0x00}, EDataSpace::Iram, 0x90, kAccessWrite, false},
-    CWatchCase {"XdataRead", {0xE0}, EDataSpace::Xdata, 0x1234, kAccessRead, true},
-    CWatchCase {"XdataOtherAddress", {0xE0}, EDataSpace::Xdata, 0x1235, kAccessRead, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Accesses, CDataBreakpointTest,
+    ::testing::Values(
+        CWatchCase{"DirectWrite", {0x75, 0x30, 0x01}, EDataSpace::Iram, 0x30, kAccessWrite, true},
+        CWatchCase{
+            "DirectWriteNotRead", {0x75, 0x30, 0x01}, EDataSpace::Iram, 0x30, kAccessRead, false},
+        CWatchCase{"IndirectRead", {0xE6}, EDataSpace::Iram, 0x45, kAccessRead, true},
+        CWatchCase{"RegisterAsPointer", {0xE6}, EDataSpace::Iram, 0x00, kAccessRead, true},
+        CWatchCase{"UpperRamByStack", {0xC0, 0xE0}, EDataSpace::Iram, 0x91, kAccessWrite, true},
+        CWatchCase{"BitInRam", {0xD2, 0x09}, EDataSpace::Iram, 0x21, kAccessWrite, true},
+        CWatchCase{"SfrDirect", {0x75, 0x90, 0x00}, EDataSpace::Sfr, 0x90, kAccessWrite, true},
+        CWatchCase{"SfrBit", {0xA2, 0xD7}, EDataSpace::Sfr, 0xD0, kAccessRead, true},
+        CWatchCase{
+            "SfrIsNotUpperRam", {0x75, 0x90, 0x00}, EDataSpace::Iram, 0x90, kAccessWrite, false},
+        CWatchCase{"XdataRead", {0xE0}, EDataSpace::Xdata, 0x1234, kAccessRead, true},
+        CWatchCase{"XdataOtherAddress", {0xE0}, EDataSpace::Xdata, 0x1235, kAccessRead, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CCoreTest, ClearedDataBreakpointNoLongerStops)
@@ -126,12 +130,13 @@ TEST_F(CCoreTest, StopRequestFromAnotherThreadEndsARun)
     // Loop: MOV SBUF,#'a'; SJMP back. Mode 0 sends each byte in 8 cycles; the sink, called on
     // the running thread, shows that the run is under way before the request is made.
     Load({0x75, 0x99, 'a', 0x80, 0xFB});
-    std::atomic<bool> running {false};
+    std::atomic<bool> running{false};
     m_core->SetSerialSink([&](uint8_t) { running = true; });
     CStopInfo stop;
     std::thread runner([&] { stop = m_core->Run(UINT64_MAX); });
-    while (!running)
+    while (!running) {
         std::this_thread::yield();
+    }
     m_core->RequestStop();
     runner.join();
     EXPECT_EQ(stop.reason, EStopReason::StopRequest);
@@ -145,7 +150,7 @@ TEST_F(CCoreTest, StopRequestFromAnotherThreadEndsARun)
 
 TEST_F(CCoreTest, FetchesFromTheSelectedCodeMemory)
 {
-    const uint8_t monitor[] = {0x74, 0x11};  // MOV A,#11h
+    const uint8_t monitor[] = {0x74, 0x11};                         // MOV A,#11h
     const uint8_t target[] = {0x74, 0x22, 0x90, 0x00, 0x00, 0x93};  // ...; MOVC A,@A+DPTR
     m_core->LoadCode(ECodeMemory::EmulatorRom, 0, monitor);
     m_core->LoadCode(ECodeMemory::TargetRom, 0, target);

@@ -30,14 +30,15 @@ TEST_P(CCjneTest, ComparesUnsignedAndJumpsWhenDifferent)
     EXPECT_EQ(Cy(), c.cy);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, CCjneTest, ::testing::Values(
-    CCompareCase {"ImmediateBelow", {0xB4, 0x20, 0x10}, 0x10, 0, 0, true, true},
-    CCompareCase {"ImmediateAbove", {0xB4, 0x10, 0x10}, 0x20, 0, 0, true, false},
-    CCompareCase {"ImmediateEqual", {0xB4, 0x20, 0x10}, 0x20, 0, 0, false, false},
-    CCompareCase {"DirectIsUnsigned", {0xB5, 0x30, 0x10}, 0x80, 0, 0, true, false},
-    CCompareCase {"IndirectBelow", {0xB6, 0x41, 0x10}, 0, 0x40, 0, true, true},
-    CCompareCase {"IndirectEqual", {0xB6, 0x40, 0x10}, 0, 0x40, 0, false, false},
-    CCompareCase {"RegisterAbove", {0xBD, 0x00, 0x10}, 0, 0, 0xFF, true, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CCjneTest,
+    ::testing::Values(CCompareCase{"ImmediateBelow", {0xB4, 0x20, 0x10}, 0x10, 0, 0, true, true},
+                      CCompareCase{"ImmediateAbove", {0xB4, 0x10, 0x10}, 0x20, 0, 0, true, false},
+                      CCompareCase{"ImmediateEqual", {0xB4, 0x20, 0x10}, 0x20, 0, 0, false, false},
+                      CCompareCase{"DirectIsUnsigned", {0xB5, 0x30, 0x10}, 0x80, 0, 0, true, false},
+                      CCompareCase{"IndirectBelow", {0xB6, 0x41, 0x10}, 0, 0x40, 0, true, true},
+                      CCompareCase{"IndirectEqual", {0xB6, 0x40, 0x10}, 0, 0x40, 0, false, false},
+                      CCompareCase{"RegisterAbove", {0xBD, 0x00, 0x10}, 0, 0, 0xFF, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CCoreTest, DjnzJumpsUntilZeroAndWrapsFromZero)
@@ -85,14 +86,15 @@ TEST_P(CRotateTest, Rotates)
     EXPECT_EQ(Cy(), c.cy);
 }
 
-INSTANTIATE_TEST_SUITE_P(Accumulator, CRotateTest, ::testing::Values(
-    CRotateCase {"RlcOutOfBit7", 0x33, 0x80, false, 0x00, true},
-    CRotateCase {"RlcIntoBit0", 0x33, 0x01, true, 0x03, false},
-    CRotateCase {"RrcOutOfBit0", 0x13, 0x01, false, 0x00, true},
-    CRotateCase {"RrcIntoBit7", 0x13, 0x80, true, 0xC0, false},
-    CRotateCase {"RlKeepsCarry", 0x23, 0x81, true, 0x03, true},
-    CRotateCase {"RrKeepsCarry", 0x03, 0x81, false, 0xC0, false},
-    CRotateCase {"Swap", 0xC4, 0x5A, false, 0xA5, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Accumulator, CRotateTest,
+    ::testing::Values(CRotateCase{"RlcOutOfBit7", 0x33, 0x80, false, 0x00, true},
+                      CRotateCase{"RlcIntoBit0", 0x33, 0x01, true, 0x03, false},
+                      CRotateCase{"RrcOutOfBit0", 0x13, 0x01, false, 0x00, true},
+                      CRotateCase{"RrcIntoBit7", 0x13, 0x80, true, 0xC0, false},
+                      CRotateCase{"RlKeepsCarry", 0x23, 0x81, true, 0x03, true},
+                      CRotateCase{"RrKeepsCarry", 0x03, 0x81, false, 0xC0, false},
+                      CRotateCase{"Swap", 0xC4, 0x5A, false, 0xA5, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CCoreTest, ExchangesWholeBytesAndLowNibbles)
@@ -232,18 +234,42 @@ TEST_F(CCoreTest, InstructionsTakeTheirMachineCycles)
         uint64_t cycles;
     };
     const CTiming timings[] = {
-        {{0x00}, 1},              {{0xE8}, 1},              {{0x25, 0x30}, 1},
-        {{0xF5, 0x30}, 1},        {{0x78, 0x01}, 1},        {{0x42, 0x30}, 1},
-        {{0xD4}, 1},              {{0xC5, 0x30}, 1},        {{0xA2, 0x00}, 1},
-        {{0xB2, 0x00}, 1},        {{0xA8, 0x30}, 2},        {{0x88, 0x30}, 2},
-        {{0x85, 0x30, 0x31}, 2},  {{0x75, 0x30, 0x01}, 2},  {{0x43, 0x30, 0x01}, 2},
-        {{0x86, 0x30}, 2},        {{0xA6, 0x30}, 2},        {{0x90, 0x12, 0x34}, 2},
-        {{0xA3}, 2},              {{0xE0}, 2},              {{0xF2}, 2},
-        {{0x93}, 2},              {{0x83}, 2},              {{0xC0, 0x30}, 2},
-        {{0xD0, 0x30}, 2},        {{0x12, 0x00, 0x00}, 2},  {{0x11, 0x00}, 2},
-        {{0x22}, 2},              {{0x80, 0x00}, 2},        {{0xB4, 0x00, 0x00}, 2},
-        {{0xD8, 0x00}, 2},        {{0x20, 0x00, 0x00}, 2},  {{0x82, 0x00}, 2},
-        {{0x92, 0x00}, 2},        {{0x73}, 2},              {{0xA4}, 4},
+        {{0x00}, 1},
+        {{0xE8}, 1},
+        {{0x25, 0x30}, 1},
+        {{0xF5, 0x30}, 1},
+        {{0x78, 0x01}, 1},
+        {{0x42, 0x30}, 1},
+        {{0xD4}, 1},
+        {{0xC5, 0x30}, 1},
+        {{0xA2, 0x00}, 1},
+        {{0xB2, 0x00}, 1},
+        {{0xA8, 0x30}, 2},
+        {{0x88, 0x30}, 2},
+        {{0x85, 0x30, 0x31}, 2},
+        {{0x75, 0x30, 0x01}, 2},
+        {{0x43, 0x30, 0x01}, 2},
+        {{0x86, 0x30}, 2},
+        {{0xA6, 0x30}, 2},
+        {{0x90, 0x12, 0x34}, 2},
+        {{0xA3}, 2},
+        {{0xE0}, 2},
+        {{0xF2}, 2},
+        {{0x93}, 2},
+        {{0x83}, 2},
+        {{0xC0, 0x30}, 2},
+        {{0xD0, 0x30}, 2},
+        {{0x12, 0x00, 0x00}, 2},
+        {{0x11, 0x00}, 2},
+        {{0x22}, 2},
+        {{0x80, 0x00}, 2},
+        {{0xB4, 0x00, 0x00}, 2},
+        {{0xD8, 0x00}, 2},
+        {{0x20, 0x00, 0x00}, 2},
+        {{0x82, 0x00}, 2},
+        {{0x92, 0x00}, 2},
+        {{0x73}, 2},
+        {{0xA4}, 4},
         {{0x84}, 4},
     };
     for (const CTiming& timing : timings) {

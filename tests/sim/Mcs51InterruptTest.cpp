@@ -14,8 +14,9 @@ protected:
     CInterruptTest()
     {
         // Every vector holds NOP; RETI. Main is NOPs from 0x40 on.
-        for (uint16_t vector = 0x03; vector <= 0x2B; vector += 8)
+        for (uint16_t vector = 0x03; vector <= 0x2B; vector += 8) {
             Load({kNop, kReti}, vector);
+        }
         Load({0x02, 0x00, 0x40});  // LJMP 40h
         Load(std::vector<uint8_t>(32, kNop), 0x40);
         m_core->SetPc(0x40);
@@ -81,19 +82,20 @@ TEST_P(CInterruptHoldTest, DelaysByOneInstructionAfterReturnOrIeIpWrite)
     SetSfr(Sfr::kTh0, 0xFF);
     SetSfr(Sfr::kTl0, 0xFF);
     SetSfr(Sfr::kTcon, Sfr::kTr0);
-    while (m_core->InterruptsTaken() == 0 && m_core->Instructions() < 10)
+    while (m_core->InterruptsTaken() == 0 && m_core->Instructions() < 10) {
         Run(1);
+    }
     EXPECT_EQ(ReturnAddress(), c.returnAddress);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, CInterruptHoldTest, ::testing::Values(
-    CHoldCase {"PlainWrite", {0x75, 0x30, 0x00}, 0x82, 0x43},
-    CHoldCase {"MovIe", {0x75, 0xA8, 0x82}, 0x82, 0x44},
-    CHoldCase {"MovIp", {0x75, 0xB8, 0x00}, 0x82, 0x44},
-    CHoldCase {"SetbEa", {0xD2, 0xAF, kNop}, 0x02, 0x43},
-    CHoldCase {"OrlIe", {0x43, 0xA8, 0x80}, 0x02, 0x44},
-    CHoldCase {"Reti", {kReti}, 0x82, 0x81}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, CInterruptHoldTest,
+                         ::testing::Values(CHoldCase{"PlainWrite", {0x75, 0x30, 0x00}, 0x82, 0x43},
+                                           CHoldCase{"MovIe", {0x75, 0xA8, 0x82}, 0x82, 0x44},
+                                           CHoldCase{"MovIp", {0x75, 0xB8, 0x00}, 0x82, 0x44},
+                                           CHoldCase{"SetbEa", {0xD2, 0xAF, kNop}, 0x02, 0x43},
+                                           CHoldCase{"OrlIe", {0x43, 0xA8, 0x80}, 0x02, 0x44},
+                                           CHoldCase{"Reti", {kReti}, 0x82, 0x81}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CInterruptTest, HighPriorityFirstAndReturnReenablesLowerLevel)
 {

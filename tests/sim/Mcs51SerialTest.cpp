@@ -33,22 +33,25 @@ TEST_P(CSerialFrameTest, TransmitTakesOneFrame)
     SetSfr(Sfr::kRcap2l, uint8_t(c.rcap2));
     SetSfr(Sfr::kT2con, c.t2con);
     SetSfr(Sfr::kTcon, Sfr::kTr1);
-    while (!(Sfr(Sfr::kScon) & Sfr::kTi) && m_core->Cycles() < 20000)
+    while (!(Sfr(Sfr::kScon) & Sfr::kTi) && m_core->Cycles() < 20000) {
         Run(1);
+    }
     EXPECT_EQ(m_core->Cycles(), c.frameCycles);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, 'K');
     EXPECT_EQ(sent[0].second, c.frameCycles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CSerialFrameTest, ::testing::Values(
-    CFrameCase {"Mode0ShiftRegister", 0x00, 0x00, 0x00, 0x00, 0x00, 0, 8},
-    CFrameCase {"Mode1Timer1At9600", 0x40, 0x00, 0x20, 0xFD, 0x00, 0, 960},
-    CFrameCase {"Mode1Timer1DoubleSpeed", 0x40, 0x80, 0x20, 0xFD, 0x00, 0, 480},
-    CFrameCase {"Mode1Timer2At9600", 0x40, 0x00, 0x20, 0x00, Sfr::kTclk | Sfr::kTr2, 0xFFDC, 960},
-    CFrameCase {"Mode2FixedRate", 0x80, 0x00, 0x20, 0xFD, 0x00, 0, 59},
-    CFrameCase {"Mode2DoubleSpeed", 0x80, 0x80, 0x20, 0xFD, 0x00, 0, 30},
-    CFrameCase {"Mode3NineBits", 0xC0, 0x00, 0x20, 0xFD, 0x00, 0, 1056}),
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CSerialFrameTest,
+    ::testing::Values(CFrameCase{"Mode0ShiftRegister", 0x00, 0x00, 0x00, 0x00, 0x00, 0, 8},
+                      CFrameCase{"Mode1Timer1At9600", 0x40, 0x00, 0x20, 0xFD, 0x00, 0, 960},
+                      CFrameCase{"Mode1Timer1DoubleSpeed", 0x40, 0x80, 0x20, 0xFD, 0x00, 0, 480},
+                      CFrameCase{"Mode1Timer2At9600", 0x40, 0x00, 0x20, 0x00,
+                                 Sfr::kTclk | Sfr::kTr2, 0xFFDC, 960},
+                      CFrameCase{"Mode2FixedRate", 0x80, 0x00, 0x20, 0xFD, 0x00, 0, 59},
+                      CFrameCase{"Mode2DoubleSpeed", 0x80, 0x80, 0x20, 0xFD, 0x00, 0, 30},
+                      CFrameCase{"Mode3NineBits", 0xC0, 0x00, 0x20, 0xFD, 0x00, 0, 1056}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CCoreTest, TransmitWithoutBaudRateTimerNeverEnds)
@@ -64,15 +67,15 @@ TEST_F(CCoreTest, TransmitWithoutBaudRateTimerNeverEnds)
 TEST_F(CCoreTest, TransmittedBytesAreKeptWithoutSink)
 {
     // MOV SBUF,#'o'; JNB TI,$; CLR TI; MOV SBUF,#'k'; JNB TI,$; MOV A,SBUF
-    Load({0x75, 0x99, 'o', 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x75, 0x99, 'k', 0x30, 0x99, 0xFD,
-          0xE5, 0x99});
+    Load({0x75, 0x99, 'o', 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x75, 0x99, 'k', 0x30, 0x99, 0xFD, 0xE5,
+          0x99});
     SetSfr(Sfr::kAcc, 0x55);
     SetSfr(Sfr::kScon, 0x40);
     SetSfr(Sfr::kTmod, 0x20);
     SetSfr(Sfr::kTh1, 0xFD);
     SetSfr(Sfr::kTcon, Sfr::kTr1);
     Run(2000);
-    EXPECT_EQ(m_core->TakeSerialOutput(), (std::vector<uint8_t> {'o', 'k'}));
+    EXPECT_EQ(m_core->TakeSerialOutput(), (std::vector<uint8_t>{'o', 'k'}));
     EXPECT_TRUE(m_core->TakeSerialOutput().empty());
     EXPECT_EQ(A(), 0x00);  // SBUF reads the (empty) receive buffer, not the byte sent
 }

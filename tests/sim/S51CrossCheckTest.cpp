@@ -77,14 +77,16 @@ bool ParseOurs(const QString& text, CState& state)
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
         for (const QString& word : line.split(' ')) {
             const qsizetype eq = word.indexOf('=');
-            if (eq > 0)
+            if (eq > 0) {
                 values[word.left(eq)] = word.mid(eq + 1);
+            }
         }
     }
     for (const char* key : {"instructions", "cycles", "pc", "a", "b", "psw", "sp", "dptr", "iram",
                             "xdata:0000-ffff"}) {
-        if (!values.count(key))
+        if (!values.count(key)) {
             return false;
+        }
     }
     state.instructions = values["instructions"].toULongLong();
     state.cycles = values["cycles"].toULongLong();
@@ -102,8 +104,9 @@ bool ParseOurs(const QString& text, CState& state)
 bool Capture(const QString& text, const char* pattern, uint64_t& value, int base = 10)
 {
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
-    if (!match.hasMatch())
+    if (!match.hasMatch()) {
         return false;
+    }
     value = match.captured(1).toULongLong(nullptr, base);
     return true;
 }
@@ -111,16 +114,17 @@ bool Capture(const QString& text, const char* pattern, uint64_t& value, int base
 bool ParseS51(const QString& text, CState& state)
 {
     uint64_t inst = 0, clocks = 0, v[6] = {};
-    const bool ok = Capture(text, R"(Inst= (\d+))", inst)
-        && Capture(text, R"(\((\d+) clks\))", clocks)
-        && Capture(text, R"(Stop at 0x([0-9a-f]+))", v[0], 16)
-        && Capture(text, R"(ACC= 0x([0-9a-f]+))", v[1], 16)
-        && Capture(text, R"( B= 0x([0-9a-f]+))", v[2], 16)
-        && Capture(text, R"(PSW= 0x([0-9a-f]+))", v[3], 16)
-        && Capture(text, R"(SP 0x([0-9a-f]+))", v[4], 16)
-        && Capture(text, R"(DPTR= 0x([0-9a-f]+))", v[5], 16);
-    if (!ok || inst == 0)
+    const bool ok = Capture(text, R"(Inst= (\d+))", inst) &&
+                    Capture(text, R"(\((\d+) clks\))", clocks) &&
+                    Capture(text, R"(Stop at 0x([0-9a-f]+))", v[0], 16) &&
+                    Capture(text, R"(ACC= 0x([0-9a-f]+))", v[1], 16) &&
+                    Capture(text, R"( B= 0x([0-9a-f]+))", v[2], 16) &&
+                    Capture(text, R"(PSW= 0x([0-9a-f]+))", v[3], 16) &&
+                    Capture(text, R"(SP 0x([0-9a-f]+))", v[4], 16) &&
+                    Capture(text, R"(DPTR= 0x([0-9a-f]+))", v[5], 16);
+    if (!ok || inst == 0) {
         return false;
+    }
     state.instructions = inst - 1;
     state.cycles = clocks / 12;
     state.pc = unsigned(v[0]);
@@ -133,8 +137,9 @@ bool ParseS51(const QString& text, CState& state)
     // "1   fetch      keep 60000 59950 0x00000b ...": hits left of a counting breakpoint.
     const QRegularExpression hits(QString(R"(^\d+\s+fetch\s+keep\s+%1\s+(\d+)\s)").arg(kHitCount),
                                   QRegularExpression::MultilineOption);
-    for (auto it = hits.globalMatch(text); it.hasNext();)
+    for (auto it = hits.globalMatch(text); it.hasNext();) {
         state.interrupts += kHitCount - it.next().captured(1).toULongLong();
+    }
 
     // Dump rows: "0x10 00 01 ..." (internal RAM) and "0x0010 00 01 ..." (external RAM).
     state.iram = QByteArray(256, 0);
@@ -169,9 +174,10 @@ class CS51CrossCheckTest : public ::testing::TestWithParam<CProgram> {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable("sdcc").isEmpty()
-            || QStandardPaths::findExecutable("s51").isEmpty())
+        if (QStandardPaths::findExecutable("sdcc").isEmpty() ||
+            QStandardPaths::findExecutable("s51").isEmpty()) {
             GTEST_SKIP() << "sdcc or s51 not installed";
+        }
         ASSERT_TRUE(m_dir.isValid());
     }
 
@@ -184,27 +190,34 @@ TEST_P(CS51CrossCheckTest, AgreesWithS51)
     const QString source = QString(KORVAN_FIXTURES "/sim/%1.c").arg(program.name);
     const QString hex = m_dir.filePath(QString(program.name) + ".ihx");
     int status = 0;
-    QStringList compile {"-mmcs51", source, "-o", hex};
-    if (program.largeModel)
+    QStringList compile{"-mmcs51", source, "-o", hex};
+    if (program.largeModel) {
         compile.insert(1, "--model-large");
+    }
     QString output = RunProgram("sdcc", compile, {}, &status);
     ASSERT_EQ(status, 0) << output.toStdString();
 
     CState ours;
     output = RunProgram(KORVAN_BIN_DIR "/rariro-sim",
-                 {"--exec", hex, "--stop-on-idle", "--max-instructions", "50000000", "--dump",
-                  "iram,xdata:0000-FFFF"},
-                 {}, &status);
+                        {"--exec", hex, "--stop-on-idle", "--max-instructions", "50000000",
+                         "--dump", "iram,xdata:0000-FFFF"},
+                        {}, &status);
     ASSERT_EQ(status, 0) << output.toStdString();
     ASSERT_TRUE(ParseOurs(output, ours)) << output.toStdString();
 
-    QStringList script {"fill iram 0 0xff 0", "fill xram 0 0xffff 0"};
-    for (uint16_t vector : program.vectors)
+    QStringList script{"fill iram 0 0xff 0", "fill xram 0 0xffff 0"};
+    for (uint16_t vector : program.vectors) {
         script << QString("break 0x%1 %2").arg(vector, 0, 16).arg(kHitCount);
-    script << QString("break 0x%1").arg(ours.pc, 0, 16) << "run" << "state" << "info registers"
-           << "info breakpoints" << "di 0 0xff" << "dx 0 0xffff" << "quit";
-    output = RunProgram("s51", {"-t", "8052", "-b", hex}, script.join('\n').toLatin1() + '\n',
-                        &status);
+    }
+    script << QString("break 0x%1").arg(ours.pc, 0, 16) << "run"
+           << "state"
+           << "info registers"
+           << "info breakpoints"
+           << "di 0 0xff"
+           << "dx 0 0xffff"
+           << "quit";
+    output =
+        RunProgram("s51", {"-t", "8052", "-b", hex}, script.join('\n').toLatin1() + '\n', &status);
     CState theirs;
     ASSERT_TRUE(ParseS51(output, theirs)) << output.left(4000).toStdString();
 
@@ -224,20 +237,15 @@ TEST_P(CS51CrossCheckTest, AgreesWithS51)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CS51CrossCheckTest, ::testing::Values(
-    CProgram {"arith", false, {}},
-    CProgram {"divide", false, {}},
-    CProgram {"bcd", false, {}},
-    CProgram {"bits", false, {}},
-    CProgram {"switch", false, {}},
-    CProgram {"movc", false, {}},
-    CProgram {"pointers", false, {}},
-    CProgram {"recursion", false, {}},
-    CProgram {"structs", false, {}},
-    CProgram {"floats", false, {}},
-    CProgram {"large", true, {}},
-    CProgram {"banks", false, {}},
-    CProgram {"timer_irq", false, {0x000B}}),
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CS51CrossCheckTest,
+    ::testing::Values(CProgram{"arith", false, {}}, CProgram{"divide", false, {}},
+                      CProgram{"bcd", false, {}}, CProgram{"bits", false, {}},
+                      CProgram{"switch", false, {}}, CProgram{"movc", false, {}},
+                      CProgram{"pointers", false, {}}, CProgram{"recursion", false, {}},
+                      CProgram{"structs", false, {}}, CProgram{"floats", false, {}},
+                      CProgram{"large", true, {}}, CProgram{"banks", false, {}},
+                      CProgram{"timer_irq", false, {0x000B}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

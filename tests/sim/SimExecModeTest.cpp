@@ -1,8 +1,8 @@
 // rariro-sim --exec, run as a program: the exact output, exit statuses and messages; and the
 // HEX loader behind it.
 
-#include "exec/SimHexLoader.h"
 #include "TestEnvironment.h"
+#include "exec/SimHexLoader.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,12 +14,12 @@ namespace {
 // One Intel HEX data record (or another type) with its checksum.
 std::string Record(uint16_t address, const std::vector<uint8_t>& data, uint8_t type = 0)
 {
-    std::vector<uint8_t> bytes {uint8_t(data.size()), uint8_t(address >> 8), uint8_t(address),
-                                type};
+    std::vector<uint8_t> bytes{uint8_t(data.size()), uint8_t(address >> 8), uint8_t(address), type};
     bytes.insert(bytes.end(), data.begin(), data.end());
     uint8_t sum = 0;
-    for (uint8_t b : bytes)
+    for (uint8_t b : bytes) {
         sum = uint8_t(sum + b);
+    }
     bytes.push_back(uint8_t(-sum));
     std::string line = ":";
     char hex[3];
@@ -49,7 +49,7 @@ protected:
     CResult ExecFile(const QString& path, const QStringList& options)
     {
         QProcess process;
-        process.start(KORVAN_BIN_DIR "/rariro-sim", QStringList {"--exec", path} + options);
+        process.start(KORVAN_BIN_DIR "/rariro-sim", QStringList{"--exec", path} + options);
         EXPECT_TRUE(process.waitForFinished(30000));
         return {process.exitCode(), process.readAllStandardOutput().toStdString(),
                 process.readAllStandardError().toStdString()};
@@ -59,21 +59,22 @@ protected:
 };
 
 // MOV A,#12h; MOV B,#34h; MOV DPTR,#0002h; MOVX @DPTR,A; MOV 30h,#5Ah; SJMP $
-const std::string kProgram =
-    Record(0, {0x74, 0x12, 0x75, 0xF0, 0x34, 0x90, 0x00, 0x02, 0xF0, 0x75, 0x30, 0x5A, 0x80, 0xFE})
-    + kEnd;
+const std::string kProgram = Record(0, {0x74, 0x12, 0x75, 0xF0, 0x34, 0x90, 0x00, 0x02, 0xF0, 0x75,
+                                        0x30, 0x5A, 0x80, 0xFE}) +
+                             kEnd;
 
 TEST_F(CExecModeTest, PrintsTheStateAtTheIdleLoopExactly)
 {
-    const CResult result =
-        Exec(kProgram, {"--stop-on-idle", "--dump", "iram,xdata:0000-0003"});
+    const CResult result = Exec(kProgram, {"--stop-on-idle", "--dump", "iram,xdata:0000-0003"});
     std::string iram(512, '0');
     iram.replace(0x30 * 2, 2, "5a");
     EXPECT_EQ(result.out, "instructions=5\n"
                           "cycles=9\n"
                           "pc=000c a=12 b=34 psw=00 sp=07 dptr=0002\n"
-                          "iram=" + iram + "\n"
-                          "xdata:0000-0003=00001200\n");
+                          "iram=" +
+                              iram +
+                              "\n"
+                              "xdata:0000-0003=00001200\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
 }
@@ -120,9 +121,9 @@ TEST_F(CExecModeTest, BadFilesFailWithAMessage)
 
 TEST_F(CExecModeTest, BadOptionsAreUsageErrors)
 {
-    for (const QStringList& options : {QStringList {"--dump", "iram,code:0-1"},
-                                       QStringList {"--dump", "xdata:0010-0001"},
-                                       QStringList {"--max-instructions", "many"}}) {
+    for (const QStringList& options :
+         {QStringList{"--dump", "iram,code:0-1"}, QStringList{"--dump", "xdata:0010-0001"},
+          QStringList{"--max-instructions", "many"}}) {
         const CResult result = Exec(kProgram, options);
         EXPECT_EQ(result.status, 2) << options.join(' ').toStdString();
         EXPECT_EQ(result.out, "");
@@ -138,9 +139,9 @@ TEST(SimHexLoaderTest, LoadsRecordsWithAddressExtensions)
     EXPECT_FALSE(Sim::LoadHexText(text, image, error));
     EXPECT_EQ(error, "address beyond 64 KiB in line 2");
 
-    const std::string good = Record(0, {0x00, 0x00}, 0x04) + Record(0xFFFE, {0xAA, 0xBB})
-                           + Record(0, {0x00, 0x01}, 0x02) + Record(0x00, {9})  // segment 1
-                           + Record(0, {0, 0, 0, 0}, 0x05) + ":00000001FF\r\n";
+    const std::string good = Record(0, {0x00, 0x00}, 0x04) + Record(0xFFFE, {0xAA, 0xBB}) +
+                             Record(0, {0x00, 0x01}, 0x02) + Record(0x00, {9})  // segment 1
+                             + Record(0, {0, 0, 0, 0}, 0x05) + ":00000001FF\r\n";
     ASSERT_TRUE(Sim::LoadHexText(good, image, error)) << error;
     EXPECT_EQ(image[0xFFFE], 0xAA);
     EXPECT_EQ(image[0xFFFF], 0xBB);

@@ -16,8 +16,8 @@ const std::string kStop = "+$T00#B4";
 // 0008: MOV A,30h       E5 30
 // 000A: MOVX @DPTR,A    F0
 // 000B: SJMP 0003h      80 F6
-const std::vector<uint8_t> kLoop = {0x75, 0x30, 0x00, 0x05, 0x30, 0x90, 0x01, 0x00,
-                                    0xE5, 0x30, 0xF0, 0x80, 0xF6};
+const std::vector<uint8_t> kLoop = {0x75, 0x30, 0x00, 0x05, 0x30, 0x90, 0x01,
+                                    0x00, 0xE5, 0x30, 0xF0, 0x80, 0xF6};
 
 class Emulator : public testing::Test {
 protected:
@@ -141,11 +141,13 @@ TEST_P(RegisterList, HasTheDevicesLengthAndZerosForNamesWithoutAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, RegisterList,
-                         testing::Values(CListCase {"-G DO80Z520", 54}, CListCase {"-G VO80Z510", 45},
-                                         CListCase {"-G DI80V590I", 111}, CListCase {"ORDA", 74},
-                                         CListCase {"ZENVA1.1", 74}),
-                         [](const auto& info) { return std::to_string(info.param.count) + "_" +
-                                                       std::to_string(info.index); });
+                         testing::Values(CListCase{"-G DO80Z520", 54}, CListCase{"-G VO80Z510", 45},
+                                         CListCase{"-G DI80V590I", 111}, CListCase{"ORDA", 74},
+                                         CListCase{"ZENVA1.1", 74}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.count) + "_" +
+                                    std::to_string(info.index);
+                         });
 
 struct CReplyCase {
     std::string payload;
@@ -162,27 +164,29 @@ TEST_P(EmulatorReplies, AnswerEachCommand)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EmulatorReplies,
-    testing::Values(CReplyCase {"r", "+$OK#9A"}, CReplyCase {"RST", "+$OK#9A"},
-                    CReplyCase {"pc", "+$0000#C0"}, CReplyCase {"pS,0100E1C5C7", "+$OK#9A"},
-                    CReplyCase {"hROM,00", "+$OK#9A"}, CReplyCase {"hROM,03", "+$OK#9A"},
-                    CReplyCase {"hRAM,00", "+$OK#9A"}, CReplyCase {"hRAM,03", "+$OK#9A"},
-                    CReplyCase {"hCLK,00", "+$OK#9A"}, CReplyCase {"hCLK,01", "+$OK#9A"},
-                    CReplyCase {"hRST,00", "+$OK#9A"}, CReplyCase {"hRST,01", "+$OK#9A"},
-                    CReplyCase {"Z0,0101", "+$OK#9A"}, CReplyCase {"z0,0101", "+$OK#9A"},
-                    CReplyCase {"Z1I,0030", "+$OK#9A"}, CReplyCase {"z1X,8000", "+$OK#9A"},
-                    CReplyCase {"P80=FE", "+$OK#9A"}, CReplyCase {"qC", Frame("QC0000")},
-                    CReplyCase {"qOffsets", Frame("Text=0000;Data=0000;Bss=0000")},
-                    CReplyCase {"Hg-1", "+$OK#9A"}, CReplyCase {"Hc-1", "+$OK#9A"},
-                    CReplyCase {"qp", "+$OK#9A"}, CReplyCase {"qg", "+$OK#9A"}, CReplyCase {"~", "+$OK#9A"},
+    testing::Values(CReplyCase{"r", "+$OK#9A"}, CReplyCase{"RST", "+$OK#9A"},
+                    CReplyCase{"pc", "+$0000#C0"}, CReplyCase{"pS,0100E1C5C7", "+$OK#9A"},
+                    CReplyCase{"hROM,00", "+$OK#9A"}, CReplyCase{"hROM,03", "+$OK#9A"},
+                    CReplyCase{"hRAM,00", "+$OK#9A"}, CReplyCase{"hRAM,03", "+$OK#9A"},
+                    CReplyCase{"hCLK,00", "+$OK#9A"}, CReplyCase{"hCLK,01", "+$OK#9A"},
+                    CReplyCase{"hRST,00", "+$OK#9A"}, CReplyCase{"hRST,01", "+$OK#9A"},
+                    CReplyCase{"Z0,0101", "+$OK#9A"}, CReplyCase{"z0,0101", "+$OK#9A"},
+                    CReplyCase{"Z1I,0030", "+$OK#9A"}, CReplyCase{"z1X,8000", "+$OK#9A"},
+                    CReplyCase{"P80=FE", "+$OK#9A"}, CReplyCase{"qC", Frame("QC0000")},
+                    CReplyCase{"qOffsets", Frame("Text=0000;Data=0000;Bss=0000")},
+                    CReplyCase{"Hg-1", "+$OK#9A"}, CReplyCase{"Hc-1", "+$OK#9A"},
+                    CReplyCase{"qp", "+$OK#9A"}, CReplyCase{"qg", "+$OK#9A"},
+                    CReplyCase{"~", "+$OK#9A"},
                     // Errors: E01 unknown, E02 malformed.
-                    CReplyCase {"", "+$E01#A6"}, CReplyCase {"x", "+$E01#A6"}, CReplyCase {"Z2,0000", "+$E01#A6"},
-                    CReplyCase {"pS,0100E1C5", "+$E02#A7"}, CReplyCase {"pS,0900E1C5C7", "+$E02#A7"},
-                    CReplyCase {"hROM,01", "+$E02#A7"}, CReplyCase {"hCLK,03", "+$E02#A7"},
-                    CReplyCase {"Z0,", "+$E02#A7"}, CReplyCase {"Z0,12345", "+$E02#A7"},
-                    CReplyCase {"mI,0000,0000", "+$E02#A7"}, CReplyCase {"mI,0000,03E1", "+$E02#A7"},
-                    CReplyCase {"mI,00G0,0001", "+$E02#A7"}, CReplyCase {"MI,0000,0002:12", "+$E02#A7"},
-                    CReplyCase {"MX,0000,0001", "+$E02#A7"}, CReplyCase {"PFFFFFFFF=01", "+$E02#A7"},
-                    CReplyCase {"P05=01", "+$E02#A7"}, CReplyCase {"P80", "+$E02#A7"}),
+                    CReplyCase{"", "+$E01#A6"}, CReplyCase{"x", "+$E01#A6"},
+                    CReplyCase{"Z2,0000", "+$E01#A6"}, CReplyCase{"pS,0100E1C5", "+$E02#A7"},
+                    CReplyCase{"pS,0900E1C5C7", "+$E02#A7"}, CReplyCase{"hROM,01", "+$E02#A7"},
+                    CReplyCase{"hCLK,03", "+$E02#A7"}, CReplyCase{"Z0,", "+$E02#A7"},
+                    CReplyCase{"Z0,12345", "+$E02#A7"}, CReplyCase{"mI,0000,0000", "+$E02#A7"},
+                    CReplyCase{"mI,0000,03E1", "+$E02#A7"}, CReplyCase{"mI,00G0,0001", "+$E02#A7"},
+                    CReplyCase{"MI,0000,0002:12", "+$E02#A7"},
+                    CReplyCase{"MX,0000,0001", "+$E02#A7"}, CReplyCase{"PFFFFFFFF=01", "+$E02#A7"},
+                    CReplyCase{"P05=01", "+$E02#A7"}, CReplyCase{"P80", "+$E02#A7"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(EmulatorFrames, BadChecksumGetsNoReply)

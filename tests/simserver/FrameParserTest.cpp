@@ -14,31 +14,35 @@ std::vector<CWireMessage> Parse(const std::string& bytes)
 {
     CFrameParser parser;
     std::vector<CWireMessage> out;
-    for (char c : bytes)
+    for (char c : bytes) {
         parser.Feed(uint8_t(c), out);
+    }
     return out;
 }
 
 std::string Bytes(std::initializer_list<int> values)
 {
     std::string s;
-    for (int v : values)
+    for (int v : values) {
         s += char(v);
+    }
     return s;
 }
 
 // What a stream turns into, one line per message: kind and text.
 std::string Summary(const std::vector<CWireMessage>& messages)
 {
-    static const char* const kNames[] = {"frame", "badsum", "writer", "download", "baddownload",
-                                         "flash", "badflash", "overflow"};
+    static const char* const kNames[] = {"frame",       "badsum", "writer",   "download",
+                                         "baddownload", "flash",  "badflash", "overflow"};
     std::string s;
     for (const CWireMessage& m : messages) {
         s += kNames[size_t(m.kind)];
-        if (!m.text.empty())
+        if (!m.text.empty()) {
             s += " " + m.text;
-        if (m.kind == EWireKind::WriterText)
+        }
+        if (m.kind == EWireKind::WriterText) {
             s += std::string(" ") + m.trailer;
+        }
         s += ";";
     }
     return s;
@@ -60,21 +64,24 @@ TEST_P(FrameStream, CutsIntoMessages)
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameStream,
     testing::Values(
-        CStreamCase {"SpecExamples", "+$qC#B4+$Hg-1#0D+$Z0,0101#78+$#00+$c#63+$k#6B",
-                     "frame qC;frame Hg-1;frame Z0,0101;frame;frame c;frame k;"},
-        CStreamCase {"LowerCaseChecksum", "+$Hg-1#0d", "frame Hg-1;"},
-        CStreamCase {"BadChecksumIsMarked", "+$pc#D4+$pc#D3", "badsum pc;frame pc;"},
-        CStreamCase {"NoiseBeforeFrameIsSkipped", Bytes({0x00, 0xFF, '#', 'x'}) + "++$pc#D3", "frame pc;"},
-        CStreamCase {"DollarRestartsFrame", "+$mI,00$pc#D3", "frame pc;"},
-        CStreamCase {"HashWithoutChecksumIsDropped", "+$pc#Zq+$g#67", "frame g;"},
-        CStreamCase {"WriterTrailers", "$isp_erase_chip#OK$SD,0082#O%$GD#O@+$get_status#OK",
-                     "writer isp_erase_chip K;writer SD,0082 %;writer GD @;writer get_status K;"},
-        CStreamCase {"DownloadLookalikeIsAFrame", "+$TC000000#4B+$TD000000#4B",
-                     "badsum TC000000;badsum TD000000;"},
-        CStreamCase {"DownloadLookalikeWithItsChecksum", Frame("TC000000"), "frame TC000000;"},
-        CStreamCase {"FlashTextFormIsWriterText", "$pf,f000,0001:55#OK", "writer pf,f000,0001:55 K;"},
-        CStreamCase {"OverlongPayloadIsDropped", "+$" + std::string(CFrameParser::kMaxPayload + 10, 'a') + "#00+$g#67",
-                     "overflow " + std::string(CFrameParser::kMaxPayload, 'a') + ";frame g;"}),
+        CStreamCase{"SpecExamples", "+$qC#B4+$Hg-1#0D+$Z0,0101#78+$#00+$c#63+$k#6B",
+                    "frame qC;frame Hg-1;frame Z0,0101;frame;frame c;frame k;"},
+        CStreamCase{"LowerCaseChecksum", "+$Hg-1#0d", "frame Hg-1;"},
+        CStreamCase{"BadChecksumIsMarked", "+$pc#D4+$pc#D3", "badsum pc;frame pc;"},
+        CStreamCase{"NoiseBeforeFrameIsSkipped", Bytes({0x00, 0xFF, '#', 'x'}) + "++$pc#D3",
+                    "frame pc;"},
+        CStreamCase{"DollarRestartsFrame", "+$mI,00$pc#D3", "frame pc;"},
+        CStreamCase{"HashWithoutChecksumIsDropped", "+$pc#Zq+$g#67", "frame g;"},
+        CStreamCase{"WriterTrailers", "$isp_erase_chip#OK$SD,0082#O%$GD#O@+$get_status#OK",
+                    "writer isp_erase_chip K;writer SD,0082 %;writer GD @;writer get_status K;"},
+        CStreamCase{"DownloadLookalikeIsAFrame", "+$TC000000#4B+$TD000000#4B",
+                    "badsum TC000000;badsum TD000000;"},
+        CStreamCase{"DownloadLookalikeWithItsChecksum", Frame("TC000000"), "frame TC000000;"},
+        CStreamCase{"FlashTextFormIsWriterText", "$pf,f000,0001:55#OK",
+                    "writer pf,f000,0001:55 K;"},
+        CStreamCase{"OverlongPayloadIsDropped",
+                    "+$" + std::string(CFrameParser::kMaxPayload + 10, 'a') + "#00+$g#67",
+                    "overflow " + std::string(CFrameParser::kMaxPayload, 'a') + ";frame g;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameDownload, OneByteExampleIsAccepted)
@@ -152,19 +159,23 @@ TEST(FrameParserBounds, EndlessDownloadIsCutOff)
     CFrameParser parser;
     std::vector<CWireMessage> out;
     std::string start = "+$TC";
-    for (char c : start)
+    for (char c : start) {
         parser.Feed(uint8_t(c), out);
+    }
     // Records of 255 bytes for ever: the parser gives up and stays usable.
     for (int i = 0; i < 2000 && out.empty(); ++i) {
-        for (uint8_t b : {uint8_t(0xFF), uint8_t(0x00), uint8_t(0x00), uint8_t(0x00)})
+        for (uint8_t b : {uint8_t(0xFF), uint8_t(0x00), uint8_t(0x00), uint8_t(0x00)}) {
             parser.Feed(b, out);
-        for (int k = 0; k < 255; ++k)
+        }
+        for (int k = 0; k < 255; ++k) {
             parser.Feed(0x01, out);
+        }
     }
     ASSERT_EQ(Summary(out), "overflow TC;");
     out.clear();
-    for (char c : Frame("pc"))
+    for (char c : Frame("pc")) {
         parser.Feed(uint8_t(c), out);
+    }
     EXPECT_EQ(Summary(out), "frame pc;");
 }
 

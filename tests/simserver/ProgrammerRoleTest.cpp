@@ -27,8 +27,9 @@ Sim::CSessionConfig ConfigFor(const char* device)
 std::string Values(int count, const char* pair)
 {
     std::string s;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         s += pair;
+    }
     return s;
 }
 
@@ -54,7 +55,8 @@ TEST_P(WriterProfile, AnswersWithItsSizesAndCodes)
     CWireHarness wire(ConfigFor(p.device));
     EXPECT_EQ(wire.Ask("$GD#O@"), Cmd("$%2.2X#OK", 0x80 + p.index));
     EXPECT_EQ(wire.Ask("$isp_erase_chip#OK"), Cmd("$%2.2X#OK", p.eraseCode));
-    EXPECT_EQ(wire.Ask(Cmd("$isp_read_flash,%4.4x,0010#OK", p.codeSize - 16)), "$84," + Values(16, "FF") + "#OK");
+    EXPECT_EQ(wire.Ask(Cmd("$isp_read_flash,%4.4x,0010#OK", p.codeSize - 16)),
+              "$84," + Values(16, "FF") + "#OK");
     EXPECT_EQ(wire.Ask(Cmd("$isp_read_flash,%4.4x,0001#OK", p.codeSize)), "$FF#OK");
     if (p.eepromSize > 0) {
         EXPECT_EQ(wire.Ask(Cmd("$isp_read_eeprom,%4.4x,0010#OK", p.codeSize + p.eepromSize - 16)),
@@ -64,10 +66,13 @@ TEST_P(WriterProfile, AnswersWithItsSizesAndCodes)
         EXPECT_EQ(wire.Ask(Cmd("$isp_program_eeprom,%4.4x,0001:5a#OK", p.codeSize)), "$FD#OK");
     }
     EXPECT_EQ(wire.Ask(Cmd("$isp_read_eeprom,%4.4x,0001#OK", p.codeSize + p.eepromSize)), "$FF#OK");
-    EXPECT_EQ(wire.Ask(Cmd("$isp_write_if,%4.4x,%4.4x,0012#OK", p.programTime, p.infoBase + 15)), "$88#OK");
+    EXPECT_EQ(wire.Ask(Cmd("$isp_write_if,%4.4x,%4.4x,0012#OK", p.programTime, p.infoBase + 15)),
+              "$88#OK");
     EXPECT_EQ(wire.Ask(Cmd("$isp_read_if,%4.4x#OK", p.infoBase + 15)), "$89,12#OK");
-    EXPECT_EQ(wire.Ask(Cmd("$isp_write_if,%4.4x,%4.4x,0012#OK", p.programTime + 1, p.infoBase)), "$FC#OK");
-    EXPECT_EQ(wire.Ask(Cmd("$isp_write_if,%4.4x,%4.4x,0012#OK", p.programTime, p.infoBase + 16)), "$FD#OK");
+    EXPECT_EQ(wire.Ask(Cmd("$isp_write_if,%4.4x,%4.4x,0012#OK", p.programTime + 1, p.infoBase)),
+              "$FC#OK");
+    EXPECT_EQ(wire.Ask(Cmd("$isp_write_if,%4.4x,%4.4x,0012#OK", p.programTime, p.infoBase + 16)),
+              "$FD#OK");
     EXPECT_EQ(wire.Ask(Cmd("$isp_read_if,%4.4x#OK", p.infoBase + 16)), "$FD#OK");
     EXPECT_EQ(wire.Ask(Cmd("$isp_read_mask,%4.4x#OK", p.maskStart)), "$3C#OK");
     EXPECT_EQ(wire.Ask(Cmd("$isp_read_mask,%4.4x#OK", p.maskStart - 1)), "$FF#OK");
@@ -76,12 +81,13 @@ TEST_P(WriterProfile, AnswersWithItsSizesAndCodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WriterProfile,
-    testing::Values(CProfileCase {"ZENVA1.1", 0, 0x2000, 0, 0x8A, 0x2710, 0x2000, 0x3400, 3072},
-                    CProfileCase {"ZENVA2.0", 1, 0xF800, 0x800, 0x82, 0x00C7, 0x0000, 0xF800, 2048},
-                    CProfileCase {"ZENVA2.1", 2, 0x1C00, 0x400, 0x8A, 0x2710, 0x2000, 0x3400, 3072},
-                    CProfileCase {"FELDAR1.0", 3, 0x1C00, 0x400, 0x8A, 0x2710, 0x2000, 0x3400, 3072},
-                    CProfileCase {"MANTIVEX1.0", 4, 0x1C00, 0x400, 0x8A, 0x2710, 0x2000, 0x3400, 3072},
-                    CProfileCase {"ORDA1.0", 5, 0x1C00, 0x400, 0x8A, 0x2710, 0x2000, 0x3400, 3072}),
+    testing::Values(CProfileCase{"ZENVA1.1", 0, 0x2000, 0, 0x8A, 0x2710, 0x2000, 0x3400, 3072},
+                    CProfileCase{"ZENVA2.0", 1, 0xF800, 0x800, 0x82, 0x00C7, 0x0000, 0xF800, 2048},
+                    CProfileCase{"ZENVA2.1", 2, 0x1C00, 0x400, 0x8A, 0x2710, 0x2000, 0x3400, 3072},
+                    CProfileCase{"FELDAR1.0", 3, 0x1C00, 0x400, 0x8A, 0x2710, 0x2000, 0x3400, 3072},
+                    CProfileCase{"MANTIVEX1.0", 4, 0x1C00, 0x400, 0x8A, 0x2710, 0x2000, 0x3400,
+                                 3072},
+                    CProfileCase{"ORDA1.0", 5, 0x1C00, 0x400, 0x8A, 0x2710, 0x2000, 0x3400, 3072}),
     [](const auto& info) {
         std::string name = info.param.device;
         std::erase(name, '.');
@@ -147,10 +153,12 @@ TEST_P(WriterLock, RefusesWhatTheLevelForbids)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WriterLock,
-                         testing::Values(CLockCase {0, 0x3F}, CLockCase {1, 0x3E}, CLockCase {2, 0x3C},
-                                         CLockCase {3, 0x38}, CLockCase {4, 0x30}, CLockCase {5, 0x20},
-                                         CLockCase {6, 0x00}),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         testing::Values(CLockCase{0, 0x3F}, CLockCase{1, 0x3E}, CLockCase{2, 0x3C},
+                                         CLockCase{3, 0x38}, CLockCase{4, 0x30}, CLockCase{5, 0x20},
+                                         CLockCase{6, 0x00}),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
 TEST(WriterLockForm, ZenvaTwoZeroLocksAtAddressZeroWithItsTime)
 {
@@ -194,10 +202,12 @@ TEST(WriterCommands, UnknownAndMalformedCommandsFail)
 {
     CWireHarness wire(ConfigFor("ZENVA2.1"));
     for (const char* command :
-         {"$GV#O^", "$isp_read_flash,0000#OK", "$isp_read_flash,0000,0000#OK", "$isp_read_flash,0000,0101#OK",
-          "$isp_read_flash,00g0,0001#OK", "$isp_program_flash,0000,0002:12#OK", "$isp_program_flash,0000,0001#OK",
-          "$isp_write_if,2710,2000#OK", "$isp_read_mask#OK", "$get_status,1#OK", "$#OK"})
+         {"$GV#O^", "$isp_read_flash,0000#OK", "$isp_read_flash,0000,0000#OK",
+          "$isp_read_flash,0000,0101#OK", "$isp_read_flash,00g0,0001#OK",
+          "$isp_program_flash,0000,0002:12#OK", "$isp_program_flash,0000,0001#OK",
+          "$isp_write_if,2710,2000#OK", "$isp_read_mask#OK", "$get_status,1#OK", "$#OK"}) {
         EXPECT_EQ(wire.Ask(command), "$FF#OK") << command;
+    }
     EXPECT_EQ(wire.Ask("$isp_reset#OK"), "$03#OK");
     EXPECT_EQ(wire.Ask("$isp_read_flash,1bff,0001#OK"), "$84,FF#OK");
 }

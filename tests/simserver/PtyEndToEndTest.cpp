@@ -1,7 +1,7 @@
-#include "server/RunServer.h"
-#include "server/SerialServer.h"
 #include "SimServerTestSupport.h"
 #include "TermiosClient.h"
+#include "server/RunServer.h"
+#include "server/SerialServer.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +115,9 @@ TEST(PtyEndToEnd, DebugAndProgramAnSdccBuiltProgram)
     std::vector<uint8_t> image(0x10000, 0xFF);
     int highest = 0;
     for (const auto& r : records) {
-        for (size_t i = 0; i < r.data.size(); ++i)
+        for (size_t i = 0; i < r.data.size(); ++i) {
             image[r.address + i] = r.data[i];
+        }
         highest = std::max(highest, int(r.address + r.data.size()) - 1);
     }
     EXPECT_EQ(pc.Ask("$get_status#OK"), "$03#OK");
@@ -125,7 +126,8 @@ TEST(PtyEndToEnd, DebugAndProgramAnSdccBuiltProgram)
     const uint8_t timing[] = {0xC7, 0x00, 0x3F, 0x09, 0x00, 0x7F, 0x38, 0x01};
     for (int i = 0; i < 8; ++i) {
         char command[64];
-        std::snprintf(command, sizeof command, "$isp_write_if,00c7,%4.4x,%4.4x#OK", 8 + i, timing[i]);
+        std::snprintf(command, sizeof command, "$isp_write_if,00c7,%4.4x,%4.4x#OK", 8 + i,
+                      timing[i]);
         ASSERT_EQ(pc.Ask(command), "$88#OK");
     }
     for (int a = 0; a <= highest; a += 240) {
@@ -223,9 +225,12 @@ TEST(PtyEndToEnd, RunServerServesOnTheLinkUntilSigterm)
     ASSERT_NE(::mkdtemp(dir), nullptr);
     std::string link = std::string(dir) + "/rariro";
     int status = -1;
-    std::thread thread([&] { status = Sim::RunServerFromArguments({"--link", link, "--device", "ZENVA2.1"}); });
-    for (int i = 0; i < 200 && ::access(link.c_str(), F_OK) != 0; ++i)
+    std::thread thread([&] {
+        status = Sim::RunServerFromArguments({"--link", link, "--device", "ZENVA2.1"});
+    });
+    for (int i = 0; i < 200 && ::access(link.c_str(), F_OK) != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     {
         CTermiosClient pc(link);
         EXPECT_TRUE(pc.IsOpen());

@@ -1,7 +1,7 @@
+#include "server/ServerOptions.h"
 #include "server/DeviceProfiles.h"
 #include "server/FaultInjector.h"
 #include "server/PllWord.h"
-#include "server/ServerOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +28,21 @@ TEST_P(DeviceNames, MapOntoRegisterListAndWriterProfile)
     EXPECT_EQ(device->sfrList->size(), GetParam().registers);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DeviceNames,
-    testing::Values(CDeviceCase {"-G DO80Z520", "-G DO80Z520", 1, 54}, CDeviceCase {"VO80Z510", "-G VO80Z510", 0, 45},
-                    CDeviceCase {"-G PALOMIX10", "-G PALOMIX10", 1, 54},
-                    CDeviceCase {"-G VA80D590O", "-G VA80D590O", 1, 111},
-                    CDeviceCase {"-g di80v590i", "-G DI80V590I", 1, 111},
-                    CDeviceCase {"ZENVA2.0", "-G VA80D590O", 1, 111}, CDeviceCase {"ZENVA1.1", "-G ZENVA11EVA", 0, 74},
-                    CDeviceCase {"-G ZENVA11EVA", "-G ZENVA11EVA", 0, 74}, CDeviceCase {"ZENVA2.1", "-G ZENVA21", 2, 74},
-                    CDeviceCase {"-G ZENVA21", "-G ZENVA21", 2, 74}, CDeviceCase {"FELDAR1.0", "-G FELDAR10", 3, 74},
-                    CDeviceCase {"MANTIVEX10", "-G MANTIVEX10", 4, 74}, CDeviceCase {"orda1.0", "-G ORDA", 5, 74}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, DeviceNames,
+                         testing::Values(CDeviceCase{"-G DO80Z520", "-G DO80Z520", 1, 54},
+                                         CDeviceCase{"VO80Z510", "-G VO80Z510", 0, 45},
+                                         CDeviceCase{"-G PALOMIX10", "-G PALOMIX10", 1, 54},
+                                         CDeviceCase{"-G VA80D590O", "-G VA80D590O", 1, 111},
+                                         CDeviceCase{"-g di80v590i", "-G DI80V590I", 1, 111},
+                                         CDeviceCase{"ZENVA2.0", "-G VA80D590O", 1, 111},
+                                         CDeviceCase{"ZENVA1.1", "-G ZENVA11EVA", 0, 74},
+                                         CDeviceCase{"-G ZENVA11EVA", "-G ZENVA11EVA", 0, 74},
+                                         CDeviceCase{"ZENVA2.1", "-G ZENVA21", 2, 74},
+                                         CDeviceCase{"-G ZENVA21", "-G ZENVA21", 2, 74},
+                                         CDeviceCase{"FELDAR1.0", "-G FELDAR10", 3, 74},
+                                         CDeviceCase{"MANTIVEX10", "-G MANTIVEX10", 4, 74},
+                                         CDeviceCase{"orda1.0", "-G ORDA", 5, 74}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(DeviceNames, UnknownNamesAndListDAddresses)
 {
@@ -47,8 +51,9 @@ TEST(DeviceNames, UnknownNamesAndListDAddresses)
     EXPECT_EQ(Sim::DefaultDevice().ideOption, "-G DO80Z520");
     const auto& listD = *Sim::FindDevice("ORDA")->sfrList;
     size_t withAddress = 0;
-    for (const Sim::CSfrEntry& e : listD)
+    for (const Sim::CSfrEntry& e : listD) {
         withAddress += e.address >= 0;
+    }
     EXPECT_EQ(withAddress, 65u);
     EXPECT_EQ(listD.front().name, "P0");
     EXPECT_EQ(listD.back().name, "PC_LOW");
@@ -60,24 +65,30 @@ TEST(PllWord, DecodesTheClockTableWords)
     struct {
         const char* word;
         double mhz;
-    } cases[] = {{"0206350487", 7.3728}, {"0100E1C5C7", 11.0592}, {"04016686D2", 1.0},
-                 {"010A2A8312", 30.0}, {"0106350482", 12.288}};
+    } cases[] = {{"0206350487", 7.3728},
+                 {"0100E1C5C7", 11.0592},
+                 {"04016686D2", 1.0},
+                 {"010A2A8312", 30.0},
+                 {"0106350482", 12.288}};
     for (const auto& c : cases) {
         auto hz = Sim::PllClockHz(c.word);
         ASSERT_TRUE(hz) << c.word;
         EXPECT_NEAR(*hz / 1e6, c.mhz, 1e-6) << c.word;
     }
-    for (const char* bad : {"", "0100E1C5C", "0300E1C5C7", "01000000C0", "01FFFFFFFF", "01zzE1C5C7"})
+    for (const char* bad :
+         {"", "0100E1C5C", "0300E1C5C7", "01000000C0", "01FFFFFFFF", "01zzE1C5C7"}) {
         EXPECT_FALSE(Sim::PllClockHz(bad)) << bad;
+    }
 }
 
 TEST(ServerOptions, ParsesEveryOption)
 {
     Sim::CServerOptions o;
     std::string error;
-    ASSERT_TRUE(Sim::ParseServerOptions({"--link", "/tmp/x", "--baud=57600", "--log", "l.txt", "--uart", "/tmp/u",
-                                         "--device", "ZENVA2.1", "--isp-status", "2", "--erase-ms", "0x10",
-                                         "--fault", "drop=0.5,delay=3", "--fault=silence=7", "--seed", "42"},
+    ASSERT_TRUE(Sim::ParseServerOptions({"--link", "/tmp/x", "--baud=57600", "--log", "l.txt",
+                                         "--uart", "/tmp/u", "--device", "ZENVA2.1", "--isp-status",
+                                         "2", "--erase-ms", "0x10", "--fault", "drop=0.5,delay=3",
+                                         "--fault=silence=7", "--seed", "42"},
                                         o, error))
         << error;
     EXPECT_EQ(o.linkPath, "/tmp/x");
@@ -126,8 +137,9 @@ TEST(FaultInjector, SameSeedSameFaults)
         Sim::CFaultInjector faults(settings, seed);
         std::string all;
         std::string note;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200; ++i) {
             all += faults.Apply("+$0123456789ABCDEF#00", note) + "|";
+        }
         return all;
     };
     std::string first = run(7);
@@ -135,8 +147,9 @@ TEST(FaultInjector, SameSeedSameFaults)
     EXPECT_NE(first, run(8));
     // Roughly the asked share of replies is lost.
     size_t lost = 0;
-    for (size_t pos = first.find("||"); pos != std::string::npos; pos = first.find("||", pos + 1))
+    for (size_t pos = first.find("||"); pos != std::string::npos; pos = first.find("||", pos + 1)) {
         ++lost;
+    }
     EXPECT_GT(lost, 20u);
     EXPECT_LT(lost, 100u);
 }
@@ -154,7 +167,7 @@ TEST(FaultInjector, SilenceAndDisconnectCountCommands)
         sent.push_back(faults.Apply("+$OK#9A", note));
         EXPECT_EQ(faults.ShouldDisconnect(), i >= 2);
     }
-    EXPECT_EQ(sent, (std::vector<std::string> {"+$OK#9A", "+$OK#9A", "", ""}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"+$OK#9A", "+$OK#9A", "", ""}));
 }
 
 }  // namespace

@@ -9,8 +9,9 @@ namespace SimTest {
 std::string Frame(const std::string& payload)
 {
     unsigned sum = 0;
-    for (unsigned char c : payload)
+    for (unsigned char c : payload) {
         sum += c;
+    }
     char tail[4];
     std::snprintf(tail, sizeof tail, "%2.2X", sum & 0xFF);
     return "+$" + payload + "#" + tail;
@@ -22,18 +23,24 @@ std::vector<CHexRecord> ReadIntelHex(const std::string& path)
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() < 11 || line[0] != ':')
+        if (line.size() < 11 || line[0] != ':') {
             continue;
-        auto byteAt = [&](size_t i) { return uint8_t(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+        }
+        auto byteAt = [&](size_t i) {
+            return uint8_t(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
         uint8_t count = byteAt(0);
-        if (byteAt(3) == 0x01)
+        if (byteAt(3) == 0x01) {
             break;
-        if (byteAt(3) != 0x00)
+        }
+        if (byteAt(3) != 0x00) {
             continue;
+        }
         CHexRecord record;
         record.address = uint16_t(byteAt(1) << 8 | byteAt(2));
-        for (uint8_t i = 0; i < count; ++i)
+        for (uint8_t i = 0; i < count; ++i) {
             record.data.push_back(byteAt(4 + i));
+        }
         records.push_back(record);
     }
     return records;
@@ -52,8 +59,9 @@ std::string DownloadStream(char kind, const std::vector<CHexRecord>& records)
         put(uint8_t(r.address >> 8));
         put(uint8_t(r.address));
         put(0x00);
-        for (uint8_t b : r.data)
+        for (uint8_t b : r.data) {
             put(b);
+        }
     }
     char tail[4];
     std::snprintf(tail, sizeof tail, "#%2.2X", sum & 0xFF);
@@ -79,11 +87,13 @@ int MapAddress(const std::string& mapPath, const std::string& symbol)
         std::istringstream words(line);
         std::string word;
         std::vector<std::string> all;
-        while (words >> word)
+        while (words >> word) {
             all.push_back(word);
+        }
         for (size_t i = 1; i < all.size(); ++i) {
-            if (all[i] == symbol)
+            if (all[i] == symbol) {
                 return std::stoi(all[i - 1], nullptr, 16);
+            }
         }
     }
     return -1;
@@ -121,16 +131,19 @@ void CWireHarness::Send(const std::string& bytes)
     for (char c : bytes) {
         messages.clear();
         m_parser.Feed(uint8_t(c), messages);
-        for (const Sim::CWireMessage& m : messages)
+        for (const Sim::CWireMessage& m : messages) {
             m_session->Handle(m);
+        }
     }
 }
 
 std::optional<std::string> CWireHarness::NextReply(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
-    if (!m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_replies.empty(); }))
+    if (!m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [this] { return !m_replies.empty(); })) {
         return std::nullopt;
+    }
     std::string reply = std::move(m_replies.front());
     m_replies.pop_front();
     return reply;

@@ -1,6 +1,6 @@
+#include "exec/SimExecMode.h"
 #include "server/RunServer.h"
 #include "server/ServerOptions.h"
-#include "exec/SimExecMode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,8 +48,7 @@ int main(int argc, char** argv)
     const QCommandLineOption exec("exec", "Run FILE.hex from reset and print the state.",
                                   "FILE.hex");
     const QCommandLineOption maxInstructions("max-instructions", "Stop after N instructions.", "N");
-    const QCommandLineOption stopOnIdle("stop-on-idle",
-                                        "Stop before an SJMP to itself (80 FE).");
+    const QCommandLineOption stopOnIdle("stop-on-idle", "Stop before an SJMP to itself (80 FE).");
     const QCommandLineOption dump("dump", "What to print: iram, xdata:XXXX-YYYY, comma-separated.",
                                   "LIST");
     parser.addOptions({exec, maxInstructions, stopOnIdle, dump});
@@ -57,8 +56,9 @@ int main(int argc, char** argv)
         PrintError(parser.errorText());
         return 2;
     }
-    if (parser.isSet("help"))
+    if (parser.isSet("help")) {
         parser.showHelp(0);
+    }
     if (!parser.isSet(exec)) {
         PrintError("nothing to do: give --exec FILE.hex, --link PATH or --tty DEVICE (see --help)");
         return 2;
@@ -76,8 +76,8 @@ int main(int argc, char** argv)
         }
     }
     std::string error;
-    if (parser.isSet(dump) && !Sim::ParseDumpList(parser.value(dump).toStdString(), options.dumps,
-                                                  error)) {
+    if (parser.isSet(dump) &&
+        !Sim::ParseDumpList(parser.value(dump).toStdString(), options.dumps, error)) {
         PrintError(QString::fromStdString(error));
         return 2;
     }
@@ -85,7 +85,8 @@ int main(int argc, char** argv)
     std::string out;
     const int status = Sim::RunExec(options, out, error);
     std::fwrite(out.data(), 1, out.size(), stdout);
-    if (!error.empty())
+    if (!error.empty()) {
         PrintError(QString::fromStdString(error));
+    }
     return status;
 }

@@ -26,9 +26,10 @@ int HexDigit(char c)
 }  // namespace
 
 CHexRecordReader::CHexRecordReader(QIODevice& in, bool readChecksum)
-    : m_in(in), m_readChecksum(readChecksum), m_buffer(kChunk)
-{
-}
+    : m_in(in),
+      m_readChecksum(readChecksum),
+      m_buffer(kChunk)
+{}
 
 bool CHexRecordReader::Fill()
 {
@@ -79,8 +80,8 @@ bool CHexRecordReader::Next(CHexRecord& record)
 {
     int high = 0;
     int low = 0;
-    if (m_done || !SkipToColon() || !ReadField(record.count) || !ReadField(high)
-        || !ReadField(low) || !ReadField(record.type) || record.type == 1) {
+    if (m_done || !SkipToColon() || !ReadField(record.count) || !ReadField(high) ||
+        !ReadField(low) || !ReadField(record.type) || record.type == 1) {
         m_done = true;
         return false;
     }

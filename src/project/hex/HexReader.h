@@ -19,7 +19,7 @@ struct CHexRecord {
     int count = 0;
     int address = 0;
     int type = 0;
-    std::array<uint8_t, 255> data {};
+    std::array<uint8_t, 255> data{};
 };
 
 class CHexRecordReader {
@@ -49,12 +49,12 @@ struct CHexReadOptions {
 
 struct CHexScan {
     bool opened = false;
-    bool anyRecord = false;   // a record counted toward lowest/highest
+    bool anyRecord = false;  // a record counted toward lowest/highest
     int lowest = 0;
-    int highest = 0;          // 0 when no record counted; may pass 0xFFFF for a wrapping record
-    qint64 dataBytes = 0;     // every data byte of every data record
-    qint64 storedBytes = 0;   // those of them that fell inside the image
-    uint32_t sum = 0;         // of every data byte, modulo 2^32
+    int highest = 0;         // 0 when no record counted; may pass 0xFFFF for a wrapping record
+    qint64 dataBytes = 0;    // every data byte of every data record
+    qint64 storedBytes = 0;  // those of them that fell inside the image
+    uint32_t sum = 0;        // of every data byte, modulo 2^32
 };
 
 // Reads records from the device, storing data bytes into image when one is given (the image is

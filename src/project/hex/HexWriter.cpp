@@ -39,7 +39,8 @@ void AppendRecord(QByteArray& out, const ProgramImage& image, int start)
 
 QByteArray FormatNormalisedHex(const ProgramImage& image, int highest)
 {
-    const int lastBlock = std::clamp(highest, 0, static_cast<int>(image.size()) - 1) & ~(kBlock - 1);
+    const int lastBlock =
+        std::clamp(highest, 0, static_cast<int>(image.size()) - 1) & ~(kBlock - 1);
     QByteArray out;
     for (int start = 0; start <= lastBlock; start += kBlock) {
         if (!IsBlank(image, start)) {

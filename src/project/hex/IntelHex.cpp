@@ -19,8 +19,8 @@ namespace {
 constexpr int kLastAddress = 0xFFFF;
 
 // Which readers read the checksum field and which resynchronise on ':' instead.
-constexpr CHexReadOptions kBuildReader { /*allRecordsHighest=*/false, /*readChecksum=*/false };
-constexpr CHexReadOptions kFlashReader { /*allRecordsHighest=*/true, /*readChecksum=*/true };
+constexpr CHexReadOptions kBuildReader{/*allRecordsHighest=*/false, /*readChecksum=*/false};
+constexpr CHexReadOptions kFlashReader{/*allRecordsHighest=*/true, /*readChecksum=*/true};
 
 int ClampToImage(int highest)
 {
@@ -122,8 +122,8 @@ CHexLoadResult LoadHexFile(const QString& path, ProgramImage& image, int codeSiz
                                                codeSize, eepromEnd);
         }
     } else if (scan.highest > limit) {
-        result.message = QString::asprintf("Adderss Range must fit to 0x0000~0x%4.4X.",
-                                           codeSize - 1);
+        result.message =
+            QString::asprintf("Adderss Range must fit to 0x0000~0x%4.4X.", codeSize - 1);
     }
     result.ok = result.message.isEmpty();
     if (!result.ok) {

@@ -40,11 +40,11 @@ bool NormaliseHexFile(const QString& path);
 // What the flash writer's loader reports.
 struct CHexLoadResult {
     bool ok = false;
-    int lowest = 0;      // lowest record address over all records before the end record
-    int highest = 0;     // highest address (address + count - 1) over the same records
-    int dataBytes = 0;   // data bytes stored into the image
+    int lowest = 0;     // lowest record address over all records before the end record
+    int highest = 0;    // highest address (address + count - 1) over the same records
+    int dataBytes = 0;  // data bytes stored into the image
     qint64 fileLength = 0;
-    QString message;     // the text to show when !ok
+    QString message;  // the text to show when !ok
 };
 
 // The flash writer's loader: fills the image with 0xFF, loads the file and checks its range against

@@ -78,8 +78,8 @@ constexpr std::array<KeyField, 26> kWriteOrder{{
     {"DirInit", &CSettingsStore::m_DirInit},
 }};
 
-const QStringList kDeviceNames{"DO80Z520", "VO80Z510",   "VA80D590O", "DI80V590I", "PALOMIX10",
-                               "ZENVA11EVA", "ZENVA21", "FELDAR10",  "MANTIVEX10", "ORDA"};
+const QStringList kDeviceNames{"DO80Z520",   "VO80Z510", "VA80D590O", "DI80V590I",  "PALOMIX10",
+                               "ZENVA11EVA", "ZENVA21",  "FELDAR10",  "MANTIVEX10", "ORDA"};
 
 }  // namespace
 
@@ -117,20 +117,20 @@ QString CSettingsStore::DefaultDirInit()
 
 int CSettingsStore::ReadStyleFromOptionIni() const
 {
-    return StyleInRange(ParseHex(CProfileFile::ReadString(OptionIniPath(), kSection,
-                                                          "CompilerStyle")));
+    return StyleInRange(
+        ParseHex(CProfileFile::ReadString(OptionIniPath(), kSection, "CompilerStyle")));
 }
 
 int CSettingsStore::ReadBackupTypeFromOptionIni() const
 {
-    return BackupTypeInRange(ParseHex(CProfileFile::ReadString(OptionIniPath(), kSection,
-                                                               "BackupType")));
+    return BackupTypeInRange(
+        ParseHex(CProfileFile::ReadString(OptionIniPath(), kSection, "BackupType")));
 }
 
 void CSettingsStore::LoadAtStartup(const QString& systemDirectory)
 {
-    m_SystemPath = Host::WithTrailingSeparator(
-        systemDirectory.isEmpty() ? Host::SystemDirectory() : systemDirectory);
+    m_SystemPath = Host::WithTrailingSeparator(systemDirectory.isEmpty() ? Host::SystemDirectory()
+                                                                         : systemDirectory);
     CProfileFile::WriteString(OptionIniPath(), kSection, "SystemPath", m_SystemPath);
 
     CProfileFile ini(OptionIniPath());

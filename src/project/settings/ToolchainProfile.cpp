@@ -38,12 +38,15 @@ ToolchainProfile ProfileForStyle(int style, const QString& keilDirectory)
     const QString root = Host::InstallRoot();
     switch (style) {
     case kStyleClassic:
-        return {root + "bin/rozod", "--debug", root + "bin/talasm", "-gstabs", root + "bin/tallnk",
-                ""};
+        return {root + "bin/rozod", "--debug",           root + "bin/talasm",
+                "-gstabs",          root + "bin/tallnk", ""};
     case kStyleNew:
         return {root + "bin/new/rozod",
                 "--debug -I " + Arg(root + "include_new") + " -L " + Arg(root + "lib/build/small"),
-                root + "bin/new/asx8051", "-cjl", root + "bin/new/aslink", ""};
+                root + "bin/new/asx8051",
+                "-cjl",
+                root + "bin/new/aslink",
+                ""};
     default: {
         const QString include = "INCDIR(" + Arg(root + "include_keil") + ")";
         return {KeilToolPath(keilDirectory, "c51"),

@@ -23,8 +23,7 @@ int CFileView::Add(Kind kind, const QString& text, int parent, bool expanded, in
     return id;
 }
 
-void CFileView::AddFiles(const CProjectRecord& project, int parent, int projectIndex,
-                         bool expanded)
+void CFileView::AddFiles(const CProjectRecord& project, int parent, int projectIndex, bool expanded)
 {
     const int sources = Add(Kind::SourceGroup, kSourceFiles, parent, expanded, projectIndex);
     const int headers = Add(Kind::HeaderGroup, kHeaderFiles, parent, expanded, projectIndex);

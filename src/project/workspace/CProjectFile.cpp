@@ -1,15 +1,15 @@
 #include "workspace/CProjectFile.h"
 
-#include "workspace/NumberedSection.h"
 #include "host/Paths.h"
+#include "workspace/NumberedSection.h"
 #include "workspace/WorkspacePaths.h"
 
 using namespace NumberedSection;
 
 CProjectFile::CProjectFile(CProjectRecord& record, FailureReport onWriteFailed)
-    : m_record(record), m_onWriteFailed(std::move(onWriteFailed))
-{
-}
+    : m_record(record),
+      m_onWriteFailed(std::move(onWriteFailed))
+{}
 
 bool CProjectFile::Read(CProfileFile& file) const
 {
@@ -44,8 +44,8 @@ bool CProjectFile::AddSource(const QString& path)
     if (!m_record.IsSet() || path.isEmpty()) {
         return false;
     }
-    const bool inProject = Host::SameNameIgnoringCase(Host::ToHostPath(Host::DirectoryOf(path)),
-                                                      m_record.m_directory);
+    const bool inProject =
+        Host::SameNameIgnoringCase(Host::ToHostPath(Host::DirectoryOf(path)), m_record.m_directory);
     const QString stored = inProject ? Host::FileNameOf(path) : path;
     CProfileEdit edit(m_record.WorkspaceFile());
     // The stored form is compared too: a file of the project directory added by its full path
@@ -165,8 +165,8 @@ int CProjectFile::BookmarkLineFor(const QString& path, int i) const
     if (!Read(file)) {
         return -1;
     }
-    const auto location = WorkspacePaths::SplitLocation(file.Read(kBookmarkSection,
-                                                                  QString::number(i)));
+    const auto location =
+        WorkspacePaths::SplitLocation(file.Read(kBookmarkSection, QString::number(i)));
     if (location.path.isEmpty()) {
         return -1;
     }

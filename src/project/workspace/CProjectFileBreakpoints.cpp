@@ -1,8 +1,8 @@
 // The breakpoint list of a project's workspace file.
 #include "workspace/CProjectFile.h"
 
-#include "workspace/NumberedSection.h"
 #include "host/Paths.h"
+#include "workspace/NumberedSection.h"
 #include "workspace/WorkspacePaths.h"
 
 #include <QFileInfo>
@@ -31,8 +31,7 @@ bool CProjectFile::IsExternalSource(const QString& path) const
 bool CProjectFile::IsValidBreakpoint(const QString& entry) const
 {
     const auto location = SplitLocation(entry);
-    return !entry.isEmpty() && location.hasLine &&
-           IsSourceName(Host::FileNameOf(location.path)) &&
+    return !entry.isEmpty() && location.hasLine && IsSourceName(Host::FileNameOf(location.path)) &&
            QFileInfo::exists(EntryPath(location.path));
 }
 
@@ -124,9 +123,8 @@ bool CProjectFile::RemoveBreakpointsOfFile(const QString& path)
     // one, and a failing write cannot make the removal start over for ever.
     CProfileEdit edit(m_record.WorkspaceFile());
     QStringList entries = NonEmptyEntries(edit.File());
-    const bool any = std::any_of(entries.begin(), entries.end(), [&](const QString& e) {
-        return SplitLocation(e).path == path;
-    });
+    const bool any = std::any_of(entries.begin(), entries.end(),
+                                 [&](const QString& e) { return SplitLocation(e).path == path; });
     if (!any) {
         return true;
     }

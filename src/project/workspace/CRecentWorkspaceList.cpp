@@ -1,7 +1,7 @@
 #include "workspace/CRecentWorkspaceList.h"
 
-#include "workspace/NumberedSection.h"
 #include "host/Paths.h"
+#include "workspace/NumberedSection.h"
 
 CRecentWorkspaceList::CRecentWorkspaceList(QString profilePath)
     : m_profilePath(std::move(profilePath))
@@ -50,8 +50,8 @@ QString CRecentWorkspaceList::DisplayName(int index) const
     // The first directory and the file name, with the middle left out, while they fit.
     const QString name = Host::FileNameOf(entry);
     const qsizetype firstCut = entry.indexOf(Host::kSeparator, 1);
-    const QString shortened = entry.left(firstCut + 1) + QStringLiteral("...") +
-                              Host::kSeparator + name;
+    const QString shortened =
+        entry.left(firstCut + 1) + QStringLiteral("...") + Host::kSeparator + name;
     if (firstCut > 0 && shortened.size() <= kDisplayLength) {
         return shortened;
     }

@@ -1,9 +1,9 @@
 #include "workspace/CWorkspace.h"
 
-#include "settings/CSettingsStore.h"
-#include "seam/IUserInterface.h"
-#include "workspace/NumberedSection.h"
 #include "host/Paths.h"
+#include "seam/IUserInterface.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/NumberedSection.h"
 #include "workspace/ProjectLoader.h"
 #include "workspace/WorkspaceOption.h"
 #include "workspace/WorkspacePaths.h"
@@ -114,7 +114,8 @@ CWorkspace::CreateResult CWorkspace::NewWorkspace(const QString& name, const QSt
         return CreateResult::NameMissing;
     }
     const QString directory = WorkspacePaths::AbsoluteDirectory(location);
-    const QString path = Host::ResolveCaseInsensitive(directory + name + CProjectRecord::kExtension);
+    const QString path =
+        Host::ResolveCaseInsensitive(directory + name + CProjectRecord::kExtension);
     if (QFileInfo::exists(path) && !m_ui.AskYesNo(kAskNewProject)) {
         return CreateResult::Abandoned;
     }

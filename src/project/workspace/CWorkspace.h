@@ -26,7 +26,8 @@ public:
     static inline const QString kAskNewFile =
         QStringLiteral("Aleady Exist file.Do you create new file?");
     static inline const QString kNotLibraryProject = QStringLiteral("not library project");
-    static inline const QString kAskStopDebugger = QStringLiteral("This command will stop debugger.");
+    static inline const QString kAskStopDebugger =
+        QStringLiteral("This command will stop debugger.");
     static inline const QString kTooManySources =
         QStringLiteral("Cannot add more than 100 source files!");
     static inline const QString kTooManyLibraries =

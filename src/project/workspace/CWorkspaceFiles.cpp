@@ -2,10 +2,10 @@
 #include "workspace/CWorkspace.h"
 
 #include "host/AtomicFile.h"
-#include "settings/CSettingsStore.h"
-#include "seam/IUserInterface.h"
-#include "workspace/NumberedSection.h"
 #include "host/Paths.h"
+#include "seam/IUserInterface.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/NumberedSection.h"
 #include "workspace/ProjectLoader.h"
 #include "workspace/WorkspacePaths.h"
 
@@ -225,7 +225,8 @@ CWorkspace::CreateResult CWorkspace::NewLibrary(const QString& name, const QStri
         return CreateResult::Abandoned;
     }
     const QString directory = WorkspacePaths::AbsoluteDirectory(location);
-    const QString path = Host::ResolveCaseInsensitive(directory + name + CProjectRecord::kExtension);
+    const QString path =
+        Host::ResolveCaseInsensitive(directory + name + CProjectRecord::kExtension);
     // An existing project there would lose its source list to the new file: ask first.
     if (QFileInfo::exists(path) && !m_ui.AskYesNo(kAskNewProject)) {
         return CreateResult::Abandoned;

@@ -61,8 +61,7 @@ bool RemoveFirst(CProfileFile& file, const QString& section, const QString& text
         }
         file.Write(section, QString::number(i), std::nullopt);
         if (i != count) {
-            file.Write(section, QString::number(i),
-                       file.Read(section, QString::number(count)));
+            file.Write(section, QString::number(i), file.Read(section, QString::number(count)));
             file.Write(section, QString::number(count), std::nullopt);
         }
         file.Write(section, kCount, QString::number(count - 1));
@@ -71,8 +70,7 @@ bool RemoveFirst(CProfileFile& file, const QString& section, const QString& text
     return false;
 }
 
-void Rewrite(CProfileFile& file, const QString& section, const QStringList& entries,
-             int firstKey)
+void Rewrite(CProfileFile& file, const QString& section, const QStringList& entries, int firstKey)
 {
     const int old = ReadCount(file, section);
     for (int i = 0; i < old; ++i) {

@@ -44,7 +44,6 @@ void Append(CProfileFile& file, const QString& section, const QString& text, int
 bool RemoveFirst(CProfileFile& file, const QString& section, const QString& text);
 // Deletes the entries firstKey..firstKey+count-1 and writes `entries` in their place, then
 // `count`.
-void Rewrite(CProfileFile& file, const QString& section, const QStringList& entries,
-             int firstKey);
+void Rewrite(CProfileFile& file, const QString& section, const QStringList& entries, int firstKey);
 
 }  // namespace NumberedSection

@@ -1,7 +1,7 @@
 #include "workspace/ProjectLoader.h"
 
-#include "workspace/NumberedSection.h"
 #include "host/Paths.h"
+#include "workspace/NumberedSection.h"
 #include "workspace/WorkspaceOption.h"
 #include "workspace/WorkspacePaths.h"
 
@@ -44,7 +44,9 @@ void ReadLibraries(CProjectRecord& record, const CProfileFile& file, Expanded& e
     ClearLibraries(record);
     const QString& section = CProjectFile::kLibrarySection;
     const int count = NumberedSection::ReadCount(file, section);
-    for (int i = 0; i < count && static_cast<int>(record.m_libraries.size()) < CProjectRecord::kMaxLibraries; ++i) {
+    for (int i = 0;
+         i < count && static_cast<int>(record.m_libraries.size()) < CProjectRecord::kMaxLibraries;
+         ++i) {
         const QString name = file.Read(section, Key("LibProjectName", i));
         const QString projectPath = file.Read(section, Key("LibProjectPath", i));
         if (!IsValidLibraryEntry(name, projectPath)) {
@@ -84,8 +86,7 @@ void LoadLibraryRecord(CProjectRecord& record, Expanded& expanded)
 
 bool IsValidLibraryEntry(const QString& name, const QString& projectPath)
 {
-    return !name.isEmpty() && WorkspacePaths::IsBareName(name) && name != u"." &&
-           name != u".." &&
+    return !name.isEmpty() && WorkspacePaths::IsBareName(name) && name != u"." && name != u".." &&
            Host::SameNameIgnoringCase(Host::FileNameOf(projectPath),
                                       name + CProjectRecord::kExtension);
 }
@@ -108,7 +109,8 @@ bool LoadMain(CProjectRecord& record, CSettingsStore& settings, QStringList* hwB
     project.ValidateBreakpoints(file);
     WorkspaceOption::ApplySettings(file, settings);
     if (hwBreakpoints != nullptr) {
-        QStringList texts = NumberedSection::ReadEntries(file, CProjectFile::kHwBreakpointSection, 0);
+        QStringList texts =
+            NumberedSection::ReadEntries(file, CProjectFile::kHwBreakpointSection, 0);
         texts.removeAll(QString());
         *hwBreakpoints << texts;
     }

@@ -1,9 +1,9 @@
 #include "workspace/WorkspaceOption.h"
 
-#include "workspace/CProjectFile.h"
-#include "settings/CSettingsStore.h"
 #include "devices/DeviceTable.h"
 #include "host/ProfileFile.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/CProjectFile.h"
 
 #include <array>
 
@@ -13,15 +13,15 @@ namespace {
 
 const QString& kSection = CProjectFile::kOptionSection;
 
-constexpr std::array<const char*, 7> kToolKeys{
-    "CompilerPath", "Device", "CompilerOption", "LinkerPath", "LinkerOption", "AsmPath",
-    "AsmOption"};
-constexpr std::array<const char*, 5> kEmulatorKeys{"EMULROM", "EMULRAM", "EMULRESET",
-                                                   "EMULCLOCK", "SERIALRADIO"};
+constexpr std::array<const char*, 7> kToolKeys{"CompilerPath", "Device",       "CompilerOption",
+                                               "LinkerPath",   "LinkerOption", "AsmPath",
+                                               "AsmOption"};
+constexpr std::array<const char*, 5> kEmulatorKeys{"EMULROM", "EMULRAM", "EMULRESET", "EMULCLOCK",
+                                                   "SERIALRADIO"};
 // The order a load reads them in.
 constexpr std::array<const char*, 12> kReadOrder{
-    "CompilerPath", "Device",  "AsmPath", "LinkerPath", "LinkerOption", "AsmOption",
-    "CompilerOption", "EMULROM", "EMULRAM", "EMULRESET", "EMULCLOCK", "SERIALRADIO"};
+    "CompilerPath",   "Device",  "AsmPath", "LinkerPath", "LinkerOption", "AsmOption",
+    "CompilerOption", "EMULROM", "EMULRAM", "EMULRESET",  "EMULCLOCK",    "SERIALRADIO"};
 
 }  // namespace
 
@@ -44,8 +44,8 @@ void WriteSettings(CProfileFile& file, const CSettingsStore& settings)
 
 int ReadStyle(const CProfileFile& file)
 {
-    return CSettingsStore::StyleInRange(CSettingsStore::ParseHex(file.Read(kSection,
-                                                                           "CompilerStyle")));
+    return CSettingsStore::StyleInRange(
+        CSettingsStore::ParseHex(file.Read(kSection, "CompilerStyle")));
 }
 
 int ReadBackupType(const CProfileFile& file)

@@ -1,7 +1,7 @@
 #include "exec/SimExecMode.h"
 
-#include "mcs51/Mcs51Sfr.h"
 #include "exec/SimHexLoader.h"
+#include "mcs51/Mcs51Sfr.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -14,15 +14,17 @@ namespace {
 
 bool ParseAddress(const std::string& text, uint16_t& value)
 {
-    if (text.empty() || text.size() > 4)
+    if (text.empty() || text.size() > 4) {
         return false;
+    }
     unsigned result = 0;
     for (char c : text) {
         const bool digit = (c >= '0' && c <= '9');
         const bool lower = (c >= 'a' && c <= 'f');
         const bool upper = (c >= 'A' && c <= 'F');
-        if (!digit && !lower && !upper)
+        if (!digit && !lower && !upper) {
             return false;
+        }
         result = result * 16 + unsigned(digit ? c - '0' : lower ? c - 'a' + 10 : c - 'A' + 10);
     }
     value = uint16_t(result);
@@ -44,16 +46,16 @@ bool ParseDumpList(const std::string& list, std::vector<CDumpRange>& dumps, std:
     std::string item;
     while (std::getline(items, item, ',')) {
         if (item == "iram") {
-            dumps.push_back(CDumpRange {});
+            dumps.push_back(CDumpRange{});
             continue;
         }
         const std::string prefix = "xdata:";
         const size_t dash = item.find('-');
         CDumpRange range;
         range.xdata = true;
-        if (item.rfind(prefix, 0) != 0 || dash == std::string::npos
-            || !ParseAddress(item.substr(prefix.size(), dash - prefix.size()), range.first)
-            || !ParseAddress(item.substr(dash + 1), range.last) || range.last < range.first) {
+        if (item.rfind(prefix, 0) != 0 || dash == std::string::npos ||
+            !ParseAddress(item.substr(prefix.size(), dash - prefix.size()), range.first) ||
+            !ParseAddress(item.substr(dash + 1), range.last) || range.last < range.first) {
             error = "bad dump item \"" + item + "\" (expected iram or xdata:XXXX-YYYY)";
             return false;
         }
@@ -78,12 +80,14 @@ std::string FormatState(CMcs51Core& core, const std::vector<CDumpRange>& dumps)
         if (range.xdata) {
             std::snprintf(line, sizeof line, "xdata:%04x-%04x=", range.first, range.last);
             out += line;
-            for (unsigned a = range.first; a <= range.last; ++a)
+            for (unsigned a = range.first; a <= range.last; ++a) {
                 AppendHex(out, core.ReadXdata(uint16_t(a)));
+            }
         } else {
             out += "iram=";
-            for (unsigned a = 0; a <= 0xFF; ++a)
+            for (unsigned a = 0; a <= 0xFF; ++a) {
                 AppendHex(out, core.ReadIram(uint8_t(a)));
+            }
         }
         out += '\n';
     }
@@ -104,8 +108,9 @@ int RunExec(const CExecOptions& options, std::string& out, std::string& err)
     core->SetStopOnIdle(options.stopOnIdle);
     const CStopInfo stop = core->Run(options.maxInstructions);
     out = FormatState(*core, options.dumps);
-    if (stop.reason == EStopReason::Idle || stop.reason == EStopReason::CountReached)
+    if (stop.reason == EStopReason::Idle || stop.reason == EStopReason::CountReached) {
         return 0;
+    }
     err = DescribeStop(stop);
     return 1;
 }

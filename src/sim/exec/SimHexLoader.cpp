@@ -10,12 +10,15 @@ namespace {
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         return c - '0';
-    if (c >= 'a' && c <= 'f')
+    }
+    if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
+    }
+    if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -23,13 +26,15 @@ int HexDigit(char c)
 bool DecodeRecord(const std::string& line, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
-    if ((line.size() - 1) % 2 != 0)
+    if ((line.size() - 1) % 2 != 0) {
         return false;
+    }
     for (size_t i = 1; i + 1 < line.size(); i += 2) {
         const int high = HexDigit(line[i]);
         const int low = HexDigit(line[i + 1]);
-        if (high < 0 || low < 0)
+        if (high < 0 || low < 0) {
             return false;
+        }
         bytes.push_back(uint8_t(high << 4 | low));
     }
     return true;
@@ -51,27 +56,35 @@ bool LoadHexText(const std::string& text, std::vector<uint8_t>& image, std::stri
     };
     while (std::getline(in, line)) {
         ++lineNumber;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        while (!line.empty() &&
+               (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
             line.pop_back();
-        if (line.empty())
+        }
+        if (line.empty()) {
             continue;
-        if (line[0] != ':')
+        }
+        if (line[0] != ':') {
             return fail("not a HEX record");
-        if (!DecodeRecord(line, bytes) || bytes.size() < 5 || bytes.size() != 5u + bytes[0])
+        }
+        if (!DecodeRecord(line, bytes) || bytes.size() < 5 || bytes.size() != 5u + bytes[0]) {
             return fail("malformed record");
+        }
         uint8_t sum = 0;
-        for (uint8_t b : bytes)
+        for (uint8_t b : bytes) {
             sum = uint8_t(sum + b);
-        if (sum != 0)
+        }
+        if (sum != 0) {
             return fail("bad checksum");
+        }
         const uint32_t address = uint32_t(bytes[1] << 8 | bytes[2]);
         const uint8_t* data = bytes.data() + 4;
         switch (bytes[3]) {
         case 0x00:
             for (unsigned i = 0; i < bytes[0]; ++i) {
                 const uint32_t at = base + address + i;
-                if (at > 0xFFFF)
+                if (at > 0xFFFF) {
                     return fail("address beyond 64 KiB");
+                }
                 image[at] = data[i];
             }
             break;
@@ -79,8 +92,9 @@ bool LoadHexText(const std::string& text, std::vector<uint8_t>& image, std::stri
             return true;
         case 0x02:
         case 0x04:
-            if (bytes[0] != 2)
+            if (bytes[0] != 2) {
                 return fail("malformed record");
+            }
             base = uint32_t(data[0] << 8 | data[1]) << (bytes[3] == 0x02 ? 4 : 16);
             break;
         case 0x03:

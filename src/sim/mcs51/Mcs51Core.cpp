@@ -11,9 +11,12 @@ namespace {
 const char* SpaceName(EDataSpace space)
 {
     switch (space) {
-    case EDataSpace::Iram: return "iram";
-    case EDataSpace::Sfr: return "sfr";
-    case EDataSpace::Xdata: return "xdata";
+    case EDataSpace::Iram:
+        return "iram";
+    case EDataSpace::Sfr:
+        return "sfr";
+    case EDataSpace::Xdata:
+        return "xdata";
     }
     return "?";
 }
@@ -53,7 +56,7 @@ std::string DescribeStop(const CStopInfo& stop)
 
 CMcs51Core::CMcs51Core()
     : m_xdata(0x10000, 0),
-      m_codeMemories {std::vector<uint8_t>(0x10000, 0), std::vector<uint8_t>(0x10000, 0)},
+      m_codeMemories{std::vector<uint8_t>(0x10000, 0), std::vector<uint8_t>(0x10000, 0)},
       m_codeBreakpoints(0x10000, 0),
       m_watchXdata(0x10000, 0)
 {
@@ -64,8 +67,9 @@ CMcs51Core::CMcs51Core()
 void CMcs51Core::Reset()
 {
     m_sfr.fill(0);
-    for (uint8_t port : {Sfr::kP0, Sfr::kP1, Sfr::kP2, Sfr::kP3})
+    for (uint8_t port : {Sfr::kP0, Sfr::kP1, Sfr::kP2, Sfr::kP3}) {
         SfrRef(port) = 0xFF;
+    }
     SfrRef(Sfr::kSp) = 0x07;
     m_pc = 0;
     m_bank = 0;
@@ -98,10 +102,11 @@ void CMcs51Core::ClearStopRequest()
 void CMcs51Core::SetCodeBreakpoint(uint16_t address, bool enabled)
 {
     uint8_t& slot = m_codeBreakpoints[address];
-    if (enabled && slot == 0)
+    if (enabled && slot == 0) {
         ++m_codeBreakpointCount;
-    else if (!enabled && slot != 0)
+    } else if (!enabled && slot != 0) {
         --m_codeBreakpointCount;
+    }
     slot = enabled ? 1 : 0;
 }
 
@@ -114,19 +119,22 @@ void CMcs51Core::ClearCodeBreakpoints()
 void CMcs51Core::SetDataBreakpoint(EDataSpace space, uint16_t address, uint8_t access)
 {
     uint8_t* slot = nullptr;
-    if (space == EDataSpace::Iram && address <= 0xFF)
+    if (space == EDataSpace::Iram && address <= 0xFF) {
         slot = &m_watchIram[address];
-    else if (space == EDataSpace::Sfr && address >= 0x80 && address <= 0xFF)
+    } else if (space == EDataSpace::Sfr && address >= 0x80 && address <= 0xFF) {
         slot = &m_watchSfr[address - 0x80];
-    else if (space == EDataSpace::Xdata)
+    } else if (space == EDataSpace::Xdata) {
         slot = &m_watchXdata[address];
-    if (!slot)
+    }
+    if (!slot) {
         return;
+    }
     access &= kAccessRead | kAccessWrite;
-    if (*slot == 0 && access != 0)
+    if (*slot == 0 && access != 0) {
         ++m_watchCount;
-    else if (*slot != 0 && access == 0)
+    } else if (*slot != 0 && access == 0) {
         --m_watchCount;
+    }
     *slot = access;
 }
 
@@ -140,20 +148,24 @@ void CMcs51Core::ClearDataBreakpoints()
 
 uint8_t CMcs51Core::ReadSfr(uint8_t address)
 {
-    if (address < 0x80)
+    if (address < 0x80) {
         return 0;
+    }
     SyncTimers();
-    if (address == Sfr::kSbuf)
+    if (address == Sfr::kSbuf) {
         return m_receiveBuffer;
-    if (address == Sfr::kPsw)
+    }
+    if (address == Sfr::kPsw) {
         return ReadPsw();
+    }
     return SfrRef(address);
 }
 
 void CMcs51Core::WriteSfr(uint8_t address, uint8_t value)
 {
-    if (address < 0x80)
+    if (address < 0x80) {
         return;
+    }
     if (address == Sfr::kSbuf) {
         m_receiveBuffer = value;
         return;
@@ -178,8 +190,9 @@ void CMcs51Core::WriteCode(ECodeMemory memory, uint16_t address, uint8_t value)
 void CMcs51Core::LoadCode(ECodeMemory memory, uint16_t address, std::span<const uint8_t> bytes)
 {
     std::vector<uint8_t>& code = m_codeMemories[size_t(memory)];
-    for (uint8_t byte : bytes)
+    for (uint8_t byte : bytes) {
         code[address++] = byte;
+    }
 }
 
 void CMcs51Core::SelectCodeMemory(ECodeMemory memory)
@@ -197,8 +210,9 @@ std::vector<uint8_t> CMcs51Core::TakeSerialOutput()
 
 void CMcs51Core::FeedSerialInput(std::span<const uint8_t> bytes)
 {
-    if (bytes.empty())
+    if (bytes.empty()) {
         return;
+    }
     {
         std::lock_guard lock(m_inputMutex);
         m_pendingInput.insert(m_pendingInput.end(), bytes.begin(), bytes.end());
@@ -208,8 +222,9 @@ void CMcs51Core::FeedSerialInput(std::span<const uint8_t> bytes)
 
 void CMcs51Core::SetPortInput(int port, uint8_t levels)
 {
-    if (port < 0 || port > 3)
+    if (port < 0 || port > 3) {
         return;
+    }
     SyncTimers();
     const uint8_t before = Pins(port);
     m_portInput[size_t(port)] = levels;

@@ -195,15 +195,15 @@ private:
     void ReturnFromInterrupt();
 
     // State
-    std::array<uint8_t, 256> m_iram {};
-    std::array<uint8_t, 128> m_sfr {};
+    std::array<uint8_t, 256> m_iram{};
+    std::array<uint8_t, 128> m_sfr{};
     std::vector<uint8_t> m_xdata;
     std::array<std::vector<uint8_t>, 2> m_codeMemories;
     const uint8_t* m_code = nullptr;
     ECodeMemory m_codeSelected = ECodeMemory::TargetRom;
     uint16_t m_pc = 0;
     uint8_t m_bank = 0;  // PSW & 0x18, the address of R0
-    std::array<uint8_t, 4> m_portInput {0xFF, 0xFF, 0xFF, 0xFF};
+    std::array<uint8_t, 4> m_portInput{0xFF, 0xFF, 0xFF, 0xFF};
 
     uint64_t m_cycles = 0;
     uint64_t m_instructions = 0;
@@ -228,15 +228,15 @@ private:
     std::vector<uint8_t> m_serialOutput;
     TSerialSink m_serialSink;
 
-    std::atomic<uint32_t> m_async {0};
+    std::atomic<uint32_t> m_async{0};
     std::mutex m_inputMutex;
     std::vector<uint8_t> m_pendingInput;  // guarded by m_inputMutex
 
     bool m_stopOnIdle = false;
     std::vector<uint8_t> m_codeBreakpoints;
     unsigned m_codeBreakpointCount = 0;
-    std::array<uint8_t, 256> m_watchIram {};
-    std::array<uint8_t, 128> m_watchSfr {};
+    std::array<uint8_t, 256> m_watchIram{};
+    std::array<uint8_t, 128> m_watchSfr{};
     std::vector<uint8_t> m_watchXdata;
     unsigned m_watchCount = 0;
     bool m_dataHit = false;

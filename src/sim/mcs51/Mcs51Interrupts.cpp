@@ -15,12 +15,24 @@ uint8_t CMcs51Core::PendingSources() const
     const uint8_t scon = m_sfr[Sfr::kScon - 0x80];
     const uint8_t t2con = m_sfr[Sfr::kT2con - 0x80];
     uint8_t sources = 0;
-    if (tcon & Sfr::kIe0) sources |= 0x01;
-    if (tcon & Sfr::kTf0) sources |= 0x02;
-    if (tcon & Sfr::kIe1) sources |= 0x04;
-    if (tcon & Sfr::kTf1) sources |= 0x08;
-    if (scon & (Sfr::kRi | Sfr::kTi)) sources |= 0x10;
-    if (t2con & (Sfr::kTf2 | Sfr::kExf2)) sources |= 0x20;
+    if (tcon & Sfr::kIe0) {
+        sources |= 0x01;
+    }
+    if (tcon & Sfr::kTf0) {
+        sources |= 0x02;
+    }
+    if (tcon & Sfr::kIe1) {
+        sources |= 0x04;
+    }
+    if (tcon & Sfr::kTf1) {
+        sources |= 0x08;
+    }
+    if (scon & (Sfr::kRi | Sfr::kTi)) {
+        sources |= 0x10;
+    }
+    if (t2con & (Sfr::kTf2 | Sfr::kExf2)) {
+        sources |= 0x20;
+    }
     return sources;
 }
 
@@ -30,10 +42,12 @@ namespace {
 // low-priority ones only when no routine runs.
 uint8_t AcceptableRequests(uint8_t requests, uint8_t ip, bool inServiceLow, bool inServiceHigh)
 {
-    if (inServiceHigh)
+    if (inServiceHigh) {
         return 0;
-    if (requests & ip)
+    }
+    if (requests & ip) {
         return requests & ip;
+    }
     return inServiceLow ? 0 : requests;
 }
 
@@ -58,18 +72,21 @@ bool CMcs51Core::HandleAttention()
         UpdateAttention();
         return true;
     }
-    if (TryInterrupt())
+    if (TryInterrupt()) {
         return true;
+    }
     const uint8_t pcon = SfrRef(Sfr::kPcon);
-    if (pcon & Sfr::kPd)
+    if (pcon & Sfr::kPd) {
         return false;
+    }
     if (pcon & Sfr::kIdl) {
         // Idle: the clock runs on for the peripherals until an interrupt wakes the core.
         while (m_nextEvent != kNever) {
             m_cycles = m_nextEvent;
             ServiceEvents();
-            if (TryInterrupt())
+            if (TryInterrupt()) {
                 return true;
+            }
         }
         return false;
     }
@@ -82,26 +99,42 @@ bool CMcs51Core::HandleAttention()
 bool CMcs51Core::TryInterrupt()
 {
     const uint8_t ie = SfrRef(Sfr::kIe);
-    if (!(ie & Sfr::kEa))
+    if (!(ie & Sfr::kEa)) {
         return false;
+    }
     const uint8_t requests = PendingSources() & ie & 0x3F;
     const uint8_t ip = SfrRef(Sfr::kIp);
     const uint8_t acceptable = AcceptableRequests(requests, ip, m_inServiceLow, m_inServiceHigh);
-    if (acceptable == 0)
+    if (acceptable == 0) {
         return false;
+    }
     const int source = std::countr_zero(acceptable);
     uint8_t& tcon = SfrRef(Sfr::kTcon);
     switch (source) {
-    case 0: if (tcon & Sfr::kIt0) tcon &= uint8_t(~Sfr::kIe0); break;
-    case 1: tcon &= uint8_t(~Sfr::kTf0); break;
-    case 2: if (tcon & Sfr::kIt1) tcon &= uint8_t(~Sfr::kIe1); break;
-    case 3: tcon &= uint8_t(~Sfr::kTf1); break;
-    default: break;
+    case 0:
+        if (tcon & Sfr::kIt0) {
+            tcon &= uint8_t(~Sfr::kIe0);
+        }
+        break;
+    case 1:
+        tcon &= uint8_t(~Sfr::kTf0);
+        break;
+    case 2:
+        if (tcon & Sfr::kIt1) {
+            tcon &= uint8_t(~Sfr::kIe1);
+        }
+        break;
+    case 3:
+        tcon &= uint8_t(~Sfr::kTf1);
+        break;
+    default:
+        break;
     }
-    if (ip & (1u << source))
+    if (ip & (1u << source)) {
         m_inServiceHigh = true;
-    else
+    } else {
         m_inServiceLow = true;
+    }
     uint8_t& sp = SfrRef(Sfr::kSp);
     m_iram[++sp] = uint8_t(m_pc);
     m_iram[++sp] = uint8_t(m_pc >> 8);
@@ -110,18 +143,20 @@ bool CMcs51Core::TryInterrupt()
     ++m_interruptsTaken;
     m_cycles += 2;
     ScheduleEvents();  // a cleared timer flag may need its next event
-    if (m_cycles >= m_nextEvent)
+    if (m_cycles >= m_nextEvent) {
         ServiceEvents();
+    }
     UpdateAttention();
     return true;
 }
 
 void CMcs51Core::ReturnFromInterrupt()
 {
-    if (m_inServiceHigh)
+    if (m_inServiceHigh) {
         m_inServiceHigh = false;
-    else
+    } else {
         m_inServiceLow = false;
+    }
     m_holdInterrupts = true;
     m_attention = true;
 }

@@ -23,10 +23,12 @@ void CMcs51Core::ScheduleEvents()
 void CMcs51Core::ServiceEvents()
 {
     SyncTimers();
-    if (m_cycles >= m_transmitDoneAt)
+    if (m_cycles >= m_transmitDoneAt) {
         FinishTransmit();
-    if (m_cycles >= m_receiveDoneAt)
+    }
+    if (m_cycles >= m_receiveDoneAt) {
         FinishReceive();
+    }
     ScheduleEvents();
     UpdateAttention();
 }
@@ -36,8 +38,9 @@ uint64_t CMcs51Core::FrameCycles(bool receive) const
     const uint8_t scon = m_sfr[Sfr::kScon - 0x80];
     const bool smod = m_sfr[Sfr::kPcon - 0x80] & Sfr::kSmod;
     const unsigned mode = scon >> 6;
-    if (mode == 0)
+    if (mode == 0) {
         return 8;
+    }
     const uint64_t bits = mode == 1 ? 10 : 11;
     uint64_t clocksPerBit = 0;
     if (mode == 2) {
@@ -45,19 +48,21 @@ uint64_t CMcs51Core::FrameCycles(bool receive) const
     } else {
         const uint8_t t2con = m_sfr[Sfr::kT2con - 0x80];
         if (t2con & (receive ? Sfr::kRclk : Sfr::kTclk)) {
-            if (!(t2con & Sfr::kTr2) || (t2con & Sfr::kCt2))
+            if (!(t2con & Sfr::kTr2) || (t2con & Sfr::kCt2)) {
                 return kNever;
+            }
             const unsigned reload =
                 unsigned(m_sfr[Sfr::kRcap2h - 0x80] << 8 | m_sfr[Sfr::kRcap2l - 0x80]);
             clocksPerBit = uint64_t(0x10000u - reload) * 2 * 16;
         } else {
-            if (!Timer1CountsCycles())
+            if (!Timer1CountsCycles()) {
                 return kNever;
+            }
             const uint8_t tmod = m_sfr[Sfr::kTmod - 0x80];
             const uint8_t th1 = m_sfr[Sfr::kTh1 - 0x80];
-            const uint64_t period = ((tmod >> 4) & 3) == 2 ? 0x100u - th1
-                                  : ((tmod >> 4) & 3) == 1 ? 0x10000u
-                                                           : 0x2000u;
+            const uint64_t period = ((tmod >> 4) & 3) == 2   ? 0x100u - th1
+                                    : ((tmod >> 4) & 3) == 1 ? 0x10000u
+                                                             : 0x2000u;
             clocksPerBit = period * 12 * (smod ? 16 : 32);
         }
     }
@@ -66,8 +71,9 @@ uint64_t CMcs51Core::FrameCycles(bool receive) const
 
 void CMcs51Core::StartTransmit(uint8_t value)
 {
-    if (m_transmitDoneAt != kNever)
+    if (m_transmitDoneAt != kNever) {
         FinishTransmit();  // a write during a frame: the earlier byte is not lost
+    }
     m_transmitByte = value;
     const uint64_t frame = FrameCycles(false);
     m_transmitDoneAt = frame == kNever ? kNever : m_cycles + frame;
@@ -77,10 +83,11 @@ void CMcs51Core::FinishTransmit()
 {
     m_transmitDoneAt = kNever;
     SfrRef(Sfr::kScon) |= Sfr::kTi;
-    if (m_serialSink)
+    if (m_serialSink) {
         m_serialSink(m_transmitByte);
-    else
+    } else {
         m_serialOutput.push_back(m_transmitByte);
+    }
 }
 
 // A byte is received only while REN is set and RI is clear, so none is lost to a slow program;
@@ -88,12 +95,14 @@ void CMcs51Core::FinishTransmit()
 void CMcs51Core::StartReceive()
 {
     const uint8_t scon = SfrRef(Sfr::kScon);
-    if (m_receiving || m_receiveQueue.empty() || !(scon & Sfr::kRen) || (scon & Sfr::kRi)
-        || (scon >> 6) == 0)
+    if (m_receiving || m_receiveQueue.empty() || !(scon & Sfr::kRen) || (scon & Sfr::kRi) ||
+        (scon >> 6) == 0) {
         return;
+    }
     const uint64_t frame = FrameCycles(true);
-    if (frame == kNever)
+    if (frame == kNever) {
         return;
+    }
     m_receiving = true;
     m_receiveByte = m_receiveQueue.front();
     m_receiveQueue.pop_front();

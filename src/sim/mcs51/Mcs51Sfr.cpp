@@ -1,8 +1,8 @@
 // Side effects of program reads and writes of the SFRs that have them (the others are plain
 // bytes, handled inline in Mcs51Access.h).
 
-#include "mcs51/Mcs51Core.h"
 #include "mcs51/Mcs51Sfr.h"
+#include "mcs51/Mcs51Core.h"
 
 #include <bit>
 
@@ -102,8 +102,9 @@ void CMcs51Core::ApplyPinChanges(int port, uint8_t before)
         } lines[] = {{Sfr::kPinInt0, Sfr::kIt0, Sfr::kIe0}, {Sfr::kPinInt1, Sfr::kIt1, Sfr::kIe1}};
         for (const auto& line : lines) {
             if (tcon & line.it) {
-                if (falling & line.pin)
+                if (falling & line.pin) {
                     tcon |= line.ie;
+                }
             } else {
                 tcon = (after & line.pin) ? uint8_t(tcon & ~line.ie) : uint8_t(tcon | line.ie);
             }

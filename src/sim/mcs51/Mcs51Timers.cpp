@@ -52,9 +52,12 @@ bool Count8(uint8_t& reg, uint64_t n)
 uint64_t CountsToOverflow(uint8_t tl, uint8_t th, unsigned mode)
 {
     switch (mode) {
-    case 0: return 0x2000u - unsigned(th << 5 | (tl & 0x1F));
-    case 1: return 0x10000u - unsigned(th << 8 | tl);
-    default: return 0x100u - tl;
+    case 0:
+        return 0x2000u - unsigned(th << 5 | (tl & 0x1F));
+    case 1:
+        return 0x10000u - unsigned(th << 8 | tl);
+    default:
+        return 0x100u - tl;
     }
 }
 
@@ -62,12 +65,14 @@ uint64_t CountsToOverflow(uint8_t tl, uint8_t th, unsigned mode)
 
 void CMcs51Core::SyncTimers()
 {
-    if (m_cycles == m_timerSyncedAt)
+    if (m_cycles == m_timerSyncedAt) {
         return;
+    }
     const bool raised = AdvanceTimers(m_cycles - m_timerSyncedAt);
     m_timerSyncedAt = m_cycles;
-    if (raised)
+    if (raised) {
         UpdateAttention();
+    }
 }
 
 bool CMcs51Core::Timer0CountsCycles() const
@@ -84,10 +89,12 @@ bool CMcs51Core::Timer1CountsCycles() const
 {
     const uint8_t tmod = m_sfr[Sfr::kTmod - 0x80];
     const uint8_t tcon = m_sfr[Sfr::kTcon - 0x80];
-    if ((tmod & 0x30) == 0x30 || (tmod & 0x40))
+    if ((tmod & 0x30) == 0x30 || (tmod & 0x40)) {
         return false;
-    if ((tmod & 0x03) == 0x03)
+    }
+    if ((tmod & 0x03) == 0x03) {
         return true;
+    }
     const bool gateOpen = !(tmod & 0x80) || (Pins(3) & Sfr::kPinInt1);
     return (tcon & Sfr::kTr1) && gateOpen;
 }
@@ -101,17 +108,20 @@ bool CMcs51Core::AdvanceTimers(uint64_t cycles)
     const unsigned mode1 = (tmod >> 4) & 3;
 
     if (mode0 == 3) {
-        if (Timer0CountsCycles() && Count8(SfrRef(Sfr::kTl0), cycles))
+        if (Timer0CountsCycles() && Count8(SfrRef(Sfr::kTl0), cycles)) {
             tcon |= Sfr::kTf0;
-        if ((tcon & Sfr::kTr1) && Count8(SfrRef(Sfr::kTh0), cycles))
+        }
+        if ((tcon & Sfr::kTr1) && Count8(SfrRef(Sfr::kTh0), cycles)) {
             tcon |= Sfr::kTf1;  // TH0 borrows timer 1's run bit and flag
-    } else if (Timer0CountsCycles()
-               && CountTimer(SfrRef(Sfr::kTl0), SfrRef(Sfr::kTh0), mode0, cycles)) {
+        }
+    } else if (Timer0CountsCycles() &&
+               CountTimer(SfrRef(Sfr::kTl0), SfrRef(Sfr::kTh0), mode0, cycles)) {
         tcon |= Sfr::kTf0;
     }
-    if (Timer1CountsCycles()
-        && CountTimer(SfrRef(Sfr::kTl1), SfrRef(Sfr::kTh1), mode1, cycles) && mode0 != 3)
+    if (Timer1CountsCycles() && CountTimer(SfrRef(Sfr::kTl1), SfrRef(Sfr::kTh1), mode1, cycles) &&
+        mode0 != 3) {
         tcon |= Sfr::kTf1;
+    }
 
     bool raised = tcon != flagsBefore;
     uint8_t& t2con = SfrRef(Sfr::kT2con);
@@ -148,15 +158,17 @@ void CMcs51Core::CountPinEdges(uint8_t fallingP1, uint8_t fallingP3)
     const bool gate1 = !(tmod & 0x80) || (Pins(3) & Sfr::kPinInt1);
     if ((fallingP3 & Sfr::kPinT0) && (tmod & 0x04) && (tcon & Sfr::kTr0) && gate0) {
         const bool overflow = mode0 == 3
-            ? Count8(SfrRef(Sfr::kTl0), 1)
-            : CountTimer(SfrRef(Sfr::kTl0), SfrRef(Sfr::kTh0), mode0, 1);
-        if (overflow)
+                                  ? Count8(SfrRef(Sfr::kTl0), 1)
+                                  : CountTimer(SfrRef(Sfr::kTl0), SfrRef(Sfr::kTh0), mode0, 1);
+        if (overflow) {
             tcon |= Sfr::kTf0;
+        }
     }
     const bool timer1Runs = mode0 == 3 || ((tcon & Sfr::kTr1) && gate1);
     if ((fallingP3 & Sfr::kPinT1) && (tmod & 0x40) && mode1 != 3 && timer1Runs) {
-        if (CountTimer(SfrRef(Sfr::kTl1), SfrRef(Sfr::kTh1), mode1, 1) && mode0 != 3)
+        if (CountTimer(SfrRef(Sfr::kTl1), SfrRef(Sfr::kTh1), mode1, 1) && mode0 != 3) {
             tcon |= Sfr::kTf1;
+        }
     }
     uint8_t& t2con = SfrRef(Sfr::kT2con);
     const unsigned reload = unsigned(SfrRef(Sfr::kRcap2h) << 8 | SfrRef(Sfr::kRcap2l));
@@ -165,8 +177,9 @@ void CMcs51Core::CountPinEdges(uint8_t fallingP1, uint8_t fallingP3)
         unsigned value = unsigned(SfrRef(Sfr::kTh2) << 8 | SfrRef(Sfr::kTl2)) + 1;
         if (value > 0xFFFF) {
             value = (baud || !(t2con & Sfr::kCpRl2)) ? reload : 0;
-            if (!baud)
+            if (!baud) {
                 t2con |= Sfr::kTf2;
+            }
         }
         SfrRef(Sfr::kTl2) = uint8_t(value);
         SfrRef(Sfr::kTh2) = uint8_t(value >> 8);
@@ -194,12 +207,14 @@ uint64_t CMcs51Core::CyclesToTimerFlag() const
     const uint8_t th0 = m_sfr[Sfr::kTh0 - 0x80];
     const unsigned mode0 = tmod & 3;
     uint64_t best = kNever;
-    if (!(tcon & Sfr::kTf0) && Timer0CountsCycles())
+    if (!(tcon & Sfr::kTf0) && Timer0CountsCycles()) {
         best = std::min(best, mode0 == 3 ? 0x100u - tl0 : CountsToOverflow(tl0, th0, mode0));
+    }
     if (!(tcon & Sfr::kTf1)) {
         if (mode0 == 3) {
-            if (tcon & Sfr::kTr1)
+            if (tcon & Sfr::kTr1) {
                 best = std::min<uint64_t>(best, 0x100u - th0);
+            }
         } else if (Timer1CountsCycles()) {
             best = std::min(best, CountsToOverflow(m_sfr[Sfr::kTl1 - 0x80], m_sfr[Sfr::kTh1 - 0x80],
                                                    (tmod >> 4) & 3));

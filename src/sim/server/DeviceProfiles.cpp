@@ -63,8 +63,9 @@ std::vector<CSfrEntry> ParsePairs(std::string_view text)
         size_t comma = text.find(',');
         std::string_view item = text.substr(0, comma);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-        while (!item.empty() && item.front() == ' ')
+        while (!item.empty() && item.front() == ' ') {
             item.remove_prefix(1);
+        }
         size_t blank = item.find(' ');
         list.push_back({std::string(item.substr(0, blank)),
                         std::stoi(std::string(item.substr(blank + 1)), nullptr, 16)});
@@ -75,8 +76,9 @@ std::vector<CSfrEntry> ParsePairs(std::string_view text)
 std::vector<CSfrEntry> ParseListD()
 {
     std::map<std::string, int> addresses;
-    for (const CSfrEntry& e : ParsePairs(kListDAddresses))
+    for (const CSfrEntry& e : ParsePairs(kListDAddresses)) {
         addresses[e.name] = e.address;
+    }
     std::vector<CSfrEntry> list;
     std::string_view order = kListDOrder;
     while (!order.empty()) {
@@ -89,10 +91,26 @@ std::vector<CSfrEntry> ParseListD()
     return list;
 }
 
-const std::vector<CSfrEntry>& ListA() { static const auto l = ParsePairs(kListA); return l; }
-const std::vector<CSfrEntry>& ListB() { static const auto l = ParsePairs(kListB); return l; }
-const std::vector<CSfrEntry>& ListC() { static const auto l = ParsePairs(kListC); return l; }
-const std::vector<CSfrEntry>& ListD() { static const auto l = ParseListD(); return l; }
+const std::vector<CSfrEntry>& ListA()
+{
+    static const auto l = ParsePairs(kListA);
+    return l;
+}
+const std::vector<CSfrEntry>& ListB()
+{
+    static const auto l = ParsePairs(kListB);
+    return l;
+}
+const std::vector<CSfrEntry>& ListC()
+{
+    static const auto l = ParsePairs(kListC);
+    return l;
+}
+const std::vector<CSfrEntry>& ListD()
+{
+    static const auto l = ParseListD();
+    return l;
+}
 
 constexpr CWriterProfile kProfiles[kWriterProfileCount] = {
     {"ZENVA1.1", 0, 0x2000, 0, 0x8A, 0x2710, 0x2000, 0x3400, 3072},
@@ -114,10 +132,10 @@ struct CDeviceRow {
 // the profile the IDE's non-small-page flash update is written for (VO80Z510 is the ZenVA1.1
 // chip, so it takes that profile).
 const CDeviceRow kDevices[] = {
-    {"DO80Z520", nullptr, ListA, 1},      {"VO80Z510", nullptr, ListB, 0},
-    {"PALOMIX10", nullptr, ListA, 1},     {"VA80D590O", "ZENVA2.0", ListC, 1},
-    {"DI80V590I", nullptr, ListC, 1},     {"ZENVA11EVA", "ZENVA1.1", ListD, 0},
-    {"ZENVA21", "ZENVA2.1", ListD, 2},    {"FELDAR10", "FELDAR1.0", ListD, 3},
+    {"DO80Z520", nullptr, ListA, 1},         {"VO80Z510", nullptr, ListB, 0},
+    {"PALOMIX10", nullptr, ListA, 1},        {"VA80D590O", "ZENVA2.0", ListC, 1},
+    {"DI80V590I", nullptr, ListC, 1},        {"ZENVA11EVA", "ZENVA1.1", ListD, 0},
+    {"ZENVA21", "ZENVA2.1", ListD, 2},       {"FELDAR10", "FELDAR1.0", ListD, 3},
     {"MANTIVEX10", "MANTIVEX1.0", ListD, 4}, {"ORDA", "ORDA1.0", ListD, 5},
 };
 
@@ -143,11 +161,13 @@ const CWriterProfile& WriterProfile(int index)
 
 std::optional<CDeviceChoice> FindDevice(std::string_view name)
 {
-    if (name.size() > 3 && SameText(name.substr(0, 3), "-G "))
+    if (name.size() > 3 && SameText(name.substr(0, 3), "-G ")) {
         name.remove_prefix(3);
+    }
     for (const CDeviceRow& row : kDevices) {
-        if (SameText(name, row.ideName) || (row.writerName && SameText(name, row.writerName)))
+        if (SameText(name, row.ideName) || (row.writerName && SameText(name, row.writerName))) {
             return MakeChoice(row);
+        }
     }
     return std::nullopt;
 }
@@ -163,8 +183,9 @@ std::string KnownDeviceNames()
     for (const CDeviceRow& row : kDevices) {
         names += names.empty() ? "" : ", ";
         names += row.ideName;
-        if (row.writerName)
+        if (row.writerName) {
             names += std::string(" (") + row.writerName + ")";
+        }
     }
     return names;
 }

@@ -20,13 +20,13 @@ inline constexpr int kPcHighAddress = 0x00;
 inline constexpr int kPcLowAddress = 0x01;
 
 struct CWriterProfile {
-    const char* name;        // "ZENVA2.0"
-    int index;               // position on the wire: set device sends 0x80 + index
-    uint32_t codeSize;       // also the first EEPROM address
+    const char* name;   // "ZENVA2.0"
+    int index;          // position on the wire: set device sends 0x80 + index
+    uint32_t codeSize;  // also the first EEPROM address
     uint32_t eepromSize;
-    uint8_t eraseCode;       // the reply code of a successful chip erase
-    uint16_t programTime;    // the first field an information-block write must carry
-    uint16_t infoBase;       // sixteen information-block bytes from here; byte 0 is the lock byte
+    uint8_t eraseCode;     // the reply code of a successful chip erase
+    uint16_t programTime;  // the first field an information-block write must carry
+    uint16_t infoBase;     // sixteen information-block bytes from here; byte 0 is the lock byte
     uint16_t maskStart;
     uint16_t maskLength;
 };

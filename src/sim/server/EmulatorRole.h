@@ -1,8 +1,8 @@
 #pragma once
 
+#include "mcs51/Mcs51Core.h"
 #include "server/DeviceProfiles.h"
 #include "server/FrameParser.h"
-#include "mcs51/Mcs51Core.h"
 #include "server/TargetRunner.h"
 
 #include <array>
@@ -48,8 +48,8 @@ inline constexpr std::string_view kLocked = "E04";
 
 class CEmulatorRole {
 public:
-    using TSink = std::function<void(std::string)>;         // thread-safe
-    using TChipAccess = std::function<CFlashChip&()>;       // the chip the writer holds now
+    using TSink = std::function<void(std::string)>;    // thread-safe
+    using TChipAccess = std::function<CFlashChip&()>;  // the chip the writer holds now
 
     CEmulatorRole(const std::vector<CSfrEntry>& sfrList, TChipAccess chip, TSink sink);
     ~CEmulatorRole();
@@ -92,7 +92,7 @@ private:
     std::vector<uint8_t> m_monitor;  // TD image: kept, the core does not run it
     const CFlashChip* m_syncedChip = nullptr;
     uint64_t m_syncedGeneration = 0;
-    std::array<uint8_t, 4> m_sources {};  // hROM, hRAM, hCLK, hRST values as last set
+    std::array<uint8_t, 4> m_sources{};  // hROM, hRAM, hCLK, hRST values as last set
 };
 
 }  // namespace Sim

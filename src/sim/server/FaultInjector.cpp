@@ -5,8 +5,7 @@
 namespace Sim {
 namespace {
 
-template <typename T>
-bool ParseNumber(std::string_view text, T& value)
+template <typename T> bool ParseNumber(std::string_view text, T& value)
 {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
@@ -28,7 +27,8 @@ bool ParseFaultSpec(std::string_view spec, CFaultSettings& s, std::string& error
         spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
         size_t equals = item.find('=');
         std::string_view key = item.substr(0, equals);
-        std::string_view value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+        std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
         bool ok = false;
         if (key == "drop" || key == "corrupt" || key == "garbage") {
             double p = -1;
@@ -43,7 +43,8 @@ bool ParseFaultSpec(std::string_view spec, CFaultSettings& s, std::string& error
         }
         if (!ok) {
             error = "bad fault \"" + std::string(item) +
-                    "\" (drop=P, corrupt=P, garbage=P with P in 0..1; delay=MS; silence=N; disconnect=N)";
+                    "\" (drop=P, corrupt=P, garbage=P with P in 0..1; delay=MS; silence=N; "
+                    "disconnect=N)";
             return false;
         }
     }
@@ -51,9 +52,9 @@ bool ParseFaultSpec(std::string_view spec, CFaultSettings& s, std::string& error
 }
 
 CFaultInjector::CFaultInjector(const CFaultSettings& settings, uint64_t seed)
-    : m_settings(settings), m_state(seed)
-{
-}
+    : m_settings(settings),
+      m_state(seed)
+{}
 
 uint64_t CFaultInjector::Next()
 {
@@ -95,8 +96,9 @@ std::string CFaultInjector::Apply(std::string reply, std::string& note)
     }
     if (m_settings.garbage > 0 && Uniform() < m_settings.garbage) {
         std::string burst(1 + Next() % 16, '\0');
-        for (char& c : burst)
+        for (char& c : burst) {
             c = char(Next() & 0xFF);
+        }
         reply.insert(0, burst);
         note += note.empty() ? "garbage" : "+garbage";
     }

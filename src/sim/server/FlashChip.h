@@ -60,7 +60,7 @@ private:
 
     const CWriterProfile* m_profile;
     std::vector<uint8_t> m_memory;
-    std::array<uint8_t, 16> m_info {};
+    std::array<uint8_t, 16> m_info{};
     uint64_t m_generation = 0;
 };
 

@@ -26,8 +26,9 @@ void CFrameParser::Feed(uint8_t byte, std::vector<CWireMessage>& out)
 
 void CFrameParser::Replay(const uint8_t* bytes, size_t count)
 {
-    for (size_t i = count; i > 0; --i)
+    for (size_t i = count; i > 0; --i) {
         m_replay.push_back(bytes[i - 1]);
+    }
 }
 
 void CFrameParser::StartPayload()
@@ -41,8 +42,9 @@ void CFrameParser::Emit(EWireKind kind, std::vector<CWireMessage>& out)
 {
     m_message.kind = kind;
     if (kind != EWireKind::Download && kind != EWireKind::FlashFrame &&
-        kind != EWireKind::BadDownload && kind != EWireKind::BadFlashFrame)
+        kind != EWireKind::BadDownload && kind != EWireKind::BadFlashFrame) {
         m_message.text = m_payload;
+    }
     out.push_back(std::move(m_message));
     m_message = CWireMessage();
     m_payload.clear();
@@ -62,8 +64,9 @@ void CFrameParser::Step(uint8_t c, std::vector<CWireMessage>& out)
 {
     switch (m_state) {
     case EState::Idle:
-        if (c == '$')
+        if (c == '$') {
             StartPayload();
+        }
         return;
     case EState::Payload:
         StepPayload(c, out);
@@ -159,8 +162,9 @@ void CFrameParser::StepDownload(uint8_t c, std::vector<CWireMessage>& out)
         return;
     }
     m_header[m_headerLength++] = c;
-    if (m_headerLength < 4)
+    if (m_headerLength < 4) {
         return;
+    }
     if (m_header[3] != 0x00) {
         if (m_message.records.empty()) {
             FallBackToText(m_message.downloadKind == 'C' ? "TC" : "TD");
@@ -176,13 +180,15 @@ void CFrameParser::StepDownload(uint8_t c, std::vector<CWireMessage>& out)
         Emit(EWireKind::Overflow, out);
         return;
     }
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         m_sum = uint8_t(m_sum + m_header[i]);
+    }
     m_message.records.push_back({uint16_t(m_header[1] << 8 | m_header[2]), {}});
     m_message.records.back().data.reserve(m_expected);
     m_headerLength = 0;
-    if (m_expected > 0)
+    if (m_expected > 0) {
         m_state = EState::DownloadData;
+    }
 }
 
 void CFrameParser::StepDownloadEnd(uint8_t c, std::vector<CWireMessage>& out)
@@ -194,8 +200,9 @@ void CFrameParser::StepDownloadEnd(uint8_t c, std::vector<CWireMessage>& out)
         Emit(EWireKind::Download, out);
         return;
     }
-    if (m_headerLength < 3)
+    if (m_headerLength < 3) {
         return;
+    }
     if (c == 0x00) {
         // Not the end after all: a record of 0x23 bytes at addrHigh addrLow.
         m_header[3] = 0;
@@ -208,10 +215,11 @@ void CFrameParser::StepDownloadEnd(uint8_t c, std::vector<CWireMessage>& out)
         return;
     }
     Emit(EWireKind::BadDownload, out);
-    if (hexPair)
+    if (hexPair) {
         Replay(&m_header[2], 1);
-    else
+    } else {
         Replay(m_header, 3);
+    }
 }
 
 void CFrameParser::StepFlash(uint8_t c, std::vector<CWireMessage>& out)
@@ -231,13 +239,15 @@ void CFrameParser::StepFlash(uint8_t c, std::vector<CWireMessage>& out)
             Replay(&c, 1);
             return;
         }
-        if (++m_trailerIndex == 3)
+        if (++m_trailerIndex == 3) {
             Emit(EWireKind::FlashFrame, out);
+        }
         return;
     }
     m_header[m_headerLength++] = c;
-    if (m_headerLength < 4)
+    if (m_headerLength < 4) {
         return;
+    }
     size_t count = size_t(m_header[2]) << 8 | m_header[3];
     bool textForm = m_header[0] == ',' && IsHexDigit(m_header[1]) && IsHexDigit(m_header[2]) &&
                     IsHexDigit(m_header[3]);

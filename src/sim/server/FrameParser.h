@@ -62,9 +62,17 @@ public:
 
 private:
     enum class EState : uint8_t {
-        Idle, Payload, Trailer1, Trailer2, WriterTrailer,
-        DownloadHeader, DownloadData, DownloadEnd,
-        FlashHeader, FlashData, FlashTrailer,
+        Idle,
+        Payload,
+        Trailer1,
+        Trailer2,
+        WriterTrailer,
+        DownloadHeader,
+        DownloadData,
+        DownloadEnd,
+        FlashHeader,
+        FlashData,
+        FlashTrailer,
     };
 
     void Step(uint8_t c, std::vector<CWireMessage>& out);
@@ -81,11 +89,11 @@ private:
     EState m_state = EState::Idle;
     std::string m_payload;
     uint8_t m_trailer1 = 0;
-    uint8_t m_header[4] {};
+    uint8_t m_header[4]{};
     size_t m_headerLength = 0;
     uint8_t m_sum = 0;
-    size_t m_expected = 0;     // data bytes of the current record or flash frame
-    size_t m_totalBytes = 0;   // record bytes of the current download
+    size_t m_expected = 0;    // data bytes of the current record or flash frame
+    size_t m_totalBytes = 0;  // record bytes of the current download
     size_t m_trailerIndex = 0;
     CWireMessage m_message;
     std::vector<uint8_t> m_replay;  // bytes to be parsed again, last first

@@ -10,14 +10,15 @@
 namespace Sim {
 namespace {
 
-std::atomic<CSerialServer*> g_server {nullptr};
-std::atomic<bool> g_stopRequested {false};
+std::atomic<CSerialServer*> g_server{nullptr};
+std::atomic<bool> g_stopRequested{false};
 
 void OnSignal(int)
 {
     g_stopRequested = true;
-    if (CSerialServer* server = g_server.load())
+    if (CSerialServer* server = g_server.load()) {
         server->RequestStop();
+    }
 }
 
 // SIGINT and SIGTERM end the serving, also when they come while the line is being set up;
@@ -43,8 +44,9 @@ public:
     void Attach(CSerialServer& server)
     {
         g_server = &server;
-        if (g_stopRequested)
+        if (g_stopRequested) {
             server.RequestStop();
+        }
     }
 
 private:
@@ -105,19 +107,25 @@ int RunServer(const CServerOptions& options)
     config.faults = options.faults;
     config.seed = options.seed;
     CSerialServer server(config, std::move(line), log.IsOpen() ? &log : nullptr);
-    if (!options.linkPath.empty())
+    if (!options.linkPath.empty()) {
         server.SetUnreadProbe([&linePty] { return linePty.UnreadByClient(); });
-    if (uartPty.Master().Valid())
+    }
+    if (uartPty.Master().Valid()) {
         server.SetUart(std::move(uartPty.Master()));
+    }
 
     const CWriterProfile& writer = WriterProfile(options.device.writerIndex);
-    std::string speed = options.linkPath.empty()
-                            ? ", " + std::to_string(options.baud > 0 ? options.baud : 9600) + " baud"
-                            : options.baud > 0 ? ", timed as " + std::to_string(options.baud) + " baud" : "";
-    std::string uart = options.uartPath.empty() ? "" : "; target UART on " + options.uartPath + " -> " +
-                                                          uartPty.DevicePath();
+    std::string speed =
+        options.linkPath.empty()
+            ? ", " + std::to_string(options.baud > 0 ? options.baud : 9600) + " baud"
+        : options.baud > 0 ? ", timed as " + std::to_string(options.baud) + " baud"
+                           : "";
+    std::string uart = options.uartPath.empty()
+                           ? ""
+                           : "; target UART on " + options.uartPath + " -> " + uartPty.DevicePath();
     std::printf("rariro-sim: emulator and programmer for %s (writer %s) on %s%s%s\n",
-                options.device.ideOption.c_str(), writer.name, where.c_str(), speed.c_str(), uart.c_str());
+                options.device.ideOption.c_str(), writer.name, where.c_str(), speed.c_str(),
+                uart.c_str());
     std::fflush(stdout);
 
     signals.Attach(server);

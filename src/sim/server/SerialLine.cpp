@@ -22,26 +22,39 @@ std::string Reason(const std::string& what)
 speed_t SpeedOf(int baud)
 {
     switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    case 921600:
+        return B921600;
+    default:
+        return B0;
     }
 }
 
 bool MakeRaw(int fd, int baud)
 {
-    termios tio {};
-    if (tcgetattr(fd, &tio) != 0)
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
         return false;
+    }
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
@@ -65,8 +78,9 @@ bool SetNonBlocking(int fd)
 
 CUniqueFd& CUniqueFd::operator=(CUniqueFd&& other) noexcept
 {
-    if (this != &other)
+    if (this != &other) {
         Reset(other.Release());
+    }
     return *this;
 }
 
@@ -79,8 +93,9 @@ int CUniqueFd::Release()
 
 void CUniqueFd::Reset(int fd)
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
         ::close(m_fd);
+    }
     m_fd = fd;
 }
 
@@ -96,7 +111,7 @@ bool CPtyPair::Open(std::string& error)
     m_device.Reset(device);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(device, F_SETFD, FD_CLOEXEC);
-    char name[PATH_MAX] {};
+    char name[PATH_MAX]{};
     if (ttyname_r(device, name, sizeof name) != 0) {
         error = Reason("cannot name the pseudo-terminal");
         return false;
@@ -131,12 +146,14 @@ bool CDeviceLink::Create(const std::string& path, const std::string& target, std
 
 void CDeviceLink::Remove()
 {
-    if (m_path.empty())
+    if (m_path.empty()) {
         return;
-    char buffer[PATH_MAX] {};
+    }
+    char buffer[PATH_MAX]{};
     ssize_t n = ::readlink(m_path.c_str(), buffer, sizeof buffer - 1);
-    if (n >= 0 && m_target == std::string(buffer, size_t(n)))
+    if (n >= 0 && m_target == std::string(buffer, size_t(n))) {
         ::unlink(m_path.c_str());
+    }
     m_path.clear();
 }
 

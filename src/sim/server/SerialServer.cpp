@@ -20,11 +20,12 @@ CSerialServer::CSerialServer(const CServerConfig& config, CUniqueFd line, CTraff
       m_log(log),
       m_faults(config.faults, config.seed)
 {
-    if (config.pacedBaud > 0)
+    if (config.pacedBaud > 0) {
         m_byteTime = std::chrono::duration_cast<TClock::duration>(
             std::chrono::duration<double>(10.0 / config.pacedBaud));
-    m_session = std::make_unique<CWireSession>(config.session,
-                                               [this](std::string reply) { Queue(std::move(reply)); });
+    }
+    m_session = std::make_unique<CWireSession>(
+        config.session, [this](std::string reply) { Queue(std::move(reply)); });
 }
 
 CSerialServer::~CSerialServer()
@@ -65,12 +66,15 @@ EServeEnd CSerialServer::Serve()
     uint8_t buffer[4096];
     while (!m_stop) {
         FlushReplies();
-        if (m_disconnected)
+        if (m_disconnected) {
             return EServeEnd::Disconnected;
-        pollfd fds[3] = {{m_line.Get(), POLLIN, 0}, {m_wake.Get(), POLLIN, 0}, {m_uart.Get(), POLLIN, 0}};
+        }
+        pollfd fds[3] = {
+            {m_line.Get(), POLLIN, 0}, {m_wake.Get(), POLLIN, 0}, {m_uart.Get(), POLLIN, 0}};
         if (::poll(fds, m_uart.Valid() ? 3 : 2, -1) < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return EServeEnd::LineLost;
         }
         if (fds[1].revents & POLLIN) {
@@ -81,18 +85,20 @@ EServeEnd CSerialServer::Serve()
         if (fds[0].revents & POLLIN) {
             ssize_t n = ::read(m_line.Get(), buffer, sizeof buffer);
             if (n > 0) {
-                if (!OnInput(buffer, size_t(n)))
+                if (!OnInput(buffer, size_t(n))) {
                     return EServeEnd::Disconnected;
+                }
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 return LineLost();
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             return LineLost();
         }
-        if (m_uart.Valid() && (fds[2].revents & POLLIN))
+        if (m_uart.Valid() && (fds[2].revents & POLLIN)) {
             ReadUart();
-        else if (m_uart.Valid() && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)))
+        } else if (m_uart.Valid() && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) {
             m_uart.Reset();
+        }
     }
     return EServeEnd::Stopped;
 }
@@ -107,22 +113,25 @@ void CSerialServer::DrainBeforeDisconnect()
         return;
     }
     const auto deadline = TClock::now() + std::chrono::seconds(1);
-    while (m_unreadProbe() > 0 && TClock::now() < deadline)
+    while (m_unreadProbe() > 0 && TClock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 EServeEnd CSerialServer::LineLost()
 {
     // An unplugged adapter: the device reports a hang-up or an error instead of data.
-    if (m_log)
+    if (m_log) {
         m_log->Note("line lost");
+    }
     return EServeEnd::LineLost;
 }
 
 bool CSerialServer::OnInput(const uint8_t* bytes, size_t count)
 {
-    if (m_log)
+    if (m_log) {
         m_log->Bytes("RX", {bytes, count});
+    }
     TClock::time_point readTime = TClock::now();
     for (size_t i = 0; i < count; ++i) {
         // A byte cannot have arrived before the one ahead of it plus its own ten bit times.
@@ -130,10 +139,12 @@ bool CSerialServer::OnInput(const uint8_t* bytes, size_t count)
         m_messages.clear();
         m_parser.Feed(bytes[i], m_messages);
         for (const CWireMessage& message : m_messages) {
-            if (!Act(message, m_inputFree))
+            if (!Act(message, m_inputFree)) {
                 return false;
-            if (m_stop)
+            }
+            if (m_stop) {
                 return true;
+            }
         }
     }
     return true;
@@ -141,12 +152,13 @@ bool CSerialServer::OnInput(const uint8_t* bytes, size_t count)
 
 bool CSerialServer::Act(const CWireMessage& message, TClock::time_point arrival)
 {
-    if (m_byteTime.count() > 0)
+    if (m_byteTime.count() > 0) {
         std::this_thread::sleep_until(arrival);
+    }
     if (!m_session->Handle(message)) {
         if (m_log) {
-            static constexpr const char* kIgnored[] = {"", "bad checksum", "", "", "bad download",
-                                                        "", "bad flash frame", "overflow"};
+            static constexpr const char* kIgnored[] = {
+                "", "bad checksum", "", "", "bad download", "", "bad flash frame", "overflow"};
             m_log->Note(std::string("ignored: ") + kIgnored[size_t(message.kind)]);
         }
         return true;
@@ -154,8 +166,9 @@ bool CSerialServer::Act(const CWireMessage& message, TClock::time_point arrival)
     m_faults.NoteCommand();
     FlushReplies();
     if (m_faults.ShouldDisconnect()) {
-        if (m_log)
+        if (m_log) {
             m_log->Note("fault: disconnect");
+        }
         DrainBeforeDisconnect();
         m_line.Reset();
         m_disconnected = true;
@@ -170,21 +183,26 @@ void CSerialServer::FlushReplies()
         std::string reply;
         {
             std::lock_guard lock(m_outboxMutex);
-            if (m_outbox.empty() || !m_line.Valid())
+            if (m_outbox.empty() || !m_line.Valid()) {
                 return;
+            }
             reply = std::move(m_outbox.front());
             m_outbox.pop_front();
         }
         std::string note;
         std::string bytes = m_faults.Apply(std::move(reply), note);
-        if (m_log && !note.empty())
+        if (m_log && !note.empty()) {
             m_log->Note("fault: " + note);
-        if (m_faults.DelayMs() > 0)
+        }
+        if (m_faults.DelayMs() > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.DelayMs()));
-        if (bytes.empty())
+        }
+        if (bytes.empty()) {
             continue;
-        if (m_log)
+        }
+        if (m_log) {
             m_log->Bytes("TX", {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        }
         WritePaced(bytes);
     }
 }
@@ -202,8 +220,9 @@ void CSerialServer::WritePaced(const std::string& bytes)
         std::this_thread::sleep_until(start + m_byteTime * long(sent + 1));
         size_t due = size_t((TClock::now() - start) / m_byteTime);
         due = std::clamp(due, sent + 1, bytes.size());
-        if (!WriteNow(bytes.data() + sent, due - sent))
+        if (!WriteNow(bytes.data() + sent, due - sent)) {
             break;
+        }
         sent = due;
     }
     m_outputFree = start + m_byteTime * long(bytes.size());
@@ -218,15 +237,18 @@ bool CSerialServer::WriteNow(const char* bytes, size_t count)
             count -= size_t(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd out {m_line.Get(), POLLOUT, 0};
-            if (::poll(&out, 1, kWriteStallMs) > 0 && (out.revents & POLLOUT))
-                continue;
         }
-        if (m_log)
+        if (n < 0 && errno == EAGAIN) {
+            pollfd out{m_line.Get(), POLLOUT, 0};
+            if (::poll(&out, 1, kWriteStallMs) > 0 && (out.revents & POLLOUT)) {
+                continue;
+            }
+        }
+        if (m_log) {
             m_log->Note("output stalled: " + std::to_string(count) + " bytes dropped");
+        }
         return false;
     }
     return true;
@@ -236,10 +258,12 @@ void CSerialServer::ReadUart()
 {
     uint8_t buffer[256];
     ssize_t n = ::read(m_uart.Get(), buffer, sizeof buffer);
-    if (n <= 0)
+    if (n <= 0) {
         return;
-    if (m_log)
+    }
+    if (m_log) {
         m_log->Bytes("UART<", {buffer, size_t(n)});
+    }
     m_session->Emulator().FeedUart({buffer, size_t(n)});
 }
 
@@ -247,8 +271,9 @@ void CSerialServer::SendUart(uint8_t byte)
 {
     // Runs on whichever thread runs the core. A full line (nobody reading) drops the byte, as
     // a real serial port with nothing connected would.
-    if (m_log)
+    if (m_log) {
         m_log->Bytes("UART>", {&byte, 1});
+    }
     ssize_t ignored = ::write(m_uart.Get(), &byte, 1);
     (void)ignored;
 }

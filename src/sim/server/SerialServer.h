@@ -77,13 +77,13 @@ private:
     CFaultInjector m_faults;
     CFrameParser m_parser;
     std::vector<CWireMessage> m_messages;
-    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_stop{false};
     bool m_disconnected = false;
     std::mutex m_outboxMutex;
     std::deque<std::string> m_outbox;
-    TClock::duration m_byteTime {0};
-    TClock::time_point m_inputFree {};   // when the last byte read could have arrived
-    TClock::time_point m_outputFree {};  // when the line is free to send again
+    TClock::duration m_byteTime{0};
+    TClock::time_point m_inputFree{};   // when the last byte read could have arrived
+    TClock::time_point m_outputFree{};  // when the line is free to send again
     // Last: the session's runner thread may still queue replies while it is being destroyed.
     std::unique_ptr<CWireSession> m_session;
 };

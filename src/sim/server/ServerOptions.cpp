@@ -8,8 +8,7 @@
 namespace Sim {
 namespace {
 
-template <typename T>
-bool ParseInteger(const std::string& text, T& value)
+template <typename T> bool ParseInteger(const std::string& text, T& value)
 {
     int base = 10;
     const char* begin = text.data();
@@ -28,13 +27,17 @@ std::string ServerUsage()
     return "usage: rariro-sim --link PATH | --tty DEVICE [options]\n"
            "  --link PATH      serve on a new pseudo-terminal; PATH becomes a symbolic link to it\n"
            "  --tty DEVICE     serve on an existing serial device\n"
-           "  --baud N         line rate: timing of a real line on --link, the device rate on --tty\n"
+           "  --baud N         line rate: timing of a real line on --link, the device rate on "
+           "--tty\n"
            "                   (default 9600 there)\n"
            "  --log FILE       append a traffic log to FILE\n"
            "  --uart PATH      the target program's serial port on a second pseudo-terminal link\n"
            "  --device NAME    chip: an IDE device option or a writer device name; one of\n"
-           "                   " + KnownDeviceNames() + "\n"
-           "  --isp-status N   writer status at start: 2 programming, 3 or 4 emulation (default 3)\n"
+           "                   " +
+           KnownDeviceNames() +
+           "\n"
+           "  --isp-status N   writer status at start: 2 programming, 3 or 4 emulation (default "
+           "3)\n"
            "  --erase-ms MS    time a chip erase takes (default 20)\n"
            "  --fault SPEC     drop=P,corrupt=P,garbage=P,delay=MS,silence=N,disconnect=N\n"
            "  --seed N         seed of the fault generator (default 1)\n";
@@ -55,10 +58,11 @@ bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& o,
             o.help = true;
             continue;
         }
-        static const char* const kValued[] = {"--link", "--tty", "--baud", "--log", "--uart", "--device",
-                                              "--isp-status", "--erase-ms", "--fault", "--seed"};
-        if (std::find_if(std::begin(kValued), std::end(kValued), [&](const char* k) { return name == k; }) ==
-            std::end(kValued)) {
+        static const char* const kValued[] = {"--link",  "--tty",    "--baud",       "--log",
+                                              "--uart",  "--device", "--isp-status", "--erase-ms",
+                                              "--fault", "--seed"};
+        if (std::find_if(std::begin(kValued), std::end(kValued),
+                         [&](const char* k) { return name == k; }) == std::end(kValued)) {
             error = "unknown option " + name;
             return false;
         }
@@ -83,8 +87,9 @@ bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& o,
         } else if (name == "--device") {
             auto device = FindDevice(value);
             ok = device.has_value();
-            if (ok)
+            if (ok) {
                 o.device = *device;
+            }
         } else if (name == "--isp-status") {
             int status = 0;
             ok = ParseInteger(value, status) && status >= 2 && status <= 4;
@@ -94,16 +99,18 @@ bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& o,
         } else if (name == "--seed") {
             ok = ParseInteger(value, o.seed);
         } else if (name == "--fault") {
-            if (!ParseFaultSpec(value, o.faults, error))
+            if (!ParseFaultSpec(value, o.faults, error)) {
                 return false;
+            }
         }
         if (!ok) {
             error = "bad value \"" + value + "\" for " + name;
             return false;
         }
     }
-    if (o.help)
+    if (o.help) {
         return true;
+    }
     if (o.linkPath.empty() == o.ttyPath.empty()) {
         error = "give exactly one of --link PATH and --tty DEVICE";
         return false;

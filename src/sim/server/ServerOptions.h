@@ -29,7 +29,8 @@ struct CServerOptions {
 
 // args: the arguments after the program name. False with a one-line reason on a bad command
 // line.
-bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& options, std::string& error);
+bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& options,
+                        std::string& error);
 std::string ServerUsage();
 
 }  // namespace Sim

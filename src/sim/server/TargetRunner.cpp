@@ -11,7 +11,8 @@ constexpr uint64_t kSliceInstructions = 1000;
 constexpr double kMaxLagSeconds = 0.05;
 }  // namespace
 
-CTargetRunner::CTargetRunner(CMcs51Core& core) : m_core(core) {}
+CTargetRunner::CTargetRunner(CMcs51Core& core) : m_core(core)
+{}
 
 CTargetRunner::~CTargetRunner()
 {
@@ -43,8 +44,9 @@ void CTargetRunner::Stop()
 
 void CTargetRunner::Join()
 {
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
         m_thread.join();
+    }
 }
 
 void CTargetRunner::Loop(TStopHandler onStop)
@@ -55,13 +57,15 @@ void CTargetRunner::Loop(TStopHandler onStop)
     CStopInfo info;
     for (;;) {
         info = m_core.Run(kSliceInstructions);
-        if (info.reason != EStopReason::CountReached)
+        if (info.reason != EStopReason::CountReached) {
             break;
+        }
         double hz = m_clockHz;
         Clock::time_point due = Clock::now();
         if (hz > 0) {
             double seconds = double(m_core.Cycles() - startCycles) * 12.0 / hz;
-            due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            due = start + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(seconds));
             Clock::time_point now = Clock::now();
             if (now - due > std::chrono::duration<double>(kMaxLagSeconds)) {
                 start += now - due;
@@ -76,8 +80,9 @@ void CTargetRunner::Loop(TStopHandler onStop)
         }
     }
     m_running = false;
-    if (onStop)
+    if (onStop) {
         onStop(info);
+    }
 }
 
 }  // namespace Sim

@@ -40,8 +40,8 @@ private:
     void Join();
 
     CMcs51Core& m_core;
-    std::atomic<double> m_clockHz {11059200.0};
-    std::atomic<bool> m_running {false};
+    std::atomic<double> m_clockHz{11059200.0};
+    std::atomic<bool> m_running{false};
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -4,8 +4,9 @@ namespace Sim {
 
 CTrafficLog::~CTrafficLog()
 {
-    if (m_file)
+    if (m_file) {
         std::fclose(m_file);
+    }
 }
 
 bool CTrafficLog::Open(const std::string& path)
@@ -35,19 +36,23 @@ std::string CTrafficLog::Escape(std::span<const uint8_t> bytes)
 
 void CTrafficLog::Bytes(std::string_view direction, std::span<const uint8_t> bytes)
 {
-    if (m_file)
+    if (m_file) {
         Line(direction, Escape(bytes));
+    }
 }
 
 void CTrafficLog::Note(std::string_view text)
 {
-    if (m_file)
+    if (m_file) {
         Line("--", text);
+    }
 }
 
 void CTrafficLog::Line(std::string_view direction, std::string_view text)
 {
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start)
+            .count();
     std::lock_guard lock(m_mutex);
     std::fprintf(m_file, "%10.3f %-5.*s %.*s\n", ms, int(direction.size()), direction.data(),
                  int(text.size()), text.data());

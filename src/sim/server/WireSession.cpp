@@ -5,16 +5,18 @@ namespace Sim {
 CWireSession::CWireSession(const CSessionConfig& config, TSink sink)
     : m_sink(std::move(sink)),
       m_programmer(config.device.writerIndex, config.writerStatus, config.eraseMs),
-      m_emulator(*config.device.sfrList, [this]() -> CFlashChip& { return m_programmer.Chip(); },
-                 [this](std::string reply) { Send(std::move(reply)); })
+      m_emulator(
+          *config.device.sfrList, [this]() -> CFlashChip& { return m_programmer.Chip(); },
+          [this](std::string reply) { Send(std::move(reply)); })
 {
     m_emulator.Runner().SetClockHz(config.clockHz);
 }
 
 void CWireSession::Send(std::string reply)
 {
-    if (!reply.empty())
+    if (!reply.empty()) {
         m_sink(std::move(reply));
+    }
 }
 
 bool CWireSession::Handle(const CWireMessage& message)

@@ -14,8 +14,9 @@ void AppendHex(std::string& out, uint8_t value)
 uint8_t ByteSum(std::string_view bytes)
 {
     uint8_t sum = 0;
-    for (char c : bytes)
+    for (char c : bytes) {
         sum = uint8_t(sum + uint8_t(c));
+    }
     return sum;
 }
 
@@ -44,8 +45,9 @@ std::string HexPairs(std::span<const uint8_t> bytes)
 {
     std::string text;
     text.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes)
+    for (uint8_t b : bytes) {
         AppendHex(text, b);
+    }
     return text;
 }
 
@@ -56,24 +58,29 @@ bool IsHexDigit(uint8_t c)
 
 int HexValue(uint8_t c)
 {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         return c - '0';
-    if (c >= 'A' && c <= 'F')
+    }
+    if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
+    }
+    if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
+    }
     return -1;
 }
 
 std::optional<uint32_t> ParseHexField(std::string_view text, size_t maxDigits)
 {
-    if (text.empty() || text.size() > maxDigits)
+    if (text.empty() || text.size() > maxDigits) {
         return std::nullopt;
+    }
     uint32_t value = 0;
     for (char c : text) {
         int digit = HexValue(uint8_t(c));
-        if (digit < 0)
+        if (digit < 0) {
             return std::nullopt;
+        }
         value = value << 4 | uint32_t(digit);
     }
     return value;
@@ -84,11 +91,13 @@ bool SplitFields(std::string_view text, std::span<std::string_view> fields)
     for (size_t i = 0; i < fields.size(); ++i) {
         size_t comma = text.find(',');
         bool last = i + 1 == fields.size();
-        if (last != (comma == std::string_view::npos))
+        if (last != (comma == std::string_view::npos)) {
             return false;
+        }
         fields[i] = text.substr(0, comma);
-        if (!last)
+        if (!last) {
             text.remove_prefix(comma + 1);
+        }
     }
     return true;
 }

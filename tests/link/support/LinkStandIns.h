@@ -3,13 +3,13 @@
 // Stand-ins for what later parts of the debugger implement (line table, windows, watch
 // evaluator, run-state hooks): they record what the link hands them and answer from tables.
 
+#include "debuginfo/ILineAddressLookup.h"
 #include "link/CCommandSequencer.h"
-#include "settings/CSettingsStore.h"
 #include "link/CTargetLink.h"
 #include "link/IFrameSink.h"
-#include "debuginfo/ILineAddressLookup.h"
 #include "link/ISessionHooks.h"
 #include "link/ITargetViews.h"
+#include "settings/CSettingsStore.h"
 
 #include <QByteArray>
 #include <QString>

@@ -103,7 +103,8 @@ QByteArray CScriptedEmulator::AnswerFor(const QByteArray& payload) const
         return MemoryAnswer(0x80, 16);
     }
     if (payload.size() == 12 && (payload.startsWith("mI,") || payload.startsWith("mX,"))) {
-        return MemoryAnswer(payload.mid(3, 4).toInt(nullptr, 16), payload.mid(8, 4).toInt(nullptr, 16));
+        return MemoryAnswer(payload.mid(3, 4).toInt(nullptr, 16),
+                            payload.mid(8, 4).toInt(nullptr, 16));
     }
     return "+$OK#9A";
 }

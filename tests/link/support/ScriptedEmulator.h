@@ -67,7 +67,15 @@ private:
     std::atomic<int> m_baud{0};
 
     // parser state (peer thread only)
-    enum class State { Idle, Payload, Sum1, Sum2, Record, RecordSum1, RecordSum2 } m_state = State::Idle;
+    enum class State {
+        Idle,
+        Payload,
+        Sum1,
+        Sum2,
+        Record,
+        RecordSum1,
+        RecordSum2
+    } m_state = State::Idle;
     QByteArray m_payload;
     QByteArray m_sum;
     QByteArray m_raw;
