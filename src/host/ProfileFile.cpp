@@ -42,8 +42,18 @@ CProfileFile::CProfileFile(QString path) : m_path(std::move(path))
 bool CProfileFile::Load()
 {
     m_lines.clear();
+    m_loadError.clear();
+    const QFileInfo info(m_path);
+    if (!info.exists()) {
+        return false;
+    }
+    if (!info.isFile()) {
+        m_loadError = QStringLiteral("not a regular file");
+        return false;
+    }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
+        m_loadError = file.errorString();
         return false;
     }
     LoadBytes(file.readAll());

@@ -25,7 +25,11 @@ public:
     explicit CProfileFile(QString path);
 
     // Reads the file; a missing or unreadable file gives an empty profile (false returned).
+    // Only regular files are opened, so a FIFO or a device never blocks the caller.
     bool Load();
+    // Why the last Load() found nothing to read: empty when the file was read or does not exist,
+    // else the reason in the user's words ("not a regular file", "Permission denied", ...).
+    const QString& LoadError() const { return m_loadError; }
     // Takes the profile from bytes as a file would hold them.
     void LoadBytes(const QByteArray& bytes);
     // Writes the whole profile atomically; false when the file could not be replaced.
@@ -68,5 +72,6 @@ private:
     static QString ValueOf(const Line& line);
 
     QString m_path;
+    QString m_loadError;
     std::vector<Line> m_lines;
 };
