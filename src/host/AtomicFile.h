@@ -17,4 +17,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // lets the write succeed. Pass an empty function to remove it.
 void SetAtomicWriteFaultForTesting(std::function<qint64(const QString& path)> fault);
 
+enum class ReadOutcome { Read, Missing, Failed };
+
+// Reads a whole regular file into *bytes. The file is opened without waiting and then checked
+// as opened, so a FIFO or a device found at (or swapped into) the path is never read from and
+// never blocks. Missing: no file by that name; Failed: *error says why ("not a regular file",
+// "Permission denied", ...).
+ReadOutcome ReadRegularFile(const QString& path, QByteArray* bytes, QString* error);
+
 }  // namespace Host
