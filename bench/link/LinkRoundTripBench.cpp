@@ -68,7 +68,7 @@ Options ParseOptions(int& argc, char** argv)
 // The termios device, counting the bytes that cross the wire.
 class CCountingDevice : public ISerialDevice {
 public:
-    SerialOpenStatus Open(const QString& path, const SerialLineSettings& s) override
+    SerialOpenResult Open(const QString& path, const SerialLineSettings& s) override
     {
         return m_device.Open(path, s);
     }

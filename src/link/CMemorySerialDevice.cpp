@@ -92,7 +92,7 @@ int CMemorySerialDevice::OpenCount() const
     return m_openCount;
 }
 
-SerialOpenStatus CMemorySerialDevice::Open(const QString& path, const SerialLineSettings& settings)
+SerialOpenResult CMemorySerialDevice::Open(const QString& path, const SerialLineSettings& settings)
 {
     {
         std::lock_guard lock(m_mutex);

@@ -41,7 +41,7 @@ public:
     int OpenCount() const;
 
     // ---- ISerialDevice ----
-    SerialOpenStatus Open(const QString& path, const SerialLineSettings& settings) override;
+    SerialOpenResult Open(const QString& path, const SerialLineSettings& settings) override;
     void Close() override;
     bool IsOpen() const override;
     std::size_t BytesWaiting() override;
