@@ -3,6 +3,7 @@
 #include "server/FrameParser.h"
 #include "server/WireSession.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -68,9 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
         Sim::CFrameParser parser;
         std::vector<Sim::CWireMessage> messages;
+        // The line goes quiet after every n-th byte (never when n is 0), so that messages
+        // also end by stalling.
+        const size_t quietEvery = data[0] / 6;
         for (size_t i = 1; i < size; ++i) {
             messages.clear();
             parser.Feed(data[i], messages);
+            if (quietEvery != 0 && i % quietEvery == 0) {
+                parser.NoteSilence(std::chrono::seconds(1), messages);
+            }
             for (const Sim::CWireMessage& m : messages) {
                 Require(m.text.size() <= Sim::CFrameParser::kMaxPayload);
                 if (m.kind == Sim::EWireKind::DebugFrame) {

@@ -60,6 +60,10 @@ TEST_F(CCoreTest, CodeBreakpointStopsBeforeAndIsPassedOnResume)
     stop = Run(100);
     EXPECT_EQ(stop.reason, EStopReason::CodeBreakpoint);
     EXPECT_EQ(stop.instructions, 3u);  // NOP at 1, SJMP, NOP at 0
+    // A run cut into slices continues with Stop: the breakpoint it starts on holds it.
+    stop = m_core->Run(100, EStartBreakpoint::Stop);
+    EXPECT_EQ(stop.reason, EStopReason::CodeBreakpoint);
+    EXPECT_EQ(stop.instructions, 0u);
     m_core->SetCodeBreakpoint(0x0001, false);
     EXPECT_EQ(Run(100).reason, EStopReason::CountReached);
 }

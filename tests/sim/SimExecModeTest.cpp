@@ -9,6 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
+#include <ostream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // One Intel HEX data record (or another type) with its checksum.
@@ -118,6 +126,74 @@ TEST_F(CExecModeTest, BadFilesFailWithAMessage)
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
 }
+
+struct CHostileFileCase {
+    const char* name;
+    // Makes the file at the path.
+    bool (*make)(const std::string& path);
+    const char* message;
+};
+
+void PrintTo(const CHostileFileCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+// A sparse file of 512 MiB: no disk space, but reading it whole would take its size in memory.
+bool MakeHuge(const std::string& path, const char* start)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool made = fd >= 0 && ::write(fd, start, std::strlen(start)) >= 0 &&
+                      ::ftruncate(fd, off_t(512) << 20) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return made;
+}
+
+class HostileExecFile : public ::testing::TestWithParam<CHostileFileCase> {};
+
+// The file is refused at once and in little memory: it is checked before it is opened for
+// reading and read a line at a time.
+TEST_P(HostileExecFile, FailsPromptlyInBoundedMemory)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("program.hex").toStdString();
+    const std::string errPath = dir.filePath("stderr.txt").toStdString();
+    ASSERT_TRUE(GetParam().make(path));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Async-signal-safe calls only; a hang ends in SIGALRM instead of hanging the test.
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(err, 2);
+        ::dup2(null, 1);
+        ::alarm(20);
+        ::execl(KORVAN_BIN_DIR "/rariro-sim", "rariro-sim", "--exec", path.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = KorvanTest::ReadFile(QString::fromStdString(errPath)).toStdString();
+    EXPECT_NE(err.find(path + ": " + GetParam().message), std::string::npos) << err;
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "KiB at peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileExecFile,
+    testing::Values(
+        CHostileFileCase{"Fifo",
+                         [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+                         "not a regular file"},
+        CHostileFileCase{"HugeFileOfZeros", [](const std::string& p) { return MakeHuge(p, ""); },
+                         "not a HEX record in line 1"},
+        CHostileFileCase{"HugeFirstRecord", [](const std::string& p) { return MakeHuge(p, ":"); },
+                         "malformed record in line 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CExecModeTest, BadOptionsAreUsageErrors)
 {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
+
 using SimTest::CWireHarness;
 using SimTest::Frame;
 
@@ -112,6 +115,72 @@ TEST_F(Emulator, RegisterWritesAndTheRegisterList)
     EXPECT_EQ(values.substr(52 * 2), "1234");
     EXPECT_EQ(*g, Frame(values));
 }
+
+// Code that first reaches its end, an SJMP to itself, after exactly n instructions: three
+// nested DJNZ loops, then NOPs.
+struct CTimedProgram {
+    std::vector<uint8_t> code;
+    uint16_t end = 0;
+};
+
+CTimedProgram ReachEndAfter(uint64_t n)
+{
+    uint8_t outer = 1, middle = 1, inner = 1;
+    if (n > 70000) {
+        middle = 250;
+        inner = 248;
+        outer = uint8_t((n - 1) / (2 + middle * (inner + 2)));
+    }
+    const uint64_t looped = 1 + outer * (2 + middle * (inner + 2));
+    CTimedProgram program;
+    program.code = {0x7F, outer,   // MOV R7,#outer
+                    0x7E, middle,  // MOV R6,#middle
+                    0x7D, inner,   // MOV R5,#inner
+                    0xDD, 0xFE,    // DJNZ R5,$
+                    0xDE, 0xFA,    // DJNZ R6,0004
+                    0xDF, 0xF6};   // DJNZ R7,0002
+    program.code.resize(program.code.size() + (n - looped), 0x00);
+    program.end = uint16_t(program.code.size());
+    program.code.insert(program.code.end(), {0x80, 0xFE});
+    return program;
+}
+
+struct CSliceCase {
+    const char* name;
+    uint64_t instructions;
+};
+
+void PrintTo(const CSliceCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class BreakpointOnSliceBoundary : public testing::TestWithParam<CSliceCase> {};
+
+// The target runs in slices of 1000 instructions; a breakpoint met where a slice begins must
+// stop it like any other.
+TEST_P(BreakpointOnSliceBoundary, StopsTheRun)
+{
+    const CTimedProgram program = ReachEndAfter(GetParam().instructions);
+    CWireHarness wire;
+    Sim::CEmulatorRole& emulator = wire.Session().Emulator();
+    emulator.Runner().SetClockHz(0);
+    emulator.Core().LoadCode(Sim::ECodeMemory::EmulatorRom, 0, program.code);
+    char address[5];
+    std::snprintf(address, sizeof address, "%4.4X", program.end);
+    ASSERT_EQ(wire.Ask(Frame("hROM,00")), kOk);
+    ASSERT_EQ(wire.Ask(Frame(std::string("Z0,") + address)), kOk);
+    ASSERT_EQ(wire.Ask(Frame("I")), kOk);
+    ASSERT_EQ(wire.NextReply(5000), kStop);
+    EXPECT_EQ(wire.Ask(Frame("pc")), Frame(address));
+    EXPECT_EQ(emulator.Core().Instructions(), GetParam().instructions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, BreakpointOnSliceBoundary,
+                         testing::Values(CSliceCase{"FirstBoundary", 1000},
+                                         CSliceCase{"SecondBoundary", 2000},
+                                         CSliceCase{"MillionthInstruction", 1000000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CListCase {
     const char* device;

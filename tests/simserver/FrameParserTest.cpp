@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ostream>
+
 using Sim::CFrameParser;
 using Sim::CWireMessage;
 using Sim::EWireKind;
@@ -32,8 +35,8 @@ std::string Bytes(std::initializer_list<int> values)
 // What a stream turns into, one line per message: kind and text.
 std::string Summary(const std::vector<CWireMessage>& messages)
 {
-    static const char* const kNames[] = {"frame",       "badsum", "writer",   "download",
-                                         "baddownload", "flash",  "badflash", "overflow"};
+    static const char* const kNames[] = {"frame", "badsum",   "writer",   "download", "baddownload",
+                                         "flash", "badflash", "overflow", "stalled"};
     std::string s;
     for (const CWireMessage& m : messages) {
         s += kNames[size_t(m.kind)];
@@ -153,6 +156,57 @@ TEST(FrameFlash, BadTrailerIsIgnoredAndResynchronises)
     frame.back() = 'X';  // "#OX"
     EXPECT_EQ(Summary(Parse(frame + "$GD#O@")), "badflash;writer GD @;");
 }
+
+using namespace std::chrono_literals;
+
+struct CSilenceCase {
+    const char* name;
+    std::string before;  // bytes, then the line is quiet
+    std::chrono::milliseconds quiet;
+    std::string after;
+    std::string expected;
+};
+
+void PrintTo(const CSilenceCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class FrameSilence : public testing::TestWithParam<CSilenceCase> {};
+
+// A message cut short must not swallow what the PC sends once it has given up on it: after a
+// silence past the stall time-out the message is dropped.
+TEST_P(FrameSilence, DropsOnlyAMessageThatStalled)
+{
+    CFrameParser parser(100ms);
+    std::vector<CWireMessage> out;
+    for (char c : GetParam().before) {
+        parser.Feed(uint8_t(c), out);
+    }
+    parser.NoteSilence(GetParam().quiet, out);
+    for (char c : GetParam().after) {
+        parser.Feed(uint8_t(c), out);
+    }
+    EXPECT_EQ(Summary(out), GetParam().expected);
+}
+
+// A frame of 15 bytes of which 4 came: 11 are missing, as many as "$get_status" has.
+const std::string kCutFlashFrame =
+    SimTest::FlashFrame(0x0000, std::vector<uint8_t>(15, 'x')).substr(0, 12);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameSilence,
+    testing::Values(
+        // Without the time-out, "$get_status" would fill the frame and "#OK" program it.
+        CSilenceCase{"CutFlashFrame", kCutFlashFrame, 101ms, "$get_status#OK",
+                     "stalled pf;writer get_status K;"},
+        CSilenceCase{"CutDownload", "+$TC" + Bytes({0x10, 0x00, 0x00, 0x00, 0x55}), 101ms,
+                     Frame("pc"), "stalled TC;frame pc;"},
+        CSilenceCase{"CutTextFrame", "+$mI,00", 101ms, "30,0001#00+$g#67",
+                     "stalled mI,00;frame g;"},
+        CSilenceCase{"PauseWithinTheTimeOut", kCutFlashFrame, 100ms, "abcdefghijk#OK", "flash;"},
+        CSilenceCase{"SilenceBetweenMessages", Frame("pc"), 10s, Frame("g"), "frame pc;frame g;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameParserBounds, EndlessDownloadIsCutOff)
 {

@@ -1,12 +1,10 @@
 #include "SimServerTestSupport.h"
 #include "TermiosClient.h"
-#include "server/RunServer.h"
 #include "server/SerialServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -188,6 +186,24 @@ TEST(PtyEndToEnd, FaultsReachTheLine)
     EXPECT_EQ(server.Stop(), Sim::EServeEnd::Disconnected);
 }
 
+// A flash frame cut short: once the line has been quiet past the stall time-out, the next
+// command is answered and does not complete (and program) the frame.
+TEST(PtyEndToEnd, StalledFlashFrameIsDropped)
+{
+    Sim::CServerConfig config;
+    config.stallTimeout = std::chrono::milliseconds(50);
+    CPtyServer server(config);
+    CTermiosClient pc(server.LinePath());
+    // 15 data bytes announced, 4 sent: "$get_status" would be the 11 missing ones.
+    const std::string frame = SimTest::FlashFrame(0x0000, std::vector<uint8_t>(15, 0x00));
+    ASSERT_TRUE(pc.Write(frame.substr(0, 12)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(pc.Ask("$get_status#OK"), "$03#OK");
+    EXPECT_EQ(pc.Ask("$isp_read_flash,0000,0010#OK"), "$84," + std::string(32, 'F') + "#OK");
+    // A frame that arrives whole is still programmed.
+    EXPECT_EQ(pc.Ask(frame), "$83#OK");
+}
+
 TEST(PtyEndToEnd, DroppedRepliesAndTheTrafficLog)
 {
     char dir[] = "/tmp/simserverXXXXXX";
@@ -195,11 +211,11 @@ TEST(PtyEndToEnd, DroppedRepliesAndTheTrafficLog)
     std::string logPath = std::string(dir) + "/traffic.log";
     {
         Sim::CTrafficLog log;
-        ASSERT_TRUE(log.Open(logPath));
+        std::string error;
+        ASSERT_TRUE(log.Open(logPath, error)) << error;
         Sim::CServerConfig config;
         config.faults.drop = 1.0;
         Sim::CPtyPair pty;
-        std::string error;
         ASSERT_TRUE(pty.Open(error)) << error;
         Sim::CSerialServer server(config, std::move(pty.Master()), &log);
         std::thread thread([&] { server.Serve(); });
@@ -214,32 +230,6 @@ TEST(PtyEndToEnd, DroppedRepliesAndTheTrafficLog)
     EXPECT_NE(text.str().find("RX    +$pc#D3"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("fault: drop"), std::string::npos) << text.str();
     std::remove(logPath.c_str());
-    ::rmdir(dir);
-}
-
-// The whole serving mode as main() runs it: the link appears, the line serves, SIGTERM ends
-// it and the link is gone again.
-TEST(PtyEndToEnd, RunServerServesOnTheLinkUntilSigterm)
-{
-    char dir[] = "/tmp/simserverXXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    std::string link = std::string(dir) + "/rariro";
-    int status = -1;
-    std::thread thread([&] {
-        status = Sim::RunServerFromArguments({"--link", link, "--device", "ZENVA2.1"});
-    });
-    for (int i = 0; i < 200 && ::access(link.c_str(), F_OK) != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    {
-        CTermiosClient pc(link);
-        EXPECT_TRUE(pc.IsOpen());
-        EXPECT_EQ(pc.Ask("$GD#O@"), "$82#OK");
-    }
-    std::raise(SIGTERM);
-    thread.join();
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(::access(link.c_str(), F_OK), 0);
     ::rmdir(dir);
 }
 

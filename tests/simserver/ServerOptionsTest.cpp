@@ -119,6 +119,8 @@ TEST(ServerOptions, RefusesBadCommandLines)
         {"--link", "a", "--fault", "silence"},
         {"--link", "a", "--seed", "x"},
         {"--link", "a", "--exec"},
+        {"--link", "a", "--uart", "a"},
+        {"--tty", "a", "--uart=a"},
     };
     for (const auto& args : bad) {
         Sim::CServerOptions o;

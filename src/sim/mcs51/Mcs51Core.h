@@ -38,6 +38,7 @@ enum class EStopReason : uint8_t {
     Halted,              // power-down, or idle mode with nothing left that could wake the core
 };
 
+enum class EStartBreakpoint : uint8_t { Pass, Stop };
 enum class EDataSpace : uint8_t { Iram, Sfr, Xdata };
 enum class ECodeMemory : uint8_t { EmulatorRom, TargetRom };
 
@@ -72,8 +73,10 @@ public:
     void Reset();
 
     // Runs until one of the stop reasons holds. A code breakpoint at the PC the call starts at
-    // does not stop it, so that a stopped program can be resumed.
-    CStopInfo Run(uint64_t maxInstructions);
+    // does not stop it with Pass, so that a program stopped there can be resumed; a caller
+    // that cuts one run into slices passes Stop for every slice after the first, or a
+    // breakpoint met where a slice begins would be run through.
+    CStopInfo Run(uint64_t maxInstructions, EStartBreakpoint atStart = EStartBreakpoint::Pass);
     CStopInfo Step() { return Run(1); }
     void SetStopOnIdle(bool stop) { m_stopOnIdle = stop; }
 
@@ -133,7 +136,7 @@ private:
     static constexpr uint64_t kNever = UINT64_MAX;
 
     // Execution (Mcs51Execute.cpp)
-    template <bool kWatch> CStopInfo RunLoop(uint64_t maxInstructions);
+    template <bool kWatch> CStopInfo RunLoop(uint64_t maxInstructions, bool passStart);
     template <bool kWatch> EExecResult Execute(uint8_t op);
     CStopInfo MakeStop(EStopReason reason, uint64_t instructions) const;
 

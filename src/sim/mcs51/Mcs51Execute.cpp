@@ -45,12 +45,14 @@
 
 namespace Sim {
 
-CStopInfo CMcs51Core::Run(uint64_t maxInstructions)
+CStopInfo CMcs51Core::Run(uint64_t maxInstructions, EStartBreakpoint atStart)
 {
-    return m_watchCount != 0 ? RunLoop<true>(maxInstructions) : RunLoop<false>(maxInstructions);
+    const bool passStart = atStart == EStartBreakpoint::Pass;
+    return m_watchCount != 0 ? RunLoop<true>(maxInstructions, passStart)
+                             : RunLoop<false>(maxInstructions, passStart);
 }
 
-template <bool kWatch> CStopInfo CMcs51Core::RunLoop(uint64_t maxInstructions)
+template <bool kWatch> CStopInfo CMcs51Core::RunLoop(uint64_t maxInstructions, bool passStart)
 {
     const uint16_t startPc = m_pc;
     const uint64_t start = m_instructions;
@@ -71,7 +73,7 @@ template <bool kWatch> CStopInfo CMcs51Core::RunLoop(uint64_t maxInstructions)
             return stop(EStopReason::Halted);
         }
         if (m_codeBreakpointCount != 0 && m_codeBreakpoints[m_pc] != 0 &&
-            (done != 0 || m_pc != startPc)) {
+            (done != 0 || m_pc != startPc || !passStart)) {
             return stop(EStopReason::CodeBreakpoint);
         }
         const uint8_t op = m_code[m_pc];

@@ -24,6 +24,14 @@ void CFrameParser::Feed(uint8_t byte, std::vector<CWireMessage>& out)
     }
 }
 
+void CFrameParser::NoteSilence(std::chrono::steady_clock::duration quiet,
+                               std::vector<CWireMessage>& out)
+{
+    if (InMessage() && quiet > m_stallTimeout) {
+        Emit(EWireKind::Stalled, out);
+    }
+}
+
 void CFrameParser::Replay(const uint8_t* bytes, size_t count)
 {
     for (size_t i = count; i > 0; --i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@
 // frame); so is "$pf," followed by three hexadecimal digits (the text form of the flash
 // frame). A '#' where a record header may start ends the download when the two characters
 // after it are its checksum; otherwise a third byte of 0x00 makes it a record of 0x23 bytes.
-// Every buffer is bounded: an over-long payload or download is dropped.
+// Every buffer is bounded: an over-long payload or download is dropped. Like a real programmer
+// the parser has an inter-byte time-out: a message that stalls is dropped, so that a binary
+// frame cut short cannot swallow the commands the PC sends after giving up on it (nor be
+// closed, and programmed, by a later "#OK").
 namespace Sim {
 
 enum class EWireKind : uint8_t {
@@ -31,6 +35,7 @@ enum class EWireKind : uint8_t {
     FlashFrame,     // address, data
     BadFlashFrame,  // the trailer was not "#OK"; to be ignored
     Overflow,       // a payload or download past the bounds; to be ignored
+    Stalled,        // text: what had come of a message when the line went quiet; to be ignored
 };
 
 struct CDownloadRecord {
@@ -53,9 +58,21 @@ public:
     static constexpr size_t kMaxPayload = 8192;
     static constexpr size_t kMaxDownloadBytes = 0x10000 * 2;  // record bytes of one download
     static constexpr size_t kMaxFlashFrame = 4096;
+    // Far above a byte time at any rate and the PC's pauses between the bytes it writes one
+    // by one, and below the 1000 ms the PC waits for the answer to a flash frame, so that a
+    // frame it gave up on is gone before its next command comes.
+    static constexpr std::chrono::milliseconds kDefaultStallTimeout{500};
+
+    explicit CFrameParser(std::chrono::milliseconds stallTimeout = kDefaultStallTimeout)
+        : m_stallTimeout(stallTimeout)
+    {}
 
     // Takes one byte; completed messages are appended to out (rarely more than one).
     void Feed(uint8_t byte, std::vector<CWireMessage>& out);
+    // The line has been quiet for this long since the last byte fed: a message in progress is
+    // dropped (Stalled, appended to out) when that is more than the stall time-out.
+    void NoteSilence(std::chrono::steady_clock::duration quiet, std::vector<CWireMessage>& out);
+    std::chrono::milliseconds StallTimeout() const { return m_stallTimeout; }
     // True while a message has begun and is not complete.
     bool InMessage() const { return m_state != EState::Idle; }
     void Reset();
@@ -86,6 +103,7 @@ private:
     void Replay(const uint8_t* bytes, size_t count);
     void Emit(EWireKind kind, std::vector<CWireMessage>& out);
 
+    std::chrono::milliseconds m_stallTimeout;
     EState m_state = EState::Idle;
     std::string m_payload;
     uint8_t m_trailer1 = 0;

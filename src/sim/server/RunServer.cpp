@@ -3,31 +3,58 @@
 #include "server/SerialServer.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 
 namespace Sim {
 namespace {
 
-std::atomic<CSerialServer*> g_server{nullptr};
-std::atomic<bool> g_stopRequested{false};
+// The write end of the stop pipe, for the signal handler. The pipe is made once and never
+// closed, so a handler still running on another thread while a server ends can only ever
+// write into it; a byte left there is drained before the next server starts.
+std::atomic<int> g_stopPipeWrite{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
+// Only async-signal-safe calls here: the server learns of the stop by polling the pipe.
 void OnSignal(int)
 {
-    g_stopRequested = true;
-    if (CSerialServer* server = g_server.load()) {
-        server->RequestStop();
+    const int savedErrno = errno;
+    const int fd = g_stopPipeWrite.load(std::memory_order_acquire);
+    if (fd >= 0) {
+        const char byte = 's';
+        ssize_t ignored = ::write(fd, &byte, 1);
+        (void)ignored;
     }
+    errno = savedErrno;
 }
 
-// SIGINT and SIGTERM end the serving, also when they come while the line is being set up;
-// the previous handlers come back afterwards.
+// The read end of the stop pipe, or -1 when it cannot be made.
+int StopPipe()
+{
+    static const int readEnd = [] {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return -1;
+        }
+        g_stopPipeWrite.store(fds[1], std::memory_order_release);
+        return fds[0];
+    }();
+    return readEnd;
+}
+
+// SIGINT and SIGTERM end the serving, also when they come while the line is being set up
+// (the byte waits in the pipe); the previous handlers come back afterwards.
 class CStopSignals {
 public:
-    CStopSignals()
+    CStopSignals() : m_pipe(StopPipe())
     {
-        g_stopRequested = false;
+        char stale[64];
+        while (m_pipe >= 0 && ::read(m_pipe, stale, sizeof stale) > 0) {
+        }
         struct sigaction action {};
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
@@ -36,20 +63,15 @@ public:
     }
     ~CStopSignals()
     {
-        g_server = nullptr;
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
     }
-    void Detach() { g_server = nullptr; }
-    void Attach(CSerialServer& server)
-    {
-        g_server = &server;
-        if (g_stopRequested) {
-            server.RequestStop();
-        }
-    }
+    CStopSignals(const CStopSignals&) = delete;
+    CStopSignals& operator=(const CStopSignals&) = delete;
+    int ReadEnd() const { return m_pipe; }
 
 private:
+    int m_pipe;
     struct sigaction m_oldInt {};
     struct sigaction m_oldTerm {};
 };
@@ -59,20 +81,33 @@ bool OpenLinkedPty(const std::string& path, CPtyPair& pty, CDeviceLink& link, st
     return pty.Open(error) && link.Create(path, pty.DevicePath(), error);
 }
 
+int Fail(const std::string& error)
+{
+    std::cerr << "rariro-sim: " << error << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int RunServer(const CServerOptions& options)
 {
     CStopSignals signals;
+    if (signals.ReadEnd() < 0) {
+        return Fail("cannot make the pipe that hands the stop signals to the server");
+    }
     std::string error;
+    // The log first: it cannot fail once a link is there for a client to find.
+    CTrafficLog log;
+    if (!options.logPath.empty() && !log.Open(options.logPath, error)) {
+        return Fail(error);
+    }
     CPtyPair linePty;
     CDeviceLink lineLink;
     CUniqueFd line;
     std::string where;
     if (!options.linkPath.empty()) {
         if (!OpenLinkedPty(options.linkPath, linePty, lineLink, error)) {
-            std::cerr << "rariro-sim: " << error << "\n";
-            return 1;
+            return Fail(error);
         }
         line = std::move(linePty.Master());
         where = options.linkPath + " -> " + linePty.DevicePath();
@@ -80,8 +115,7 @@ int RunServer(const CServerOptions& options)
         int baud = options.baud > 0 ? options.baud : 9600;
         line = OpenSerialDevice(options.ttyPath, baud, error);
         if (!line.Valid()) {
-            std::cerr << "rariro-sim: " << error << "\n";
-            return 1;
+            return Fail(error);
         }
         where = options.ttyPath;
     }
@@ -89,13 +123,7 @@ int RunServer(const CServerOptions& options)
     CPtyPair uartPty;
     CDeviceLink uartLink;
     if (!options.uartPath.empty() && !OpenLinkedPty(options.uartPath, uartPty, uartLink, error)) {
-        std::cerr << "rariro-sim: " << error << "\n";
-        return 1;
-    }
-    CTrafficLog log;
-    if (!options.logPath.empty() && !log.Open(options.logPath)) {
-        std::cerr << "rariro-sim: cannot open the log " << options.logPath << "\n";
-        return 1;
+        return Fail(error);
     }
 
     CServerConfig config;
@@ -107,6 +135,7 @@ int RunServer(const CServerOptions& options)
     config.faults = options.faults;
     config.seed = options.seed;
     CSerialServer server(config, std::move(line), log.IsOpen() ? &log : nullptr);
+    server.SetStopFd(signals.ReadEnd());
     if (!options.linkPath.empty()) {
         server.SetUnreadProbe([&linePty] { return linePty.UnreadByClient(); });
     }
@@ -128,12 +157,9 @@ int RunServer(const CServerOptions& options)
                 uart.c_str());
     std::fflush(stdout);
 
-    signals.Attach(server);
     EServeEnd end = server.Serve();
-    signals.Detach();
     if (end == EServeEnd::LineLost) {
-        std::cerr << "rariro-sim: the line " << where << " was lost\n";
-        return 1;
+        return Fail("the line " + where + " was lost");
     }
     return 0;
 }

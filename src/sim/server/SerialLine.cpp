@@ -74,6 +74,19 @@ bool SetNonBlocking(int fd)
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+std::string LinkTarget(const std::string& path)
+{
+    char buffer[PATH_MAX]{};
+    ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
+    return n >= 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+std::string Directory(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 CUniqueFd& CUniqueFd::operator=(CUniqueFd&& other) noexcept
@@ -127,14 +140,22 @@ bool CPtyPair::Open(std::string& error)
 
 bool CDeviceLink::Create(const std::string& path, const std::string& target, std::string& error)
 {
+    const std::string cannot = "cannot create the link " + path + ": ";
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
-            error = path + " exists and is not a symbolic link";
+            error = cannot + "it exists and is not a symbolic link";
+            return false;
+        }
+        const std::string old = LinkTarget(path);
+        const bool dangling = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+        if (!dangling || Directory(old) != Directory(target)) {
+            error = cannot + "it exists (-> " + old + "); remove it or give another path";
             return false;
         }
         ::unlink(path.c_str());
     }
+    // symlink() never replaces: a server that took the path meanwhile keeps it.
     if (::symlink(target.c_str(), path.c_str()) != 0) {
         error = Reason("cannot create the link " + path);
         return false;
@@ -149,9 +170,7 @@ void CDeviceLink::Remove()
     if (m_path.empty()) {
         return;
     }
-    char buffer[PATH_MAX]{};
-    ssize_t n = ::readlink(m_path.c_str(), buffer, sizeof buffer - 1);
-    if (n >= 0 && m_target == std::string(buffer, size_t(n))) {
+    if (LinkTarget(m_path) == m_target) {
         ::unlink(m_path.c_str());
     }
     m_path.clear();

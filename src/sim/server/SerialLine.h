@@ -44,8 +44,9 @@ private:
 };
 
 // A symbolic link at path to target, removed again on destruction if it still points there.
-// A symbolic link already at path (left by a server that was killed) is replaced; any other
-// file there is an error.
+// Nothing that exists at path is replaced (it may be the link of another running server),
+// except a dangling link into the directory of target: the leftover of a server that was
+// killed.
 class CDeviceLink {
 public:
     CDeviceLink() = default;

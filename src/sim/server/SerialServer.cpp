@@ -18,7 +18,8 @@ CSerialServer::CSerialServer(const CServerConfig& config, CUniqueFd line, CTraff
       m_line(std::move(line)),
       m_wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_log(log),
-      m_faults(config.faults, config.seed)
+      m_faults(config.faults, config.seed),
+      m_parser(config.stallTimeout)
 {
     if (config.pacedBaud > 0) {
         m_byteTime = std::chrono::duration_cast<TClock::duration>(
@@ -61,21 +62,60 @@ void CSerialServer::Queue(std::string reply)
     Wake();
 }
 
+int CSerialServer::PollTimeoutMs() const
+{
+    if (!m_parser.InMessage()) {
+        return -1;
+    }
+    auto left = m_parser.StallTimeout() - (TClock::now() - m_lastHeard);
+    return int(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
+bool CSerialServer::DropStalled()
+{
+    TClock::time_point now = TClock::now();
+    m_messages.clear();
+    m_parser.NoteSilence(now - m_lastHeard, m_messages);
+    for (const CWireMessage& message : m_messages) {
+        if (!Act(message, now)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 EServeEnd CSerialServer::Serve()
 {
     uint8_t buffer[4096];
+    m_lastHeard = TClock::now();
     while (!m_stop) {
-        FlushReplies();
+        if (FlushReplies()) {
+            // Bytes that came while the replies went out were not heard late.
+            m_lastHeard = TClock::now();
+        }
         if (m_disconnected) {
             return EServeEnd::Disconnected;
         }
-        pollfd fds[3] = {
-            {m_line.Get(), POLLIN, 0}, {m_wake.Get(), POLLIN, 0}, {m_uart.Get(), POLLIN, 0}};
-        if (::poll(fds, m_uart.Valid() ? 3 : 2, -1) < 0) {
+        // poll() skips the entries of absent descriptors (-1).
+        pollfd fds[4] = {{m_line.Get(), POLLIN, 0},
+                         {m_wake.Get(), POLLIN, 0},
+                         {m_uart.Get(), POLLIN, 0},
+                         {m_stopFd, POLLIN, 0}};
+        int ready = ::poll(fds, 4, PollTimeoutMs());
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return EServeEnd::LineLost;
+        }
+        if (fds[3].revents != 0) {
+            return EServeEnd::Stopped;
+        }
+        if (ready == 0) {
+            if (!DropStalled()) {
+                return EServeEnd::Disconnected;
+            }
+            continue;
         }
         if (fds[1].revents & POLLIN) {
             uint64_t count = 0;
@@ -129,6 +169,9 @@ EServeEnd CSerialServer::LineLost()
 
 bool CSerialServer::OnInput(const uint8_t* bytes, size_t count)
 {
+    if (!DropStalled()) {
+        return false;
+    }
     if (m_log) {
         m_log->Bytes("RX", {bytes, count});
     }
@@ -147,6 +190,9 @@ bool CSerialServer::OnInput(const uint8_t* bytes, size_t count)
             }
         }
     }
+    // Acting may have taken a while (an erase); silence is counted from when the server
+    // listens again.
+    m_lastHeard = TClock::now();
     return true;
 }
 
@@ -158,7 +204,8 @@ bool CSerialServer::Act(const CWireMessage& message, TClock::time_point arrival)
     if (!m_session->Handle(message)) {
         if (m_log) {
             static constexpr const char* kIgnored[] = {
-                "", "bad checksum", "", "", "bad download", "", "bad flash frame", "overflow"};
+                "", "bad checksum",    "",         "",       "bad download",
+                "", "bad flash frame", "overflow", "stalled"};
             m_log->Note(std::string("ignored: ") + kIgnored[size_t(message.kind)]);
         }
         return true;
@@ -177,14 +224,15 @@ bool CSerialServer::Act(const CWireMessage& message, TClock::time_point arrival)
     return true;
 }
 
-void CSerialServer::FlushReplies()
+bool CSerialServer::FlushReplies()
 {
-    for (;;) {
+    bool flushed = false;
+    for (;; flushed = true) {
         std::string reply;
         {
             std::lock_guard lock(m_outboxMutex);
             if (m_outbox.empty() || !m_line.Valid()) {
-                return;
+                return flushed;
             }
             reply = std::move(m_outbox.front());
             m_outbox.pop_front();

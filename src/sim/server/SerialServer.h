@@ -30,6 +30,8 @@ struct CServerConfig {
     int pacedBaud = 0;
     CFaultSettings faults;
     uint64_t seed = 1;
+    // A message the line has gone quiet in for longer than this is dropped.
+    std::chrono::milliseconds stallTimeout = CFrameParser::kDefaultStallTimeout;
 };
 
 enum class EServeEnd { Stopped, LineLost, Disconnected };
@@ -47,8 +49,13 @@ public:
     // the line is drained with tcdrain before a deliberate disconnect.
     void SetUnreadProbe(std::function<int()> probe) { m_unreadProbe = std::move(probe); }
 
+    // A descriptor that turns readable when the serving is to end (the stop signals' pipe);
+    // call before Serve().
+    void SetStopFd(int fd) { m_stopFd = fd; }
+
     EServeEnd Serve();
-    // Ends Serve() soon; safe from any thread and from a signal handler.
+    // Ends Serve() soon; safe from any thread while the server exists. Not for signal
+    // handlers: they write into the stop descriptor instead.
     void RequestStop();
 
     CWireSession& Session() { return *m_session; }
@@ -61,7 +68,10 @@ private:
     void DrainBeforeDisconnect();
     bool OnInput(const uint8_t* bytes, size_t count);
     bool Act(const CWireMessage& message, TClock::time_point arrival);
-    void FlushReplies();
+    int PollTimeoutMs() const;
+    bool DropStalled();
+    // True when a reply went out.
+    bool FlushReplies();
     void WritePaced(const std::string& bytes);
     bool WriteNow(const char* bytes, size_t count);
     void ReadUart();
@@ -72,7 +82,8 @@ private:
     CUniqueFd m_line;
     std::function<int()> m_unreadProbe;
     CUniqueFd m_uart;
-    CUniqueFd m_wake;  // eventfd: replies waiting, or a stop request
+    CUniqueFd m_wake;   // eventfd: replies waiting, or a stop request
+    int m_stopFd = -1;  // not owned
     CTrafficLog* m_log;
     CFaultInjector m_faults;
     CFrameParser m_parser;
@@ -82,6 +93,7 @@ private:
     std::mutex m_outboxMutex;
     std::deque<std::string> m_outbox;
     TClock::duration m_byteTime{0};
+    TClock::time_point m_lastHeard{};   // since then the line has been quiet
     TClock::time_point m_inputFree{};   // when the last byte read could have arrived
     TClock::time_point m_outputFree{};  // when the line is free to send again
     // Last: the session's runner thread may still queue replies while it is being destroyed.

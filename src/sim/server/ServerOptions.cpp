@@ -25,12 +25,13 @@ template <typename T> bool ParseInteger(const std::string& text, T& value)
 std::string ServerUsage()
 {
     return "usage: rariro-sim --link PATH | --tty DEVICE [options]\n"
-           "  --link PATH      serve on a new pseudo-terminal; PATH becomes a symbolic link to it\n"
+           "  --link PATH      serve on a new pseudo-terminal; PATH (which must not exist yet)\n"
+           "                   becomes a symbolic link to it\n"
            "  --tty DEVICE     serve on an existing serial device\n"
            "  --baud N         line rate: timing of a real line on --link, the device rate on "
            "--tty\n"
            "                   (default 9600 there)\n"
-           "  --log FILE       append a traffic log to FILE\n"
+           "  --log FILE       append a traffic log to FILE (not a FIFO)\n"
            "  --uart PATH      the target program's serial port on a second pseudo-terminal link\n"
            "  --device NAME    chip: an IDE device option or a writer device name; one of\n"
            "                   " +
@@ -113,6 +114,10 @@ bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& o,
     }
     if (o.linkPath.empty() == o.ttyPath.empty()) {
         error = "give exactly one of --link PATH and --tty DEVICE";
+        return false;
+    }
+    if (!o.uartPath.empty() && (o.uartPath == o.linkPath || o.uartPath == o.ttyPath)) {
+        error = "--uart needs a path of its own";
         return false;
     }
     return true;

@@ -55,8 +55,11 @@ void CTargetRunner::Loop(TStopHandler onStop)
     Clock::time_point start = Clock::now();
     uint64_t startCycles = m_core.Cycles();
     CStopInfo info;
+    // Only the first instruction after the continue may leave a breakpoint it starts on.
+    EStartBreakpoint atStart = EStartBreakpoint::Pass;
     for (;;) {
-        info = m_core.Run(kSliceInstructions);
+        info = m_core.Run(kSliceInstructions, atStart);
+        atStart = EStartBreakpoint::Stop;
         if (info.reason != EStopReason::CountReached) {
             break;
         }

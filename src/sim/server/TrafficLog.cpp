@@ -1,5 +1,11 @@
 #include "server/TrafficLog.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Sim {
 
 CTrafficLog::~CTrafficLog()
@@ -9,10 +15,39 @@ CTrafficLog::~CTrafficLog()
     }
 }
 
-bool CTrafficLog::Open(const std::string& path)
+bool CTrafficLog::Open(const std::string& path, std::string& error)
 {
-    m_file = std::fopen(path.c_str(), "a");
-    return m_file != nullptr;
+    const std::string cannot = "cannot open the log " + path + ": ";
+    auto refuse = [&](int fd, const std::string& why) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        error = cannot + why;
+        return false;
+    };
+    auto notAFile = [](const struct stat& s) { return S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode); };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && notAFile(st)) {
+        return refuse(-1, "it is a FIFO or socket; give a file");
+    }
+    // Non-blocking, so that a FIFO put there meanwhile cannot hang the open.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    0644);
+    if (fd < 0) {
+        return refuse(-1, std::strerror(errno));
+    }
+    if (::fstat(fd, &st) != 0 || notAFile(st)) {
+        return refuse(fd, "it is a FIFO or socket; give a file");
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return refuse(fd, std::strerror(errno));
+    }
+    m_file = ::fdopen(fd, "a");
+    if (!m_file) {
+        return refuse(fd, std::strerror(errno));
+    }
+    return true;
 }
 
 std::string CTrafficLog::Escape(std::span<const uint8_t> bytes)

@@ -20,8 +20,10 @@ public:
     CTrafficLog(const CTrafficLog&) = delete;
     CTrafficLog& operator=(const CTrafficLog&) = delete;
 
-    // Appends to the file (created if missing); false when it cannot be opened.
-    bool Open(const std::string& path);
+    // Appends to the file (created if missing). Takes a regular file or a device, never a
+    // FIFO or socket: a reader that stalls would stall the server. False with a one-line
+    // reason ("cannot open the log PATH: why") when it cannot be opened; never blocks.
+    bool Open(const std::string& path, std::string& error);
     bool IsOpen() const { return m_file != nullptr; }
 
     void Bytes(std::string_view direction, std::span<const uint8_t> bytes);
