@@ -213,10 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, RegisterList,
                          testing::Values(CListCase{"-G DO80Z520", 54}, CListCase{"-G VO80Z510", 45},
                                          CListCase{"-G DI80V590I", 111}, CListCase{"ORDA", 74},
                                          CListCase{"ZENVA1.1", 74}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.count) + "_" +
-                                    std::to_string(info.index);
-                         });
+                         [](const auto& info) { return SimTest::RowName(info.param.device); });
 
 struct CReplyCase {
     std::string payload;
@@ -256,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CReplyCase{"MI,0000,0002:12", "+$E02#A7"},
                     CReplyCase{"MX,0000,0001", "+$E02#A7"}, CReplyCase{"PFFFFFFFF=01", "+$E02#A7"},
                     CReplyCase{"P05=01", "+$E02#A7"}, CReplyCase{"P80", "+$E02#A7"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return SimTest::RowName(info.param.payload); });
 
 TEST(EmulatorFrames, BadChecksumGetsNoReply)
 {

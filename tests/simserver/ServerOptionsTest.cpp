@@ -3,6 +3,8 @@
 #include "server/FaultInjector.h"
 #include "server/PllWord.h"
 
+#include "SimServerTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceNames,
                                          CDeviceCase{"FELDAR1.0", "-G FELDAR10", 3, 74},
                                          CDeviceCase{"MANTIVEX10", "-G MANTIVEX10", 4, 74},
                                          CDeviceCase{"orda1.0", "-G ORDA", 5, 74}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& info) { return SimTest::RowName(info.param.name); });
 
 TEST(DeviceNames, UnknownNamesAndListDAddresses)
 {

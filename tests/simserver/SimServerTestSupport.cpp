@@ -1,5 +1,6 @@
 #include "SimServerTestSupport.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -160,3 +161,12 @@ std::optional<std::string> CWireHarness::Ask(const std::string& bytes, int timeo
 }
 
 }  // namespace SimTest
+
+std::string SimTest::RowName(const std::string& text)
+{
+    std::string name;
+    for (char c : text) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name.empty() ? std::string("Empty") : name;
+}

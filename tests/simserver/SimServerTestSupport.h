@@ -32,6 +32,8 @@ std::string FlashFrame(uint16_t address, const std::vector<uint8_t>& data);
 // The address of a symbol in an SDCC map file; -1 when absent.
 int MapAddress(const std::string& mapPath, const std::string& symbol);
 std::string FixturePath(const std::string& name);
+// A table row's name for the test list: letters and digits of the text, others as '_'.
+std::string RowName(const std::string& text);
 
 // A session with a parser in front of it, collecting everything it sends back.
 class CWireHarness {
