@@ -30,6 +30,28 @@ QString IsolateUserDirectories()
     return QString::fromStdString(base);
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value) : m_name(name)
+{
+    if (qEnvironmentVariableIsSet(name)) {
+        m_saved = qgetenv(name);
+    }
+    Set(value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    Set(m_saved);
+}
+
+void ScopedEnv::Set(const std::optional<QByteArray>& value)
+{
+    if (value) {
+        qputenv(m_name.constData(), *value);
+    } else {
+        qunsetenv(m_name.constData());
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

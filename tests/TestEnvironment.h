@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
 #include <functional>
+#include <optional>
 #include <ostream>
 
 // Readable QString values in test failure messages.
@@ -16,6 +19,23 @@ namespace KorvanTest {
 // for the whole test program, so no test reads or writes the user's own settings.
 // Returns that directory, which the caller removes at the end.
 QString IsolateUserDirectories();
+
+// Sets an environment variable (or unsets it, given std::nullopt) for the life of the guard and
+// puts back what was there before, also when the test leaves early on a failed assertion. Set()
+// changes the value again; the original is still what the destructor restores.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+    void Set(const std::optional<QByteArray>& value);
+
+private:
+    QByteArray m_name;
+    std::optional<QByteArray> m_saved;  // nullopt: the variable was not set
+};
 
 // Runs the Qt event loop until pred() holds or timeoutMs passes; returns pred().
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);

@@ -3,10 +3,10 @@
 // plain scan of the same rules (NaiveDebugInfo), whose results must be identical.
 //   RESULT debuginfo_load_ms   load and build of the indexed implementation (goal: < 100 ms)
 //   RESULT debuginfo_speedup   naive / indexed, load + build + queries (goal: >= 20)
-#include "NaiveDebugInfo.h"
 #include "debuginfo/CDebugInfo.h"
 #include "hex/IntelHex.h"
 #include "seam/CHeadlessUi.h"
+#include "support/debuginfo/NaiveDebugInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // Input: two bytes (big-endian) giving the length n of a code image, n image bytes, then the
 // text of a .cdb file. The code top is the image's last address.
-#include "NaiveDebugInfo.h"
 #include "debuginfo/CCdbReader.h"
 #include "debuginfo/CDisassemblyModel.h"
 #include "debuginfo/CLineTable.h"
 #include "debuginfo/CdbLineBuilder.h"
 #include "debuginfo/Disassembler.h"
 #include "seam/CHeadlessUi.h"
+#include "support/debuginfo/NaiveDebugInfo.h"
 
 #include <cstdlib>
 

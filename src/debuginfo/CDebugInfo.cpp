@@ -14,9 +14,9 @@ CDebugInfo::CDebugInfo(IUserInterface& ui) : m_ui(ui), m_cdb(ui), m_disassembly(
 
 void CDebugInfo::SetReader(int compilerStyle, IDebugReader* reader)
 {
-    if (compilerStyle == StyleClassic) {
+    if (compilerStyle == kStyleClassic) {
         m_classic = reader;
-    } else if (compilerStyle == StyleKeil) {
+    } else if (compilerStyle == kStyleKeil) {
         m_keil = reader;
     }
 }
@@ -33,10 +33,10 @@ int CDebugInfo::LoadDebugInfo(const DebugProject& project)
 
     IDebugReader* reader = nullptr;
     int result = 0;
-    if (project.compilerStyle == StyleNew) {
+    if (project.compilerStyle == kStyleNew) {
         result = m_cdb.CdbLoad(project);
-    } else if (project.compilerStyle == StyleClassic || project.compilerStyle == StyleKeil) {
-        reader = project.compilerStyle == StyleClassic ? m_classic : m_keil;
+    } else if (project.compilerStyle == kStyleClassic || project.compilerStyle == kStyleKeil) {
+        reader = project.compilerStyle == kStyleClassic ? m_classic : m_keil;
         if (reader == nullptr) {
             return 0;
         }

@@ -4,6 +4,7 @@
 #include "debuginfo/CDisassemblyModel.h"
 #include "debuginfo/CLineTable.h"
 #include "debuginfo/DebugProject.h"
+#include "settings/CompilerStyle.h"
 
 class IDebugReader;
 class IUserInterface;
@@ -12,11 +13,10 @@ class IUserInterface;
 // the disassembly window's rows. LoadDebugInfo replaces them at each session start.
 class CDebugInfo {
 public:
-    enum CompilerStyle { StyleClassic = 1, StyleNew = 2, StyleKeil = 3 };
-
     explicit CDebugInfo(IUserInterface& ui);
 
-    // The readers of styles 1 and 3, owned by the caller; null leaves that style without one.
+    // The readers of kStyleClassic and kStyleKeil, owned by the caller; null leaves that style
+    // without one.
     void SetReader(int compilerStyle, IDebugReader* reader);
 
     // Session start: computes the code top from the HEX file, runs the reader of the project's

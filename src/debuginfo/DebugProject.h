@@ -1,12 +1,14 @@
 #pragma once
 
+#include "settings/CompilerStyle.h"
+
 #include <QString>
 #include <QStringList>
 
 // What loading the debug information needs to know of the open project and the settings.
 struct DebugProject {
-    int compilerStyle = 2;  // 1 Classic, 2 New style (CDB), 3 KEIL
-    QString directory;      // ends with the path separator
+    int compilerStyle = kStyleNew;  // a CompilerStyle
+    QString directory;              // ends with the path separator
     QString name;
     QString hexFileName;  // normally name + ".hex"
     QStringList sources;  // the project's source list: bare names or full paths

@@ -7,23 +7,27 @@ const QString kPalomixDeviceOption = QStringLiteral("-G PALOMIX10");
 
 std::span<const DeviceFamily> DeviceFamilies()
 {
+    using enum DeviceKind;
     static const std::array<DeviceFamily, 9> kFamilies{{
         {"ZenVA1.0 Family",
          "-G DO80Z520",
-         {"HV87C520G0", "HV81C520G0", "DO80Z520G0", "HV87C520A0", "HV81C520A0", "DO80Z520A0"}},
-        {"ZenVA1.1 Family", "-G VO80Z510", {"HV87C510A0", "HV81C510A0"}},
-        {"ZenVA1.1 Family with Rariro52", "-G ZENVA11EVA", {"HV87C510A0", "HV81C510A0"}},
+         {"HV87C520G0", "HV81C520G0", "DO80Z520G0", "HV87C520A0", "HV81C520A0", "DO80Z520A0"},
+         Emulated},
+        {"ZenVA1.1 Family", "-G VO80Z510", {"HV87C510A0", "HV81C510A0"}, Emulated},
+        {"ZenVA1.1 Family with Rariro52", "-G ZENVA11EVA", {"HV87C510A0", "HV81C510A0"}, SmallPage},
         {"ZenVA2.0 Family - G type",
          "-G VA80D590O",
          {"HV89C591G0-PL44/TQ44", "HV81C591G0-PL44/TQ44", "HV89C591A0-TQ64/80/100",
-          "HV81C591A0-TQ64/80/100"}},
+          "HV81C591A0-TQ64/80/100"},
+         FlashOnly},
         {"ZenVA2.0 Family - A type",
          "-G DI80V590I",
-         {"HV89C591A0-PL44/TQ44", "HV81C591A0-PL44/TQ44"}},
-        {"ZenVA2.1 Family", "-G ZENVA21", {"HV89C520A0"}},
-        {"ORDA Family", "-G ORDA", {"ORDA1.0"}},
-        {"FELDAR1.0 Family", "-G FELDAR10", {"FELDAR1.0"}},
-        {"MANTIVEX1.0 Family", "-G MANTIVEX10", {"MANTIVEX1.0"}},
+         {"HV89C591A0-PL44/TQ44", "HV81C591A0-PL44/TQ44"},
+         FlashOnly},
+        {"ZenVA2.1 Family", "-G ZENVA21", {"HV89C520A0"}, SmallPage},
+        {"ORDA Family", "-G ORDA", {"ORDA1.0"}, SmallPage},
+        {"FELDAR1.0 Family", "-G FELDAR10", {"FELDAR1.0"}, SmallPage},
+        {"MANTIVEX1.0 Family", "-G MANTIVEX10", {"MANTIVEX1.0"}, SmallPage},
     }};
     return kFamilies;
 }
@@ -39,14 +43,28 @@ int FamilyIndexOfOption(const QString& option)
     return -1;
 }
 
+QString DeviceOptionOfName(const QString& name)
+{
+    const QString option = QStringLiteral("-G ") + name;
+    return FamilyIndexOfOption(option) >= 0 || option == kPalomixDeviceOption ? option : QString();
+}
+
+namespace {
+
+bool IsKind(const QString& option, DeviceKind kind)
+{
+    const int index = FamilyIndexOfOption(option);
+    return index >= 0 && DeviceFamilies()[static_cast<std::size_t>(index)].kind == kind;
+}
+
+}  // namespace
+
 bool IsFlashOnly(const QString& option)
 {
-    return option == u"-G VA80D590O" || option == u"-G DI80V590I";
+    return IsKind(option, DeviceKind::FlashOnly);
 }
 
 bool IsSmallPage(const QString& option)
 {
-    static const QStringList kSmallPage{"-G ZENVA21", "-G ZENVA11EVA", "-G ORDA", "-G FELDAR10",
-                                        "-G MANTIVEX10"};
-    return kSmallPage.contains(option);
+    return IsKind(option, DeviceKind::SmallPage);
 }

@@ -1,7 +1,8 @@
 // The indexed line table and CDB queries must answer exactly as the plain scans of the rules do.
-// Both run on random CDB texts and code images; the scans are the benchmark's reference.
+// Both run on random CDB texts and code images; the scans are the reference the benchmark and the
+// fuzz target use too.
 #include "CdbTableBuilder.h"
-#include "NaiveDebugInfo.h"
+#include "support/debuginfo/NaiveDebugInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -98,14 +98,14 @@ TEST_F(LoadDebugInfoTest, DispatchesByCompilerStyle)
 {
     CFakeReader classic;
     CFakeReader keil;
-    m_info.SetReader(CDebugInfo::StyleClassic, &classic);
-    m_info.SetReader(CDebugInfo::StyleKeil, &keil);
+    m_info.SetReader(kStyleClassic, &classic);
+    m_info.SetReader(kStyleKeil, &keil);
 
     ASSERT_EQ(1, m_info.LoadDebugInfo(m_project));  // style 2 still empties the stabs reader
     EXPECT_EQ(1, classic.clears);
     EXPECT_EQ(0, classic.loads);
 
-    m_project.compilerStyle = CDebugInfo::StyleKeil;
+    m_project.compilerStyle = kStyleKeil;
     ASSERT_EQ(1, m_info.LoadDebugInfo(m_project));
     EXPECT_EQ(1, keil.loads);
     EXPECT_EQ(2, classic.clears);
@@ -121,8 +121,8 @@ TEST_F(LoadDebugInfoTest, DispatchesByCompilerStyle)
         m_project.compilerStyle = style;
         EXPECT_EQ(0, m_info.LoadDebugInfo(m_project));
     }
-    m_info.SetReader(CDebugInfo::StyleClassic, nullptr);
-    m_project.compilerStyle = CDebugInfo::StyleClassic;
+    m_info.SetReader(kStyleClassic, nullptr);
+    m_project.compilerStyle = kStyleClassic;
     EXPECT_EQ(0, m_info.LoadDebugInfo(m_project));
     EXPECT_EQ(2, m_info.Lines().EntryCount());
 }

@@ -24,25 +24,43 @@ TEST(DeviceTableTest, FamiliesInDialogOrderWithTheirProducts)
     EXPECT_EQ(kDefaultDeviceOption, "-G DO80Z520");
 }
 
-TEST(DeviceTableTest, PredicatesCompareTheWholeOption)
+struct PredicateCase {
+    const char* name;
+    const char* option;
+    bool flashOnly;
+    bool smallPage;
+};
+
+void PrintTo(const PredicateCase& c, std::ostream* os)
 {
-    const struct {
-        const char* option;
-        bool flashOnly;
-        bool smallPage;
-    } rows[] = {
-        {"-G VA80D590O", true, false},  {"-G DI80V590I", true, false},
-        {"-G ZENVA21", false, true},    {"-G ZENVA11EVA", false, true},
-        {"-G ORDA", false, true},       {"-G FELDAR10", false, true},
-        {"-G MANTIVEX10", false, true}, {"-G DO80Z520", false, false},
-        {"-G VO80Z510", false, false},  {"-G PALOMIX10", false, false},
-        {"-G ZENVA2", false, false},    {"-G zenva21", false, false},
-        {"-G ZENVA21 ", false, false},  {"", false, false},
-    };
-    for (const auto& r : rows) {
-        EXPECT_EQ(IsFlashOnly(r.option), r.flashOnly) << r.option;
-        EXPECT_EQ(IsSmallPage(r.option), r.smallPage) << r.option;
-    }
+    *os << c.name;
 }
+
+class DevicePredicateTest : public testing::TestWithParam<PredicateCase> {};
+
+TEST_P(DevicePredicateTest, ComparesTheWholeOption)
+{
+    EXPECT_EQ(IsFlashOnly(GetParam().option), GetParam().flashOnly);
+    EXPECT_EQ(IsSmallPage(GetParam().option), GetParam().smallPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, DevicePredicateTest,
+    testing::Values(PredicateCase{"ZenVA20GType", "-G VA80D590O", true, false},
+                    PredicateCase{"ZenVA20AType", "-G DI80V590I", true, false},
+                    PredicateCase{"ZenVA21", "-G ZENVA21", false, true},
+                    PredicateCase{"ZenVA11WithRariro52", "-G ZENVA11EVA", false, true},
+                    PredicateCase{"Orda", "-G ORDA", false, true},
+                    PredicateCase{"Feldar10", "-G FELDAR10", false, true},
+                    PredicateCase{"Mantivex10", "-G MANTIVEX10", false, true},
+                    PredicateCase{"ZenVA10", "-G DO80Z520", false, false},
+                    PredicateCase{"ZenVA11", "-G VO80Z510", false, false},
+                    PredicateCase{"Palomix10", "-G PALOMIX10", false, false},
+                    PredicateCase{"PrefixOfAnOption", "-G ZENVA2", false, false},
+                    PredicateCase{"LowerCase", "-G zenva21", false, false},
+                    PredicateCase{"TrailingBlank", "-G ZENVA21 ", false, false},
+                    PredicateCase{"NameWithoutPrefix", "ZENVA21", false, false},
+                    PredicateCase{"Empty", "", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

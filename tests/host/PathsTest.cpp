@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,22 +13,20 @@ namespace {
 TEST(PathsTest, SystemDirectoryFollowsEnvironmentAndIsCreated)
 {
     QTemporaryDir tmp;
-    const QByteArray saved = qgetenv("KORVAN_SYSTEM_DIR");
-    qputenv("KORVAN_SYSTEM_DIR", (tmp.path() + "/sys/sub").toLocal8Bit());
+    KorvanTest::ScopedEnv system("KORVAN_SYSTEM_DIR", (tmp.path() + "/sys/sub").toLocal8Bit());
+    KorvanTest::ScopedEnv config("XDG_CONFIG_HOME", tmp.path().toLocal8Bit());
     EXPECT_EQ(Host::SystemDirectory(), tmp.path() + "/sys/sub/");
     EXPECT_TRUE(QFileInfo(tmp.path() + "/sys/sub").isDir());
 
-    qunsetenv("KORVAN_SYSTEM_DIR");
-    qputenv("XDG_CONFIG_HOME", tmp.path().toLocal8Bit());
+    system.Set(std::nullopt);
     EXPECT_EQ(Host::SystemDirectory(), tmp.path() + "/korvan/");
-    qputenv("KORVAN_SYSTEM_DIR", saved);
 }
 
 TEST(PathsTest, InstallRootFollowsEnvironmentElseAboveProgramDirectory)
 {
-    qputenv("KORVAN_ROOT", "/opt/korvan");
+    KorvanTest::ScopedEnv root("KORVAN_ROOT", "/opt/korvan");
     EXPECT_EQ(Host::InstallRoot(), "/opt/korvan/");
-    qunsetenv("KORVAN_ROOT");
+    root.Set(std::nullopt);
     // The test programs live in <build>/tests, so the root is the build directory.
     EXPECT_EQ(Host::InstallRoot(), QDir::cleanPath(QString(KORVAN_BIN_DIR) + "/..") + "/");
 }
@@ -68,6 +67,26 @@ TEST(PathsTest, ModificationTimeHasSubSecondResolution)
     ASSERT_TRUE(KorvanTest::WriteFile(b, "2"));
     ASSERT_TRUE(Host::FileModificationTime(a) && Host::FileModificationTime(b));
     EXPECT_LT(*Host::FileModificationTime(a), *Host::FileModificationTime(b));
+}
+
+// The environment guard of the tests: what a test changes is back when it ends, even on a failed
+// assertion that leaves the test early.
+void ChangeTwoVariablesThenFail()
+{
+    KorvanTest::ScopedEnv set("KORVAN_GUARD_SET", "changed");
+    KorvanTest::ScopedEnv unset("KORVAN_GUARD_UNSET", "now set");
+    set.Set(std::nullopt);
+    ASSERT_TRUE(false) << "leaving early";
+}
+
+TEST(ScopedEnvTest, RestoresSetAndUnsetVariablesAfterAFailedAssertion)
+{
+    qputenv("KORVAN_GUARD_SET", "original");
+    qunsetenv("KORVAN_GUARD_UNSET");
+    EXPECT_FATAL_FAILURE(ChangeTwoVariablesThenFail(), "leaving early");
+    EXPECT_EQ(qgetenv("KORVAN_GUARD_SET"), "original");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("KORVAN_GUARD_UNSET"));
+    qunsetenv("KORVAN_GUARD_SET");
 }
 
 }  // namespace

@@ -219,8 +219,8 @@ TEST_P(HexUnopenableTest, GivesTheUnopenableResultWithoutBlocking)
     EXPECT_EQ(QFileInfo(path).exists(), QString(GetParam()) != "missing");
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, HexUnopenableTest,
-                         testing::Values("missing", "directory", "fifo"));
+INSTANTIATE_TEST_SUITE_P(Inputs, HexUnopenableTest, testing::Values("missing", "directory", "fifo"),
+                         [](const auto& info) { return std::string(info.param); });
 
 long PeakResidentKiB()
 {

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
+#include "host/ProfileFile.h"
 #include "settings/CSettingsStore.h"
+#include "workspace/WorkspaceOption.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,9 +13,6 @@ namespace {
 
 class SettingsStoreTest : public testing::Test {
 protected:
-    void SetUp() override { qputenv("KORVAN_ROOT", "/opt/korvan"); }
-    void TearDown() override { qunsetenv("KORVAN_ROOT"); }
-
     CSettingsStore Load(const QByteArray& optionIni)
     {
         if (!optionIni.isNull()) {
@@ -23,6 +22,7 @@ protected:
         s.LoadAtStartup(m_dir.path());
         return s;
     }
+    KorvanTest::ScopedEnv m_root{"KORVAN_ROOT", "/opt/korvan"};
     QTemporaryDir m_dir;
 };
 
@@ -41,61 +41,208 @@ TEST_F(SettingsStoreTest, MissingFileGivesDefaultsAndRecordsSystemPath)
               "[Option]\r\nSystemPath=" + (m_dir.path() + "/").toUtf8() + "\r\n");
 }
 
-TEST_F(SettingsStoreTest, StyleAndBackupTypeReadAsHexWithRangeDefaults)
+struct NumberCase {
+    const char* name;
+    const char* style;
+    const char* backup;
+    int wantStyle;
+    int wantBackup;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os)
 {
-    const struct {
-        const char* style;
-        const char* backup;
-        int wantStyle;
-        int wantBackup;
-    } rows[] =
-        {
-            {"0", "3", 2, 4},    {"7", "7", 2, 4},   {"3", "6", 3, 6},
-            {"1", "5", 1, 5},    {"", "", 2, 4},     {"x", "4", 2, 4},
-            {"0x3", "05", 3, 5}, {"11", "10", 2, 4},  // hexadecimal 0x11 and 0x10 are out of range
-        };
-    for (const auto& r : rows) {
-        const CSettingsStore s = Load(QByteArray("[option]\r\ncompilerstyle=") + r.style +
-                                      "\r\nBACKUPTYPE=" + r.backup + "\r\n");
-        EXPECT_EQ(s.m_CompilerStyle, r.wantStyle) << r.style;
-        EXPECT_EQ(s.m_BackupType, r.wantBackup) << r.backup;
-        EXPECT_EQ(s.ReadStyleFromOptionIni(), r.wantStyle);
-        EXPECT_EQ(s.ReadBackupTypeFromOptionIni(), r.wantBackup);
+    *os << c.name;
+}
+
+class SettingsNumberTest : public SettingsStoreTest,
+                           public testing::WithParamInterface<NumberCase> {};
+
+// option.ini and a workspace's Option section read the two numbers the same way.
+TEST_P(SettingsNumberTest, ReadAsHexadecimalWithRangeDefaults)
+{
+    const NumberCase& c = GetParam();
+    const QByteArray text =
+        QByteArray("[option]\r\ncompilerstyle=") + c.style + "\r\nBACKUPTYPE=" + c.backup + "\r\n";
+    const CSettingsStore s = Load(text);
+    EXPECT_EQ(s.m_CompilerStyle, c.wantStyle);
+    EXPECT_EQ(s.m_BackupType, c.wantBackup);
+    EXPECT_EQ(s.ReadStyleFromOptionIni(), c.wantStyle);
+    EXPECT_EQ(s.ReadBackupTypeFromOptionIni(), c.wantBackup);
+
+    CProfileFile workspace(m_dir.filePath("demo.tvp"));
+    workspace.LoadBytes(text);
+    EXPECT_EQ(WorkspaceOption::ReadStyle(workspace), c.wantStyle);
+    EXPECT_EQ(WorkspaceOption::ReadBackupType(workspace), c.wantBackup);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsNumberTest,
+    testing::Values(NumberCase{"BelowRange", "0", "3", 2, 4},
+                    NumberCase{"AboveRange", "7", "7", 2, 4}, NumberCase{"Highest", "3", "6", 3, 6},
+                    NumberCase{"Lowest", "1", "5", 1, 5}, NumberCase{"Empty", "", "", 2, 4},
+                    NumberCase{"NotANumber", "x", "4", 2, 4},
+                    NumberCase{"PrefixAndLeadingZero", "0x3", "05", 3, 5},
+                    // hexadecimal 0x11 and 0x10 are out of range
+                    NumberCase{"TwoDigitsAreHexadecimal", "11", "10", 2, 4},
+                    // the C library's reading: a sign is part of the number, and minus negates
+                    // modulo 2^32
+                    NumberCase{"PlusSign", "+3", "+5", 3, 5},
+                    NumberCase{"MinusOne", "-1", "-4", 2, 4},
+                    NumberCase{"MinusWrapsAround", "-FFFFFFFD", "-FFFFFFFA", 3, 6},
+                    NumberCase{"OverflowSaturates", "100000003", "100000004", 2, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every text key gets its own value, so a key written from the wrong field shows.
+void FillEveryKey(CSettingsStore& s)
+{
+    s.m_CompilerStyle = 3;
+    s.m_BackupType = 5;
+    for (const char* key :
+         {"CompilerPath", "CompilerOption", "AsmPath",    "AsmOption",    "LinkerPath",
+          "LinkerOption", "Device",         "COM",        "BAUDRATE",     "CLOCK",
+          "CLOCKFINAL",   "FONTFACENAME",   "FONTSIZE",   "FONTCOLORFOR", "FONTCOLORBACK",
+          "EMULROM",      "EMULRAM",        "EMULRESET",  "EMULCLOCK",    "SERIALRADIO",
+          "bSubfolder",   "bNextpane",      "bMatchcase", "bWholeword",   "TypeNum",
+          "DirInit"}) {
+        ASSERT_TRUE(s.SetValue(key, QString(key).toLower() + "-v")) << key;
     }
 }
+
+const QByteArray kOptionIniKeysAfterSystemPath = "CompilerStyle=3\r\n"
+                                                 "BackupType=5\r\n"
+                                                 "CompilerPath=compilerpath-v\r\n"
+                                                 "Device=device-v\r\n"
+                                                 "AsmPath=asmpath-v\r\n"
+                                                 "LinkerPath=linkerpath-v\r\n"
+                                                 "LinkerOption=linkeroption-v\r\n"
+                                                 "AsmOption=asmoption-v\r\n"
+                                                 "CompilerOption=compileroption-v\r\n"
+                                                 "COM=com-v\r\n"
+                                                 "BAUDRATE=baudrate-v\r\n"
+                                                 "CLOCK=clock-v\r\n"
+                                                 "CLOCKFINAL=clockfinal-v\r\n"
+                                                 "FONTFACENAME=fontfacename-v\r\n"
+                                                 "FONTSIZE=fontsize-v\r\n"
+                                                 "FONTCOLORFOR=fontcolorfor-v\r\n"
+                                                 "FONTCOLORBACK=fontcolorback-v\r\n"
+                                                 "EMULROM=emulrom-v\r\n"
+                                                 "EMULRAM=emulram-v\r\n"
+                                                 "EMULRESET=emulreset-v\r\n"
+                                                 "EMULCLOCK=emulclock-v\r\n"
+                                                 "SERIALRADIO=serialradio-v\r\n"
+                                                 "bSubfolder=bsubfolder-v\r\n"
+                                                 "bNextpane=bnextpane-v\r\n"
+                                                 "bMatchcase=bmatchcase-v\r\n"
+                                                 "bWholeword=bwholeword-v\r\n"
+                                                 "TypeNum=typenum-v\r\n";
 
 TEST_F(SettingsStoreTest, SaveWritesEveryKeyInOrderAndReadsBack)
 {
     CSettingsStore s = Load(QByteArray());
-    s.ApplyProfile(kStyleKeil, "/k/");
-    s.m_BackupType = 6;
-    s.m_Device = "-G ORDA";
-    s.m_COM = "COM2";
-    s.m_DirInit = "/src/";
+    FillEveryKey(s);
     ASSERT_TRUE(s.SaveToOptionIni());
-
-    const QString text = QString::fromUtf8(ReadFile(m_dir.filePath("option.ini")));
-    const QStringList keys{
-        "SystemPath", "CompilerStyle", "BackupType",    "CompilerPath", "Device",
-        "AsmPath",    "LinkerPath",    "LinkerOption",  "AsmOption",    "CompilerOption",
-        "COM",        "BAUDRATE",      "CLOCK",         "CLOCKFINAL",   "FONTFACENAME",
-        "FONTSIZE",   "FONTCOLORFOR",  "FONTCOLORBACK", "EMULROM",      "EMULRAM",
-        "EMULRESET",  "EMULCLOCK",     "SERIALRADIO",   "bSubfolder",   "bNextpane",
-        "bMatchcase", "bWholeword",    "TypeNum",       "DirInit"};
-    QStringList written;
-    for (const QString& line : text.split("\r\n", Qt::SkipEmptyParts).mid(1)) {
-        written << line.section(u'=', 0, 0);
-    }
-    EXPECT_EQ(written, keys);
-    EXPECT_TRUE(text.contains("CompilerStyle=3\r\nBackupType=6\r\n"));
+    const QByteArray systemPath = (m_dir.path() + "/").toUtf8();
+    EXPECT_EQ(ReadFile(m_dir.filePath("option.ini")), "[Option]\r\nSystemPath=" + systemPath +
+                                                          "\r\n" + kOptionIniKeysAfterSystemPath +
+                                                          "DirInit=dirinit-v\r\n");
 
     const CSettingsStore back = Load(QByteArray());
     EXPECT_EQ(back.m_CompilerStyle, 3);  // written decimal, read hexadecimal
-    EXPECT_EQ(back.m_BackupType, 6);
-    EXPECT_EQ(back.m_LinkerOption, "RAMSIZE(256)");
-    EXPECT_EQ(back.m_Device, "-G ORDA");
-    EXPECT_EQ(back.m_COM, "COM2");
-    EXPECT_EQ(back.m_DirInit, "/src/");
+    EXPECT_EQ(back.m_BackupType, 5);
+    for (const char* key : {"CompilerPath", "Device", "COM", "FONTCOLORBACK", "SERIALRADIO",
+                            "bWholeword", "TypeNum", "DirInit"}) {
+        EXPECT_EQ(back.Value(key), s.Value(key)) << key;
+    }
+}
+
+TEST_F(SettingsStoreTest, SaveReplacesKeysInPlaceAndAppendsTheMissingOnesInOrder)
+{
+    CSettingsStore s = Load("[Ports]\r\nCOM1=/dev/ttyUSB0\r\n[option]\r\nDirInit=/old/\r\n"
+                            "systempath=/x/\r\ndevice=-G ORDA\r\nUnknown=keep\r\n\r\n"
+                            "[Other]\r\nA=1\r\n");
+    FillEveryKey(s);
+    ASSERT_TRUE(s.SaveToOptionIni());
+    QByteArray rest = kOptionIniKeysAfterSystemPath;
+    rest.replace("Device=device-v\r\n", "");
+    EXPECT_EQ(ReadFile(m_dir.filePath("option.ini")),
+              "[Ports]\r\nCOM1=/dev/ttyUSB0\r\n[option]\r\nDirInit=dirinit-v\r\nsystempath=" +
+                  (m_dir.path() + "/").toUtf8() + "\r\ndevice=device-v\r\nUnknown=keep\r\n" + rest +
+                  "\r\n[Other]\r\nA=1\r\n");
+}
+
+TEST_F(SettingsStoreTest, NewWorkspaceOptionSectionInItsOrder)
+{
+    CSettingsStore s;
+    FillEveryKey(s);
+    CProfileFile file(m_dir.filePath("demo.tvp"));
+    file.Write("target file", "1", "demo.exe");
+    file.Write("source file", "count", "0");
+    WorkspaceOption::WriteToolKeys(file, s);
+    file.Write("Option", "ForLibrary", "1");
+    WorkspaceOption::WriteSettings(file, s);
+    EXPECT_EQ(file.ToBytes(), "[target file]\r\n1=demo.exe\r\n[source file]\r\ncount=0\r\n"
+                              "[Option]\r\n"
+                              "CompilerPath=compilerpath-v\r\n"
+                              "Device=device-v\r\n"
+                              "CompilerOption=compileroption-v\r\n"
+                              "LinkerPath=linkerpath-v\r\n"
+                              "LinkerOption=linkeroption-v\r\n"
+                              "AsmPath=asmpath-v\r\n"
+                              "AsmOption=asmoption-v\r\n"
+                              "ForLibrary=1\r\n"
+                              "CompilerStyle=3\r\n"
+                              "BackupType=5\r\n"
+                              "EMULROM=emulrom-v\r\n"
+                              "EMULRAM=emulram-v\r\n"
+                              "EMULRESET=emulreset-v\r\n"
+                              "EMULCLOCK=emulclock-v\r\n"
+                              "SERIALRADIO=serialradio-v\r\n");
+}
+
+TEST_F(SettingsStoreTest, SavedWorkspaceOptionSectionKeepsItsKeysAndAppendsTheRest)
+{
+    CSettingsStore s;
+    FillEveryKey(s);
+    CProfileFile file(m_dir.filePath("demo.tvp"));
+    file.LoadBytes("[source file]\r\ncount=0\r\n[Option]\r\nEMULRAM=0\r\nasmpath=/x\r\n"
+                   "[watch]\r\ncount=0\r\n");
+    WorkspaceOption::WriteSettings(file, s);
+    EXPECT_EQ(file.ToBytes(), "[source file]\r\ncount=0\r\n[Option]\r\n"
+                              "EMULRAM=emulram-v\r\n"
+                              "asmpath=asmpath-v\r\n"
+                              "CompilerStyle=3\r\n"
+                              "BackupType=5\r\n"
+                              "CompilerPath=compilerpath-v\r\n"
+                              "Device=device-v\r\n"
+                              "CompilerOption=compileroption-v\r\n"
+                              "LinkerPath=linkerpath-v\r\n"
+                              "LinkerOption=linkeroption-v\r\n"
+                              "AsmOption=asmoption-v\r\n"
+                              "EMULROM=emulrom-v\r\n"
+                              "EMULRESET=emulreset-v\r\n"
+                              "EMULCLOCK=emulclock-v\r\n"
+                              "SERIALRADIO=serialradio-v\r\n"
+                              "[watch]\r\ncount=0\r\n");
+}
+
+// A workspace overrides its twelve keys when they have a value, and nothing else of the store.
+TEST_F(SettingsStoreTest, WorkspaceOverridesOnlyItsOwnKeys)
+{
+    CSettingsStore s;
+    FillEveryKey(s);
+    CProfileFile file(m_dir.filePath("demo.tvp"));
+    file.LoadBytes("[Option]\r\nCompilerOption=--model-large\r\nAsmPath=\r\nEMULRAM=1\r\n"
+                   "Device=-G ORDA\r\nCOM=COM3\r\nFONTSIZE=c\r\nDirInit=/w/\r\n");
+    WorkspaceOption::ApplySettings(file, s);
+    EXPECT_EQ(s.m_CompilerOption, "--model-large");
+    EXPECT_EQ(s.m_EMULRAM, "1");
+    EXPECT_EQ(s.m_Device, "-G ORDA");
+    EXPECT_EQ(s.m_AsmPath, "asmpath-v");
+    EXPECT_EQ(s.m_COM, "com-v");
+    EXPECT_EQ(s.m_FONTSIZE, "fontsize-v");
+    EXPECT_EQ(s.m_DirInit, "dirinit-v");
+    EXPECT_EQ(s.m_CompilerStyle, 2);  // always set: absent reads as the default
+    EXPECT_EQ(s.m_BackupType, 4);
 }
 
 TEST_F(SettingsStoreTest, ProfilesMapToInstallationRoot)
@@ -118,7 +265,7 @@ TEST_F(SettingsStoreTest, ProfilesMapToInstallationRoot)
     EXPECT_EQ(s.m_AsmOption, "-cjl");
     EXPECT_EQ(s.m_LinkerPath, "/opt/korvan/bin/new/aslink");
 
-    qputenv("KORVAN_ROOT", "/opt/my korvan");
+    m_root.Set("/opt/my korvan");
     s.ApplyProfile(kStyleNew, QString());
     EXPECT_EQ(s.m_CompilerOption,
               "--debug -I \"/opt/my korvan/include_new\" -L \"/opt/my korvan/lib/build/small\"");
@@ -144,20 +291,44 @@ TEST_F(SettingsStoreTest, KeilDirectoryCheckNamesFirstMissingTool)
     EXPECT_EQ(MissingKeilTool(m_dir.path() + "/none/"), "cannot find c51.exe");
 }
 
-TEST_F(SettingsStoreTest, DeviceAndCompilerByName)
+struct DeviceNameCase {
+    const char* name;
+    const char* device;
+    const char* option;
+};
+
+void PrintTo(const DeviceNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeviceByNameTest : public testing::TestWithParam<DeviceNameCase> {};
+
+TEST_P(DeviceByNameTest, KnownNameElseTheDefaultDevice)
 {
     CSettingsStore s;
-    const struct {
-        const char* name;
-        const char* option;
-    } devices[] = {{"VO80Z510", "-G VO80Z510"}, {"PALOMIX10", "-G PALOMIX10"}, {"ORDA", "-G ORDA"},
-                   {"XYZ", "-G DO80Z520"},      {"orda", "-G DO80Z520"},       {"", "-G DO80Z520"}};
-    for (const auto& d : devices) {
-        s.SetDeviceByName(d.name);
-        EXPECT_EQ(s.m_Device, d.option) << d.name;
-    }
+    s.m_Device = "-G ZENVA21";
+    s.SetDeviceByName(GetParam().device);
+    EXPECT_EQ(s.m_Device, GetParam().option);
+}
 
-    qputenv("KEIL_ROOT", "/keil");
+INSTANTIATE_TEST_SUITE_P(
+    Names, DeviceByNameTest,
+    testing::Values(DeviceNameCase{"DefaultFamily", "DO80Z520", "-G DO80Z520"},
+                    DeviceNameCase{"OtherFamily", "VO80Z510", "-G VO80Z510"},
+                    DeviceNameCase{"FlashOnlyFamily", "DI80V590I", "-G DI80V590I"},
+                    DeviceNameCase{"LastFamily", "MANTIVEX10", "-G MANTIVEX10"},
+                    DeviceNameCase{"OutsideTheDialog", "PALOMIX10", "-G PALOMIX10"},
+                    DeviceNameCase{"Unknown", "XYZ", "-G DO80Z520"},
+                    DeviceNameCase{"LetterCaseMatters", "orda", "-G DO80Z520"},
+                    DeviceNameCase{"OptionIsNotAName", "-G ORDA", "-G DO80Z520"},
+                    DeviceNameCase{"Empty", "", "-G DO80Z520"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStoreTest, CompilerByName)
+{
+    CSettingsStore s;
+    KorvanTest::ScopedEnv keil("KEIL_ROOT", "/keil");
     s.SetCompilerByName("Classic");
     EXPECT_EQ(s.m_CompilerStyle, 1);
     s.SetCompilerByName("New");
@@ -165,7 +336,7 @@ TEST_F(SettingsStoreTest, DeviceAndCompilerByName)
     s.SetCompilerByName("new");  // not "New": the KEIL tools in their default place
     EXPECT_EQ(s.m_CompilerStyle, 3);
     EXPECT_EQ(s.m_CompilerPath, "/keil/c51");
-    qunsetenv("KEIL_ROOT");
+    keil.Set(std::nullopt);
     s.SetCompilerByName("anything");
     EXPECT_EQ(s.m_CompilerPath, "/opt/keil/c51/bin/c51");
 }

@@ -1,104 +1,12 @@
 #include "settings/CSettingsStore.h"
 
+#include "devices/DeviceTable.h"
 #include "host/Paths.h"
 #include "host/ProfileFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <array>
-#include <utility>
-
-namespace {
-
-using Member = QString CSettingsStore::*;
-
-struct KeyField {
-    const char* key;
-    Member member;
-};
-
-// The text keys in the order start-up reads them.
-constexpr std::array<KeyField, 26> kReadOrder{{
-    {"CompilerPath", &CSettingsStore::m_CompilerPath},
-    {"Device", &CSettingsStore::m_Device},
-    {"AsmOption", &CSettingsStore::m_AsmOption},
-    {"AsmPath", &CSettingsStore::m_AsmPath},
-    {"LinkerPath", &CSettingsStore::m_LinkerPath},
-    {"LinkerOption", &CSettingsStore::m_LinkerOption},
-    {"CompilerOption", &CSettingsStore::m_CompilerOption},
-    {"COM", &CSettingsStore::m_COM},
-    {"BAUDRATE", &CSettingsStore::m_BAUDRATE},
-    {"CLOCK", &CSettingsStore::m_CLOCK},
-    {"CLOCKFINAL", &CSettingsStore::m_CLOCKFINAL},
-    {"FONTFACENAME", &CSettingsStore::m_FONTFACENAME},
-    {"FONTSIZE", &CSettingsStore::m_FONTSIZE},
-    {"FONTCOLORFOR", &CSettingsStore::m_FONTCOLORFOR},
-    {"FONTCOLORBACK", &CSettingsStore::m_FONTCOLORBACK},
-    {"EMULROM", &CSettingsStore::m_EMULROM},
-    {"EMULRAM", &CSettingsStore::m_EMULRAM},
-    {"EMULRESET", &CSettingsStore::m_EMULRESET},
-    {"EMULCLOCK", &CSettingsStore::m_EMULCLOCK},
-    {"SERIALRADIO", &CSettingsStore::m_SERIALRADIO},
-    {"bSubfolder", &CSettingsStore::m_bSubfolder},
-    {"bNextpane", &CSettingsStore::m_bNextpane},
-    {"bMatchcase", &CSettingsStore::m_bMatchcase},
-    {"bWholeword", &CSettingsStore::m_bWholeword},
-    {"TypeNum", &CSettingsStore::m_TypeNum},
-    {"DirInit", &CSettingsStore::m_DirInit},
-}};
-
-// The text keys in the order option.ini receives them (after CompilerStyle and BackupType).
-constexpr std::array<KeyField, 26> kWriteOrder{{
-    {"CompilerPath", &CSettingsStore::m_CompilerPath},
-    {"Device", &CSettingsStore::m_Device},
-    {"AsmPath", &CSettingsStore::m_AsmPath},
-    {"LinkerPath", &CSettingsStore::m_LinkerPath},
-    {"LinkerOption", &CSettingsStore::m_LinkerOption},
-    {"AsmOption", &CSettingsStore::m_AsmOption},
-    {"CompilerOption", &CSettingsStore::m_CompilerOption},
-    {"COM", &CSettingsStore::m_COM},
-    {"BAUDRATE", &CSettingsStore::m_BAUDRATE},
-    {"CLOCK", &CSettingsStore::m_CLOCK},
-    {"CLOCKFINAL", &CSettingsStore::m_CLOCKFINAL},
-    {"FONTFACENAME", &CSettingsStore::m_FONTFACENAME},
-    {"FONTSIZE", &CSettingsStore::m_FONTSIZE},
-    {"FONTCOLORFOR", &CSettingsStore::m_FONTCOLORFOR},
-    {"FONTCOLORBACK", &CSettingsStore::m_FONTCOLORBACK},
-    {"EMULROM", &CSettingsStore::m_EMULROM},
-    {"EMULRAM", &CSettingsStore::m_EMULRAM},
-    {"EMULRESET", &CSettingsStore::m_EMULRESET},
-    {"EMULCLOCK", &CSettingsStore::m_EMULCLOCK},
-    {"SERIALRADIO", &CSettingsStore::m_SERIALRADIO},
-    {"bSubfolder", &CSettingsStore::m_bSubfolder},
-    {"bNextpane", &CSettingsStore::m_bNextpane},
-    {"bMatchcase", &CSettingsStore::m_bMatchcase},
-    {"bWholeword", &CSettingsStore::m_bWholeword},
-    {"TypeNum", &CSettingsStore::m_TypeNum},
-    {"DirInit", &CSettingsStore::m_DirInit},
-}};
-
-const QStringList kDeviceNames{"DO80Z520",   "VO80Z510", "VA80D590O", "DI80V590I",  "PALOMIX10",
-                               "ZENVA11EVA", "ZENVA21",  "FELDAR10",  "MANTIVEX10", "ORDA"};
-
-}  // namespace
-
-int CSettingsStore::ParseHex(const QString& text)
-{
-    QString t = text.trimmed();
-    if (t.startsWith(u"0x", Qt::CaseInsensitive)) {
-        t.remove(0, 2);
-    }
-    int value = 0;
-    for (QChar c : t) {
-        const int digit = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
-        if (digit < 0 || value > 0x7FFFFFF) {
-            break;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}
 
 int CSettingsStore::StyleInRange(int style)
 {
@@ -117,36 +25,47 @@ QString CSettingsStore::DefaultDirInit()
 
 int CSettingsStore::ReadStyleFromOptionIni() const
 {
-    return StyleInRange(
-        ParseHex(CProfileFile::ReadString(OptionIniPath(), kSection, "CompilerStyle")));
+    return ReadNumberFromOptionIni(&CSettingsStore::m_CompilerStyle);
 }
 
 int CSettingsStore::ReadBackupTypeFromOptionIni() const
 {
-    return BackupTypeInRange(
-        ParseHex(CProfileFile::ReadString(OptionIniPath(), kSection, "BackupType")));
+    return ReadNumberFromOptionIni(&CSettingsStore::m_BackupType);
+}
+
+int CSettingsStore::ReadNumberFromOptionIni(int CSettingsStore::*field) const
+{
+    const SettingKey& k = SettingKeyOf(field);
+    return SettingNumberFromText(k, CProfileFile::ReadString(OptionIniPath(), kSection, k.key));
 }
 
 void CSettingsStore::LoadAtStartup(const QString& systemDirectory)
 {
     m_SystemPath = Host::WithTrailingSeparator(systemDirectory.isEmpty() ? Host::SystemDirectory()
                                                                          : systemDirectory);
-    CProfileFile::WriteString(OptionIniPath(), kSection, "SystemPath", m_SystemPath);
+    const SettingKey& systemPath = SettingKeyOf(&CSettingsStore::m_SystemPath);
+    CProfileFile::WriteString(OptionIniPath(), kSection, systemPath.key, m_SystemPath);
 
     CProfileFile ini(OptionIniPath());
     ini.Load();
-    m_CompilerStyle = StyleInRange(ParseHex(ini.Read(kSection, "CompilerStyle")));
-    m_BackupType = BackupTypeInRange(ParseHex(ini.Read(kSection, "BackupType")));
-    for (const KeyField& f : kReadOrder) {
-        this->*f.member = ini.Read(kSection, f.key);
-    }
-    for (QString* flag : {&m_bSubfolder, &m_bNextpane, &m_bMatchcase, &m_bWholeword, &m_TypeNum}) {
-        if (flag->isEmpty()) {
-            *flag = QStringLiteral("0");
+    for (const SettingKey& k : SettingKeys()) {
+        const QString value = ini.Read(kSection, k.key);
+        switch (k.kind) {
+        case SettingKind::Number:
+            this->*k.number = SettingNumberFromText(k, value);
+            break;
+        case SettingKind::Text:
+            this->*k.text = value;
+            break;
+        case SettingKind::ZeroWhenEmpty:
+            this->*k.text = value.isEmpty() ? QStringLiteral("0") : value;
+            break;
+        case SettingKind::HomeWhenEmpty:
+            this->*k.text = value.isEmpty() ? DefaultDirInit() : value;
+            break;
+        case SettingKind::StartUp:
+            break;
         }
-    }
-    if (m_DirInit.isEmpty()) {
-        m_DirInit = DefaultDirInit();
     }
     m_LibraryProject = false;
 }
@@ -157,10 +76,10 @@ bool CSettingsStore::SaveToOptionIni() const
     if (!ini.Load() && QFileInfo::exists(OptionIniPath())) {
         return false;  // never replace a settings file we could not read
     }
-    ini.Write(kSection, "CompilerStyle", QString::number(m_CompilerStyle));
-    ini.Write(kSection, "BackupType", QString::number(m_BackupType));
-    for (const KeyField& f : kWriteOrder) {
-        ini.Write(kSection, f.key, this->*f.member);
+    for (const SettingKey& k : SettingKeys()) {
+        if (k.kind != SettingKind::StartUp) {
+            ini.Write(kSection, k.key, SettingTextOf(*this, k));
+        }
     }
     return ini.Save();
 }
@@ -179,7 +98,8 @@ void CSettingsStore::ApplyProfile(int style, const QString& keilDirectory)
 
 void CSettingsStore::SetDeviceByName(const QString& name)
 {
-    m_Device = QStringLiteral("-G ") + (kDeviceNames.contains(name) ? name : kDeviceNames.front());
+    const QString option = DeviceOptionOfName(name);
+    m_Device = option.isEmpty() ? kDefaultDeviceOption : option;
 }
 
 void CSettingsStore::SetCompilerByName(const QString& name)
@@ -195,15 +115,8 @@ void CSettingsStore::SetCompilerByName(const QString& name)
 
 QString* CSettingsStore::Field(const QString& key)
 {
-    for (const KeyField& f : kReadOrder) {
-        if (key.compare(QLatin1String(f.key), Qt::CaseInsensitive) == 0) {
-            return &(this->*f.member);
-        }
-    }
-    if (key.compare(u"SystemPath", Qt::CaseInsensitive) == 0) {
-        return &m_SystemPath;
-    }
-    return nullptr;
+    const SettingKey* k = FindSettingKey(key);
+    return k != nullptr && k->text != nullptr ? &(this->*k->text) : nullptr;
 }
 
 const QString* CSettingsStore::Field(const QString& key) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/CompilerStyle.h"
 #include "settings/ToolchainProfile.h"
 
 #include <QString>
@@ -31,7 +32,8 @@ public:
     void SetCompilerByName(const QString& name);
 
     // The text fields by option.ini key (matched without regard to case); unknown keys read empty
-    // and are not stored. `CompilerStyle` and `BackupType` are numbers: see the members.
+    // and are not stored. `CompilerStyle` and `BackupType` are numbers: see the members. The keys
+    // and the order they are written in are in settings/SettingsKeys.h.
     QString Value(const QString& key) const;
     bool SetValue(const QString& key, const QString& value);
 
@@ -41,8 +43,6 @@ public:
     // The n of "COMn", 0 for a device path.
     static int PortNumberOf(const QString& com);
 
-    // "%x"-style reading of a number written as decimal: leading hexadecimal digits, else 0.
-    static int ParseHex(const QString& text);
     static int StyleInRange(int style);
     static int BackupTypeInRange(int type);
 
@@ -84,6 +84,7 @@ public:
     static QString DefaultDirInit();
 
 private:
+    int ReadNumberFromOptionIni(int CSettingsStore::*field) const;
     QString* Field(const QString& key);
     const QString* Field(const QString& key) const;
 };

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "settings/CompilerStyle.h"
+
 #include <QString>
 
-// The three toolchains a project can be built with, and the tool paths and options each one
-// starts from. Paths are under the installation root (the KORVAN tools) or the KEIL directory.
-enum CompilerStyle { kStyleClassic = 1, kStyleNew = 2, kStyleKeil = 3 };
-enum BackupType { kBackupNothing = 4, kBackupOutput = 5, kBackupAll = 6 };
-
+// The tool paths and options each of the three compiler styles starts from. Paths are under the
+// installation root (the KORVAN tools) or the KEIL directory.
 struct ToolchainProfile {
     QString compilerPath;
     QString compilerOption;

@@ -3,9 +3,8 @@
 #include "devices/DeviceTable.h"
 #include "host/ProfileFile.h"
 #include "settings/CSettingsStore.h"
+#include "settings/SettingsKeys.h"
 #include "workspace/CProjectFile.h"
-
-#include <array>
 
 namespace WorkspaceOption {
 
@@ -13,60 +12,53 @@ namespace {
 
 const QString& kSection = CProjectFile::kOptionSection;
 
-constexpr std::array<const char*, 7> kToolKeys{"CompilerPath", "Device",       "CompilerOption",
-                                               "LinkerPath",   "LinkerOption", "AsmPath",
-                                               "AsmOption"};
-constexpr std::array<const char*, 5> kEmulatorKeys{"EMULROM", "EMULRAM", "EMULRESET", "EMULCLOCK",
-                                                   "SERIALRADIO"};
-// The order a load reads them in.
-constexpr std::array<const char*, 12> kReadOrder{
-    "CompilerPath",   "Device",  "AsmPath", "LinkerPath", "LinkerOption", "AsmOption",
-    "CompilerOption", "EMULROM", "EMULRAM", "EMULRESET",  "EMULCLOCK",    "SERIALRADIO"};
+int ReadNumber(const CProfileFile& file, int CSettingsStore::*field)
+{
+    const SettingKey& k = SettingKeyOf(field);
+    return SettingNumberFromText(k, file.Read(kSection, k.key));
+}
 
 }  // namespace
 
 void WriteToolKeys(CProfileFile& file, const CSettingsStore& settings)
 {
-    for (const char* key : kToolKeys) {
-        file.Write(kSection, key, settings.Value(key));
+    for (const SettingKey* k : WorkspaceSettingKeys()) {
+        if (k->startsNewWorkspace) {
+            file.Write(kSection, k->key, SettingTextOf(settings, *k));
+        }
     }
 }
 
 void WriteSettings(CProfileFile& file, const CSettingsStore& settings)
 {
-    file.Write(kSection, "CompilerStyle", QString::number(settings.m_CompilerStyle));
-    file.Write(kSection, "BackupType", QString::number(settings.m_BackupType));
-    WriteToolKeys(file, settings);
-    for (const char* key : kEmulatorKeys) {
-        file.Write(kSection, key, settings.Value(key));
+    for (const SettingKey* k : WorkspaceSettingKeys()) {
+        file.Write(kSection, k->key, SettingTextOf(settings, *k));
     }
 }
 
 int ReadStyle(const CProfileFile& file)
 {
-    return CSettingsStore::StyleInRange(
-        CSettingsStore::ParseHex(file.Read(kSection, "CompilerStyle")));
+    return ReadNumber(file, &CSettingsStore::m_CompilerStyle);
 }
 
 int ReadBackupType(const CProfileFile& file)
 {
-    return CSettingsStore::BackupTypeInRange(
-        CSettingsStore::ParseHex(file.Read(kSection, "BackupType")));
+    return ReadNumber(file, &CSettingsStore::m_BackupType);
 }
 
 void ApplySettings(CProfileFile& file, CSettingsStore& settings)
 {
-    settings.m_CompilerStyle = ReadStyle(file);
-    settings.m_BackupType = ReadBackupType(file);
-    for (const char* key : kReadOrder) {
-        const QString value = file.Read(kSection, key);
-        if (!value.isEmpty()) {
-            settings.SetValue(key, value);
+    for (const SettingKey* k : WorkspaceSettingKeys()) {
+        const QString value = file.Read(kSection, k->key);
+        if (k->kind == SettingKind::Number) {
+            settings.*k->number = SettingNumberFromText(*k, value);
+        } else if (!value.isEmpty()) {
+            settings.*k->text = value;
         }
     }
-    if (file.Read(kSection, "Device").isEmpty()) {
+    if (file.Read(kSection, SettingKeyOf(&CSettingsStore::m_Device).key).isEmpty()) {
         settings.m_Device = kDefaultDeviceOption;
-        file.Write(kSection, "Device", settings.m_Device);
+        file.Write(kSection, SettingKeyOf(&CSettingsStore::m_Device).key, settings.m_Device);
     }
 }
 

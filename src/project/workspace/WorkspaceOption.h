@@ -5,7 +5,8 @@ class CSettingsStore;
 
 // The `Option` section of a workspace file: the project's copy of the tool and emulator
 // settings, which overrides the settings store when the project is loaded and is rewritten from
-// it when the workspace is saved.
+// it when the workspace is saved. Its keys and their order are the workspace columns of
+// settings/SettingsKeys.h.
 namespace WorkspaceOption {
 
 // The seven tool keys a new workspace file starts with, in their order.

@@ -2,7 +2,8 @@
 
 // A straightforward implementation of the line-table rules: every query a scan in table order,
 // the next-line rule a scan over all records per line record. It is the reference the indexed
-// implementation is timed against and compared with; nothing in the product uses it.
+// implementation is timed against (bench/) and checked against (tests/, fuzz/); test support
+// only, never linked into a program.
 
 #include "debuginfo/CdbRecord.h"
 #include "debuginfo/LineEntry.h"

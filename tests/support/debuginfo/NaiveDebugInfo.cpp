@@ -1,4 +1,4 @@
-#include "NaiveDebugInfo.h"
+#include "support/debuginfo/NaiveDebugInfo.h"
 
 #include "debuginfo/OpcodeTable.h"
 
