@@ -3,11 +3,38 @@
 #include "debuginfo/CdbLineBuilder.h"
 #include "debuginfo/IDebugReader.h"
 #include "hex/IntelHex.h"
+#include "host/Paths.h"
 #include "seam/IUserInterface.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
+#include <string_view>
+
+namespace {
+
+// Opens only a regular file: opening a FIFO for reading would block until a writer appears.
+bool OpenRegularFile(QFile& file)
+{
+    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+// CCdbReader::CdbLoad's reading, from the file the file system has under the project's name.
+int LoadCdb(CCdbReader& cdb, IUserInterface& ui, const DebugProject& project)
+{
+    QFile file(Host::ResolveCaseInsensitive(project.CdbPath()));
+    if (!OpenRegularFile(file)) {
+        ui.MessageBox(QStringLiteral("cannot read cdb file."));
+        return -1;
+    }
+    const QByteArray text = file.readAll();
+    cdb.CdbParse(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                 project.sources);
+    return 1;
+}
+
+}  // namespace
 
 CDebugInfo::CDebugInfo(IUserInterface& ui) : m_ui(ui), m_cdb(ui), m_disassembly(m_lines)
 {}
@@ -27,14 +54,17 @@ int CDebugInfo::LoadDebugInfo(const DebugProject& project)
         m_classic->Clear();
     }
 
+    // Both files as the file system spells them: a project written on Windows may name them in
+    // another letter case than the toolchain wrote them.
+    const QString hexPath = Host::ResolveCaseInsensitive(project.HexPath());
     auto image = std::make_unique<ProgramImage>();
-    const int codeTop = ReadImage(project.HexPath(), *image);
+    const int codeTop = ReadImage(hexPath, *image);
     m_lines.SetCodeTop(codeTop);
 
     IDebugReader* reader = nullptr;
     int result = 0;
     if (project.compilerStyle == kStyleNew) {
-        result = m_cdb.CdbLoad(project);
+        result = LoadCdb(m_cdb, m_ui, project);
     } else if (project.compilerStyle == kStyleClassic || project.compilerStyle == kStyleKeil) {
         reader = project.compilerStyle == kStyleClassic ? m_classic : m_keil;
         if (reader == nullptr) {
@@ -50,9 +80,12 @@ int CDebugInfo::LoadDebugInfo(const DebugProject& project)
 
     // ReadImage cannot tell a missing file from an empty one; the session must not start
     // without its code.
-    QFile hex(project.HexPath());
-    if (!hex.open(QIODevice::ReadOnly)) {
-        m_ui.MessageBox(project.HexPath() + QStringLiteral(": ") + hex.errorString());
+    QFile hex(hexPath);
+    if (!OpenRegularFile(hex)) {
+        const QString reason = QFileInfo::exists(hexPath) && !QFileInfo(hexPath).isFile()
+                                   ? QStringLiteral("not a regular file")
+                                   : hex.errorString();
+        m_ui.MessageBox(hexPath + QStringLiteral(": ") + reason);
         return -1;
     }
     hex.close();

@@ -4,10 +4,18 @@
 #include "debuginfo/LineTableBuilder.h"
 #include "seam/CHeadlessUi.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +77,67 @@ TEST_F(LoadDebugInfoTest, FailuresKeepThePreviousTable)
     EXPECT_EQ(2, m_info.Lines().EntryCount());
     EXPECT_EQ(0, m_info.Lines().FindAddress("demo.c", 3));
     EXPECT_EQ(0, m_info.CodeTop());  // recomputed at every load
+}
+
+TEST_F(LoadDebugInfoTest, FilesAreFoundWhateverTheLetterCaseOfTheirNames)
+{
+    const struct {
+        const char* name;
+        QString named;   // the project's directory, as the project names it
+        QString onDisk;  // where the files are
+        QString cdb;
+        QString hex;
+    } rows[] = {
+        {"cdb file", "a/", "a/", "Demo.cdb", "demo.hex"},
+        {"HEX file", "b/", "b/", "demo.cdb", "DEMO.HEX"},
+        {"project directory", "C/", "c/", "demo.cdb", "demo.hex"},
+    };
+    for (const auto& r : rows) {
+        Write(r.onDisk + r.cdb, kCdb);
+        Write(r.onDisk + r.hex, kHex);
+        m_project.directory = m_dir.filePath(r.named);
+        ASSERT_EQ(1, m_info.LoadDebugInfo(m_project)) << r.name;
+        EXPECT_EQ(1, m_info.CodeTop()) << r.name;
+        EXPECT_EQ(1, m_info.Lines().FindAddress("demo.c", 4)) << r.name;
+    }
+    EXPECT_TRUE(m_ui.Messages().isEmpty());
+}
+
+TEST_F(LoadDebugInfoTest, AFifoInPlaceOfAFileFailsWithoutWaiting)
+{
+    const struct {
+        const char* name;
+        QString fifo;
+        QString message;
+    } rows[] = {
+        {"cdb file", "demo.cdb", "cannot read cdb file."},
+        {"HEX file", "demo.hex", m_dir.filePath("demo.hex") + ": not a regular file"},
+    };
+    for (const auto& r : rows) {
+        Write("demo.cdb", kCdb);
+        Write("demo.hex", kHex);
+        const QByteArray fifo = QFile::encodeName(m_dir.filePath(r.fifo));
+        ASSERT_TRUE(QFile::remove(m_dir.filePath(r.fifo)));
+        ASSERT_EQ(0, ::mkfifo(fifo.constData(), 0600));
+        const qsizetype shown = m_ui.Messages().size();
+
+        auto load = std::async(std::launch::async, [&] { return m_info.LoadDebugInfo(m_project); });
+        bool released = false;
+        if (load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            // Blocked in opening the FIFO: a writer lets it go, and the test fails.
+            while (load.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
+                const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+            released = true;
+        }
+        EXPECT_FALSE(released) << r.name;
+        EXPECT_EQ(-1, load.get()) << r.name;
+        EXPECT_EQ(m_ui.Messages().mid(shown), QStringList{r.message}) << r.name;
+        ASSERT_TRUE(QFile::remove(m_dir.filePath(r.fifo)));
+    }
 }
 
 class CFakeReader : public IDebugReader, public ILineSource {

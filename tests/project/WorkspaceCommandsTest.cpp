@@ -6,8 +6,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <functional>
 
 namespace {
+
+// Makes a directory the current one while it lives.
+class CCurrentDirectory {
+public:
+    explicit CCurrentDirectory(const QString& path) { QDir::setCurrent(path); }
+    ~CCurrentDirectory() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous = QDir::currentPath();
+};
 
 class WorkspaceCommandsTest : public WorkspaceTest {
 protected:
@@ -158,6 +171,90 @@ TEST_F(WorkspaceCommandsTest, AddFilesAddsToTheTargetAndDeletesStaleObjects)
     EXPECT_FALSE(QFile::exists(Path("lib/u.rel")));
     const int library = m_ws.FileView().Find(m_ws.FileView().Find(0, "Library Project"), "util");
     EXPECT_NE(m_ws.FileView().Find(m_ws.FileView().Find(library, "Source Files"), "u.c"), -1);
+}
+
+TEST_F(WorkspaceCommandsTest, AddedPathsAreCleanedAndTheirDirectoryComparedExactly)
+{
+    // "W" is another directory than the project's "w" here, with its own util.c.
+    for (const char* file : {"w/x.c", "w/y.c", "w/main.c", "w/util.c", "w/sub/z.c", "W/util.c"}) {
+        Write(file, "\n");
+    }
+    OpenProject("w", "demo", {"[source file]", "count=0"});
+    CCurrentDirectory inProject(Path("w"));
+    const struct {
+        const char* name;
+        QString chosen;
+        QString stored;
+    } rows[] = {
+        {"dot segment", "./x.c", "x.c"},
+        {"parent segment back into the project", "../w/y.c", "y.c"},
+        {"sub-directory reached through a parent segment", "sub/../sub/z.c", Path("w/sub/z.c")},
+        {"directory differing only in letter case", Path("W/util.c"), Path("W/util.c")},
+        {"name that exists only in another letter case", Path("w/MAIN.C"), "main.c"},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(m_ws.AddFiles({r.chosen})) << r.name;
+        ASSERT_FALSE(m_ws.Main().m_sources.isEmpty());
+        EXPECT_EQ(m_ws.Main().m_sources.last(), r.stored) << r.name;
+    }
+    EXPECT_EQ(m_ws.Main().SourcePath(Path("W/util.c")), Path("W/util.c"));
+    EXPECT_TRUE(m_ui.Messages().isEmpty());
+}
+
+TEST_F(WorkspaceCommandsTest, StaleObjectIsTheSourceWithoutItsLastExtension)
+{
+    OpenProject("w", "demo", {"[source file]", "count=0"});
+    Write("w/hello.world.c", "\n");
+    m_ui.SetDefaultAnswer(true);  // AddNewFile of an existing file: create it anew
+    const struct {
+        const char* name;
+        std::function<bool()> command;
+    } rows[] = {
+        {"AddFiles", [&] { return m_ws.AddFiles({Path("w/hello.world.c")}); }},
+        {"RemoveSelectedFiles",
+         [&] {
+             Select("hello.world.c");
+             return m_ws.RemoveSelectedFiles();
+         }},
+        {"AddNewFile", [&] { return m_ws.AddNewFile("hello.world.c"); }},
+    };
+    for (const auto& r : rows) {
+        Write("w/hello.rel", "another source's object");
+        Write("w/hello.world.rel", "obj");
+        ASSERT_TRUE(r.command()) << r.name;
+        EXPECT_FALSE(QFile::exists(Path("w/hello.world.rel"))) << r.name;
+        EXPECT_TRUE(QFile::exists(Path("w/hello.rel"))) << r.name;
+    }
+}
+
+TEST_F(WorkspaceCommandsTest, FifosNamedLikeItsFilesHangNothing)
+{
+    const QString profile = m_settings.m_SystemPath + "brisolt.ini";
+    const QString optionIni = m_settings.m_SystemPath + "option.ini";
+    CFifoWatchdog fifos({profile, optionIni, Path("f/demo.tvp")});
+    ASSERT_TRUE(fifos.Made());
+    CWorkspace ws(m_settings, m_ui);
+
+    ws.OpenFromCommandLine(Path("f/demo.tvp"));
+    EXPECT_FALSE(ws.OpenWorkspace(Path("f"), "demo"));
+    EXPECT_FALSE(ws.IsOpen());
+    const QString tvpMessage = "Cannot open " + Path("f/demo.tvp") + ": not a regular file";
+    EXPECT_EQ(m_ui.Messages(), QStringList({tvpMessage, tvpMessage}));
+
+    // The recent list cannot be read: the workspace opens, the list is kept in memory only.
+    ASSERT_EQ(ws.NewWorkspace("demo", Path("w"), false), CWorkspace::CreateResult::Created);
+    EXPECT_EQ(ws.RecentList().Entry(0), Path("w/demo.tvp"));
+    EXPECT_EQ(m_ui.Messages().mid(2),
+              QStringList{"Cannot open " + profile + ": not a regular file"});
+    EXPECT_TRUE(ws.SaveWorkspace());
+    EXPECT_EQ(ws.CloseWorkspace(), 0);
+    EXPECT_TRUE(ws.OpenRecent(0));
+    EXPECT_EQ(ws.Main().m_name, "demo");
+
+    EXPECT_FALSE(fifos.Released());
+    for (const QString& path : {profile, optionIni, Path("f/demo.tvp")}) {
+        EXPECT_TRUE(QFileInfo::exists(path) && !QFileInfo(path).isFile()) << path.toStdString();
+    }
 }
 
 TEST_F(WorkspaceCommandsTest, MoreThanAHundredSourcesAreRefused)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using Result = CWorkspace::CreateResult;
 
@@ -90,7 +91,8 @@ TEST_F(WorkspaceFileTest, ListsNumberFromOneOrFromZero)
     const QString f = "w/demo.tvp";
     EXPECT_EQ(Keys(f, "watch"), QStringList({"count", "1", "2"}));
     EXPECT_EQ(Keys(f, "bookmarks"), QStringList({"count", "1"}));
-    EXPECT_EQ(Keys(f, "OpenFiles"), QStringList({"count", "0", "1"}));
+    // Open files write each entry before `count`, which a new section therefore follows.
+    EXPECT_EQ(Keys(f, "OpenFiles"), QStringList({"0", "count", "1"}));
     EXPECT_EQ(Keys(f, "HwBreakpoints"), QStringList({"0", "1", "count"}));
     EXPECT_EQ(Read(f, "HwBreakpoints", "1"), "[IDATA]20");
     EXPECT_EQ(Read(f, "bookmarks", "1"), Path("w/main.c") + ":3");
@@ -101,6 +103,32 @@ TEST_F(WorkspaceFileTest, ListsNumberFromOneOrFromZero)
     EXPECT_EQ(Keys(f, "HwBreakpoints"), QStringList({"count", "0"}));
     EXPECT_EQ(Read(f, "HwBreakpoints", "0"), "[IDATA]20");
     EXPECT_EQ(Read(f, "HwBreakpoints", "count"), "1");
+
+    // A rewritten open-file list puts `count` after its entries.
+    m_ws.NoteClosedFile(Path("w/main.c"));
+    EXPECT_EQ(Keys(f, "OpenFiles"), QStringList({"0", "count"}));
+    EXPECT_EQ(Read(f, "OpenFiles", "0"), Path("w/util.c"));
+}
+
+TEST_F(WorkspaceFileTest, LoadRebuildsTheBreakpointSectionAtTheEnd)
+{
+    Write("w/main.c", "\n");
+    const QString bp = "1=" + Path("w/main.c") + ":3";
+    const QStringList head{"[source file]", "count=1", "1=main.c"};
+    const QStringList tail{"[Option]", "Device=-G DO80Z520", "[watch]", "count=1", "1=x"};
+    const struct {
+        const char* name;
+        QStringList breakpoints;  // the section as written before the load
+        QStringList rebuilt;      // the section at the end of the file after it
+    } rows[] = {
+        {"every entry kept", {"[breakpoints]", "count=1", bp}, {"[breakpoints]", bp, "count=1"}},
+        {"no section", {}, {"[breakpoints]", "count=0"}},
+    };
+    for (const auto& r : rows) {
+        OpenProject("w", "demo", head + r.breakpoints + tail);
+        EXPECT_EQ(Lines("w/demo.tvp"), head + tail + r.rebuilt) << r.name;
+        m_ws.CloseWorkspace();
+    }
 }
 
 TEST_F(WorkspaceFileTest, LoadOverridesSettingsWithStyleAndBackupAlwaysSet)
@@ -157,6 +185,41 @@ TEST_F(WorkspaceFileTest, EmptyOrMissingDeviceBecomesTheDefaultAndIsWrittenBack)
     EXPECT_EQ(m_ws.Project().SourceCount(), 0);
     EXPECT_EQ(m_settings.m_CompilerStyle, 2);
     EXPECT_EQ(Read("new/fresh.tvp", "Option", "Device"), "-G DO80Z520");
+}
+
+TEST_F(WorkspaceFileTest, UnreadableWorkspaceIsRefusedAndChangesNothing)
+{
+    OpenProject("a", "a", {"[Option]", "CompilerStyle=1", "BackupType=5", "CompilerPath=/a/c"});
+    ASSERT_TRUE(QDir().mkpath(Path("d/demo.tvp")));
+    CFifoWatchdog fifo({Path("p/demo.tvp")});
+    ASSERT_TRUE(fifo.Made());
+    const QByteArray recent = Bytes("system/brisolt.ini");
+    const struct {
+        const char* name;
+        QString directory;
+        QString message;
+    } rows[] = {
+        {"directory at the path", Path("d"),
+         "Cannot open " + Path("d/demo.tvp") + ": not a regular file"},
+        {"FIFO at the path", Path("p"),
+         "Cannot open " + Path("p/demo.tvp") + ": not a regular file"},
+        {"missing directory", Path("gone"),
+         "Cannot open " + Path("gone/demo.tvp") + ": the directory does not exist"},
+    };
+    for (const auto& r : rows) {
+        const qsizetype shown = m_ui.Messages().size();
+        EXPECT_FALSE(m_ws.OpenWorkspace(r.directory, "demo")) << r.name;
+        EXPECT_EQ(m_ui.Messages().mid(shown), QStringList{r.message}) << r.name;
+        // The open workspace, the settings it set and the recent list stay as they were.
+        EXPECT_EQ(m_ws.Main().m_name, "a") << r.name;
+        EXPECT_EQ(m_settings.m_CompilerStyle, 1) << r.name;
+        EXPECT_EQ(m_settings.m_BackupType, 5) << r.name;
+        EXPECT_EQ(m_settings.m_CompilerPath, "/a/c") << r.name;
+        EXPECT_EQ(Bytes("system/brisolt.ini"), recent) << r.name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("gone")));
+    EXPECT_TRUE(QFileInfo(Path("d/demo.tvp")).isDir());
+    EXPECT_FALSE(fifo.Released());
 }
 
 TEST_F(WorkspaceFileTest, InterruptedSaveLeavesThePreviousFileWhole)

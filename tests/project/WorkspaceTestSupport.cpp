@@ -3,6 +3,12 @@
 #include "host/ProfileFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +21,44 @@ CSettingsStore SettingsIn(const QTemporaryDir& dir)
 }
 
 }  // namespace
+
+CFifoWatchdog::CFifoWatchdog(QStringList paths, int seconds) : m_paths(std::move(paths))
+{
+    for (const QString& path : m_paths) {
+        QDir().mkpath(QFileInfo(path).path());
+        m_made = m_made && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+    m_thread = std::thread([this, seconds] { Watch(seconds); });
+}
+
+CFifoWatchdog::~CFifoWatchdog()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void CFifoWatchdog::Watch(int seconds)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stop; })) {
+        return;
+    }
+    // Opening the writing end without blocking succeeds only while a reader waits on the FIFO.
+    while (!m_stop) {
+        for (const QString& path : m_paths) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                m_released = true;
+            }
+        }
+        m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; });
+    }
+}
 
 WorkspaceTest::WorkspaceTest() : m_settings(SettingsIn(m_tmp)), m_ws(m_settings, m_ui)
 {

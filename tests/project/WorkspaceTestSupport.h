@@ -5,8 +5,39 @@
 #include "settings/CSettingsStore.h"
 #include "workspace/CWorkspace.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// FIFOs made at the given paths, watched while the object lives: once `seconds` have passed, a
+// reader blocked in opening one is released by opening its writing end, so that a test of code
+// that must not open them fails (Released()) instead of hanging.
+class CFifoWatchdog {
+public:
+    explicit CFifoWatchdog(QStringList paths, int seconds = 5);
+    ~CFifoWatchdog();
+    CFifoWatchdog(const CFifoWatchdog&) = delete;
+    CFifoWatchdog& operator=(const CFifoWatchdog&) = delete;
+
+    bool Made() const { return m_made; }
+    bool Released() const { return m_released; }
+
+private:
+    void Watch(int seconds);
+
+    QStringList m_paths;
+    bool m_made = true;
+    std::atomic<bool> m_released{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 // A workspace on real files in a fresh temporary directory, with a headless user interface
 // that records messages and questions, and hooks that record what the editor would open.

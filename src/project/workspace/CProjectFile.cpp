@@ -1,5 +1,6 @@
 #include "workspace/CProjectFile.h"
 
+#include "host/NumberText.h"
 #include "host/Paths.h"
 #include "workspace/NumberedSection.h"
 #include "workspace/WorkspacePaths.h"
@@ -44,14 +45,15 @@ bool CProjectFile::AddSource(const QString& path)
     if (!m_record.IsSet() || path.isEmpty()) {
         return false;
     }
-    const bool inProject =
-        Host::SameNameIgnoringCase(Host::ToHostPath(Host::DirectoryOf(path)), m_record.m_directory);
-    const QString stored = inProject ? Host::FileNameOf(path) : path;
+    // The directory is compared exactly: "/p/W/" is another directory than "/p/w/" here.
+    const QString file = WorkspacePaths::HostFile(path);
+    const bool inProject = Host::DirectoryOf(file) == m_record.m_directory;
+    const QString stored = inProject ? Host::FileNameOf(file) : file;
     CProfileEdit edit(m_record.WorkspaceFile());
     // The stored form is compared too: a file of the project directory added by its full path
     // is the bare entry already listed.
     for (const QString& entry : ReadEntries(edit.File(), kSourceSection, 1)) {
-        if (Host::SameNameIgnoringCase(entry, stored) || Host::SameNameIgnoringCase(entry, path)) {
+        if (Host::SameNameIgnoringCase(entry, stored) || Host::SameNameIgnoringCase(entry, file)) {
             return true;
         }
     }
@@ -172,7 +174,7 @@ int CProjectFile::BookmarkLineFor(const QString& path, int i) const
     }
     // A bookmark written on Windows or before the project moved names the file by another path.
     if (location.path == path || EntryPath(location.path) == path) {
-        return WorkspacePaths::ParseDecimal(location.line);
+        return NumberText::ParseDecimal(location.line);
     }
     return -1;
 }
@@ -194,7 +196,7 @@ bool CProjectFile::AddOpenFile(const QString& path)
     const QStringList entries = ReadEntries(edit.File(), kOpenFilesSection, 0);
     if (std::none_of(entries.begin(), entries.end(),
                      [&](const QString& e) { return Host::SameNameIgnoringCase(e, path); })) {
-        Append(edit.File(), kOpenFilesSection, path, 0);
+        Append(edit.File(), kOpenFilesSection, path, 0, CountOrder::EntriesFirst);
     }
     return Finish(edit);
 }
@@ -207,7 +209,7 @@ bool CProjectFile::RemoveOpenFile(const QString& path)
     CProfileEdit edit(m_record.WorkspaceFile());
     QStringList entries = ReadEntries(edit.File(), kOpenFilesSection, 0);
     entries.removeIf([&](const QString& e) { return Host::SameNameIgnoringCase(e, path); });
-    Rewrite(edit.File(), kOpenFilesSection, entries, 0);
+    Rewrite(edit.File(), kOpenFilesSection, entries, 0, CountOrder::EntriesFirst);
     return Finish(edit);
 }
 
@@ -217,7 +219,7 @@ bool CProjectFile::RewriteOpenFiles(const QStringList& paths)
         return false;
     }
     CProfileEdit edit(m_record.WorkspaceFile());
-    Rewrite(edit.File(), kOpenFilesSection, paths, 0);
+    Rewrite(edit.File(), kOpenFilesSection, paths, 0, CountOrder::EntriesFirst);
     return Finish(edit);
 }
 

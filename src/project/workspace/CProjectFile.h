@@ -38,8 +38,10 @@ public:
 
     explicit CProjectFile(CProjectRecord& record, FailureReport onWriteFailed = {});
 
-    // Sources. AddSource stores the bare name of a file in the project directory, else the path
-    // as given, unless the list already holds it (compared without regard to case).
+    // Sources. AddSource cleans the path ("." and "..", and the file system's spelling of a name
+    // that does not exist as written) and stores the bare name of a file whose directory is
+    // exactly the project directory, else the cleaned path, unless the list already holds it
+    // (compared without regard to case).
     bool AddSource(const QString& path);
     // Removes the first entry equal to `entry`; the last entry fills its place.
     bool RemoveSource(const QString& entry);

@@ -1,6 +1,7 @@
 // The breakpoint list of a project's workspace file.
 #include "workspace/CProjectFile.h"
 
+#include "host/NumberText.h"
 #include "host/Paths.h"
 #include "workspace/NumberedSection.h"
 #include "workspace/WorkspacePaths.h"
@@ -76,12 +77,11 @@ void CProjectFile::RelocateBreakpoints(CProfileFile& file) const
 
 void CProjectFile::ValidateBreakpoints(CProfileFile& file) const
 {
-    const QStringList entries = ReadEntries(file, kBreakpointSection, 1);
-    QStringList kept = entries;
+    // Rebuilt even when every entry is kept, so that a load leaves the same lines whichever
+    // machine did it: the section moves to the end of the file, with `count` (0 for none).
+    QStringList kept = ReadEntries(file, kBreakpointSection, 1);
     kept.removeIf([&](const QString& entry) { return !IsValidBreakpoint(entry); });
-    if (kept != entries) {
-        WriteWholeSection(file, kept);
-    }
+    WriteWholeSection(file, kept);
 }
 
 bool CProjectFile::RebuildBreakpoints(const QString& path, int line, bool add)
@@ -94,7 +94,7 @@ bool CProjectFile::RebuildBreakpoints(const QString& path, int line, bool add)
     kept.removeIf([&](const QString& entry) {
         const auto location = SplitLocation(entry);
         const bool same = location.path == path && location.hasLine &&
-                          WorkspacePaths::ParseDecimal(location.line) == line;
+                          NumberText::ParseDecimal(location.line) == line;
         return same || !IsValidBreakpoint(entry);
     });
     if (add) {
@@ -164,7 +164,7 @@ std::optional<QString> CProjectFile::BreakpointAt(int i) const
 int CProjectFile::LineOfBreakpoint(int i) const
 {
     const auto entry = BreakpointAt(i);
-    return entry ? WorkspacePaths::ParseDecimal(SplitLocation(*entry).line) : -1;
+    return entry ? NumberText::ParseDecimal(SplitLocation(*entry).line) : -1;
 }
 
 QString CProjectFile::DirectoryOfBreakpoint(int i) const
@@ -187,7 +187,7 @@ int CProjectFile::BreakpointLineFor(const QString& path, int i) const
     }
     const auto location = SplitLocation(*entry);
     if (Host::SameNameIgnoringCase(location.path, path) || EntryPath(location.path) == path) {
-        return WorkspacePaths::ParseDecimal(location.line);
+        return NumberText::ParseDecimal(location.line);
     }
     return -1;
 }

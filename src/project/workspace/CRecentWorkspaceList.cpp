@@ -11,13 +11,18 @@ CRecentWorkspaceList::CRecentWorkspaceList(QString profilePath)
     }
 }
 
-void CRecentWorkspaceList::ReadList()
+bool CRecentWorkspaceList::ReadList()
 {
     CProfileFile file(m_profilePath);
     file.Load();
+    m_readError = file.LoadError();
+    if (!m_readError.isEmpty()) {
+        return false;
+    }
     for (int i = 0; i < kSize; ++i) {
         m_entries[i] = file.Read(kSection, kEntryFormat.arg(i + 1));
     }
+    return true;
 }
 
 bool CRecentWorkspaceList::WriteList() const

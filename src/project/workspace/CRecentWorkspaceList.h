@@ -15,8 +15,12 @@ public:
 
     explicit CRecentWorkspaceList(QString profilePath);
 
-    void ReadList();
-    // Replaces the list in the profile in one atomic write.
+    // False when the profile exists but cannot be read (ReadError() says why); the list then
+    // keeps the entries it had.
+    bool ReadList();
+    const QString& ReadError() const { return m_readError; }
+    // Replaces the list in the profile in one atomic write; a profile that cannot be read is
+    // left alone (false).
     bool WriteList() const;
     // Puts the path first, dropping an earlier occurrence or else the oldest entry.
     void Add(const QString& path);
@@ -28,5 +32,6 @@ public:
 
 private:
     QString m_profilePath;
+    QString m_readError;
     QStringList m_entries;
 };

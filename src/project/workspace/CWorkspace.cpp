@@ -1,5 +1,7 @@
 #include "workspace/CWorkspace.h"
 
+#include "devices/DeviceTable.h"
+
 #include "host/Paths.h"
 #include "seam/IUserInterface.h"
 #include "settings/CSettingsStore.h"
@@ -69,9 +71,27 @@ void CWorkspace::RebuildFileView()
 
 void CWorkspace::AddToRecentList()
 {
-    m_recent.ReadList();  // another instance of the IDE may have changed it
+    // Read again: another instance of the IDE may have changed it. A profile that cannot be read
+    // is never replaced by one that lost its other sections.
+    const bool readable = m_recent.ReadList();
     m_recent.Add(m_main.WorkspaceFile());
-    m_recent.WriteList();
+    if (!readable) {
+        m_ui.MessageBox(kCannotOpen.arg(m_recent.ProfilePath(), m_recent.ReadError()));
+    } else if (!m_recent.WriteList()) {
+        ReportWriteFailure(m_recent.ProfilePath());
+    }
+}
+
+QString CWorkspace::OpenFailure(const QString& path)
+{
+    const QFileInfo directory(Host::DirectoryOf(path));
+    if (!directory.isDir()) {
+        return directory.exists() ? QStringLiteral("not a directory")
+                                  : QStringLiteral("the directory does not exist");
+    }
+    CProfileFile file(path);
+    file.Load();
+    return file.LoadError();  // empty for a file that was read, or that does not exist yet
 }
 
 bool CWorkspace::CloseIfOpen()
@@ -126,7 +146,7 @@ CWorkspace::CreateResult CWorkspace::NewWorkspace(const QString& name, const QSt
     }
     ResetMainWindow();
     QDir().mkpath(directory);
-    m_settings.SetDeviceByName("DO80Z520");
+    m_settings.m_Device = kDefaultDeviceOption;
     m_settings.SetCompilerByName("New");
     if (!WriteNewProjectFile(path, name, makeLibrary, true)) {
         return CreateResult::Failed;
@@ -144,14 +164,28 @@ CWorkspace::CreateResult CWorkspace::NewWorkspace(const QString& name, const QSt
 
 bool CWorkspace::OpenWorkspace(const QString& directory, const QString& name)
 {
-    if (name.isEmpty() || !CloseIfOpen()) {
+    if (name.isEmpty()) {
+        return false;
+    }
+    CProjectRecord record;
+    record.m_name = name;
+    // A directory named in another letter case (a recent entry written on Windows) is the one
+    // the file system has.
+    record.m_directory = Host::WithTrailingSeparator(
+        Host::ResolveCaseInsensitive(WorkspacePaths::AbsoluteDirectory(directory)));
+    // Refused before anything changes: an unreadable file must not open as an empty project
+    // that overwrites the settings and enters the recent list.
+    const QString failure = OpenFailure(record.WorkspaceFile());
+    if (!failure.isEmpty()) {
+        m_ui.MessageBox(kCannotOpen.arg(record.WorkspaceFile(), failure));
+        return false;
+    }
+    if (!CloseIfOpen()) {
         return false;
     }
     ResetMainWindow();
     m_open = true;
-    m_main = CProjectRecord{};
-    m_main.m_name = name;
-    m_main.m_directory = WorkspacePaths::AbsoluteDirectory(directory);
+    m_main = std::move(record);
     m_hwBreakpoints.clear();
     ProjectLoader::LoadMain(m_main, m_settings, &m_hwBreakpoints, Reporter());
     m_settings.m_LibraryProject =
@@ -178,9 +212,6 @@ CWorkspace::PathParts CWorkspace::SplitWorkspacePath(const QString& path)
 
 bool CWorkspace::OpenWorkspaceFile(const QString& path)
 {
-    if (!CloseIfOpen()) {
-        return false;
-    }
     const PathParts parts = SplitWorkspacePath(path);
     return OpenWorkspace(parts.directory, parts.name);
 }

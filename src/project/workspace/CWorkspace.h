@@ -17,7 +17,8 @@ class IUserInterface;
 // the debugger edits, the file view and the recent workspace list; applies the open project's
 // `Option` section to the settings store it is given. Commands report to the user through the
 // IUserInterface; a workspace file that cannot be written is reported as "Cannot write <path>"
-// and the previous file stays whole. Call from the user-interface thread.
+// and the previous file stays whole, one that cannot be read as "Cannot open <path>: <reason>".
+// Call from the user-interface thread.
 class CWorkspace {
 public:
     static inline const QString kInsertProjectName = QStringLiteral("Insert Project Name");
@@ -33,6 +34,8 @@ public:
     static inline const QString kTooManyLibraries =
         QStringLiteral("Cannot add more than 100 library projects!");
     static inline const QString kCannotWrite = QStringLiteral("Cannot write %1");
+    // The file and the reason it cannot be read.
+    static inline const QString kCannotOpen = QStringLiteral("Cannot open %1: %2");
     static inline const QString kUserProfileName = QStringLiteral("brisolt.ini");
 
     // The outcome of the "Create Project" dialog's OK: NameMissing keeps the dialog open.
@@ -68,10 +71,14 @@ public:
     QString DefaultNewLocation() const;
     // The dialog's OK. An open workspace is closed first (after the questions).
     CreateResult NewWorkspace(const QString& name, const QString& location, bool makeLibrary);
-    // Opens <directory><name>.tvp; an open workspace is closed first. A missing file opens as an
-    // empty project (and is created). False when nothing was opened.
+    // Opens <directory><name>.tvp; an open workspace is closed first. A missing file in an
+    // existing directory opens as an empty project (and is created). A file that cannot be read
+    // (a directory, a FIFO or a device, no permission) or a missing directory is refused with
+    // "Cannot open <path>: <reason>", leaving the open workspace, the settings and the recent
+    // list as they were. False when nothing was opened.
     bool OpenWorkspace(const QString& directory, const QString& name);
-    // The Open Workspace command once its file dialog returned a path.
+    // The Open Workspace command once its file dialog returned a path (the open workspace is
+    // closed by OpenWorkspace).
     bool OpenWorkspaceFile(const QString& path);
     // Recent entry 0..4: nothing for an empty entry; an unreadable file is ignored silently.
     bool OpenRecent(int index);
@@ -120,6 +127,8 @@ private:
     void ResetMainWindow();
     void RebuildFileView();
     void AddToRecentList();
+    // Why a workspace file cannot be opened, or empty when it can (or can be created).
+    static QString OpenFailure(const QString& path);
     bool CloseIfOpen();
     CProjectRecord* ProjectAt(int index);
     void ReloadProject(int index);

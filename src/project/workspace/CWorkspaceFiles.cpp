@@ -87,7 +87,8 @@ bool CWorkspace::AddFiles(const QStringList& paths)
     CProjectFile project(*record, Reporter());
     bool ok = true;
     for (const QString& chosen : paths) {
-        const QString path = QDir::current().absoluteFilePath(chosen);
+        const QString path =
+            WorkspacePaths::HostFile(QDir::current().absoluteFilePath(Host::ToHostPath(chosen)));
         if (m_project.ContainsSource(Host::FileNameOf(path))) {
             continue;  // already a source of the main project
         }
@@ -113,7 +114,7 @@ bool CWorkspace::AddNewFile(const QString& fileName)
         return false;
     }
     CProjectFile project(*record, Reporter());
-    const QString path = Host::ResolveCaseInsensitive(record->m_directory + fileName);
+    const QString path = WorkspacePaths::HostFile(record->m_directory + fileName);
     if (AtSourceLimit(project, path)) {
         return false;
     }

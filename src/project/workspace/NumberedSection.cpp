@@ -1,6 +1,6 @@
 #include "workspace/NumberedSection.h"
 
-#include "workspace/WorkspacePaths.h"
+#include "host/NumberText.h"
 
 #include <QFileInfo>
 
@@ -29,7 +29,7 @@ namespace NumberedSection {
 
 int ReadCount(const CProfileFile& file, const QString& section)
 {
-    const int count = WorkspacePaths::ParseDecimal(file.Read(section, kCount));
+    const int count = NumberText::ParseDecimal(file.Read(section, kCount));
     const int keys = static_cast<int>(file.Keys(section).size());
     return std::clamp(count, 0, keys);
 }
@@ -44,12 +44,17 @@ QStringList ReadEntries(const CProfileFile& file, const QString& section, int fi
     return entries;
 }
 
-void Append(CProfileFile& file, const QString& section, const QString& text, int firstKey)
+void Append(CProfileFile& file, const QString& section, const QString& text, int firstKey,
+            CountOrder order)
 {
-    // `count` first, so that a new section begins with it.
     const int count = ReadCount(file, section);
-    file.Write(section, kCount, QString::number(count + 1));
+    if (order == CountOrder::CountFirst) {
+        file.Write(section, kCount, QString::number(count + 1));
+    }
     file.Write(section, QString::number(firstKey + count), text);
+    if (order == CountOrder::EntriesFirst) {
+        file.Write(section, kCount, QString::number(count + 1));
+    }
 }
 
 bool RemoveFirst(CProfileFile& file, const QString& section, const QString& text)
@@ -70,11 +75,15 @@ bool RemoveFirst(CProfileFile& file, const QString& section, const QString& text
     return false;
 }
 
-void Rewrite(CProfileFile& file, const QString& section, const QStringList& entries, int firstKey)
+void Rewrite(CProfileFile& file, const QString& section, const QStringList& entries, int firstKey,
+             CountOrder order)
 {
     const int old = ReadCount(file, section);
     for (int i = 0; i < old; ++i) {
         file.Write(section, QString::number(firstKey + i), std::nullopt);
+    }
+    if (order == CountOrder::EntriesFirst) {
+        file.Write(section, kCount, std::nullopt);
     }
     for (int i = 0; i < entries.size(); ++i) {
         file.Write(section, QString::number(firstKey + i), entries[i]);

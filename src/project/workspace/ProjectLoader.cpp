@@ -99,8 +99,13 @@ QString LibraryDirectory(const QString& parentDirectory, const QString& projectP
 bool LoadMain(CProjectRecord& record, CSettingsStore& settings, QStringList* hwBreakpoints,
               const CProjectFile::FailureReport& onWriteFailed)
 {
-    record.m_hexFileName = record.m_name + ".hex";
     CProfileEdit edit(record.WorkspaceFile());
+    if (!edit.Readable()) {
+        // Opening refuses such a file; a reload after it went bad keeps the record and the
+        // settings as they were rather than loading an empty project over them.
+        return false;
+    }
+    record.m_hexFileName = record.m_name + ".hex";
     CProfileFile& file = edit.File();
     record.m_sources = NumberedSection::ReadEntries(file, CProjectFile::kSourceSection, 1);
 

@@ -10,7 +10,8 @@ namespace ProjectLoader {
 // The main project: source list; breakpoints relocated to this directory and validated; the
 // `Option` section applied to the settings store; with `hwBreakpoints`, the file's hardware
 // breakpoints appended to it; the attached libraries. Changes go back in one atomic write.
-// False when that write failed (after the report).
+// False when that write failed (after the report), or when the file exists but cannot be read
+// (then nothing is changed).
 bool LoadMain(CProjectRecord& record, CSettingsStore& settings, QStringList* hwBreakpoints,
               const CProjectFile::FailureReport& onWriteFailed);
 

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <limits>
-
 namespace WorkspacePaths {
 
 bool IsBareName(const QString& text)
@@ -23,16 +21,16 @@ QString Resolve(const QString& projectDirectory, const QString& stored)
     }
     const bool drive = Host::HasDriveLetter(host);
     if (!drive && !host.startsWith(Host::kSeparator)) {
-        return Host::ResolveCaseInsensitive(projectDirectory + host);
+        return HostFile(projectDirectory + host);
     }
     if (!drive) {
-        return Host::ResolveCaseInsensitive(host);
+        return HostFile(host);
     }
     if (QFileInfo::exists(host)) {
-        return host;
+        return QDir::cleanPath(host);
     }
     // Never resolved against the current directory: "C:/x" is not a relative path here.
-    return Host::ResolveCaseInsensitive(projectDirectory + Host::FileNameOf(host));
+    return HostFile(projectDirectory + Host::FileNameOf(host));
 }
 
 QString AbsoluteDirectory(const QString& directory)
@@ -53,34 +51,17 @@ Location SplitLocation(const QString& entry)
     return {entry.left(colon), entry.mid(colon + 1), true};
 }
 
-int ParseDecimal(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace()) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > std::numeric_limits<int>::max()) {
-            value = std::numeric_limits<int>::max();
-            break;
-        }
-    }
-    return static_cast<int>(negative ? -value : value);
-}
-
 QString ObjectFileOf(const QString& sourcePath, int compilerStyle)
 {
     const QString name = Host::FileNameOf(sourcePath);
-    const qsizetype dot = name.indexOf(u'.');
-    return Host::DirectoryOf(sourcePath) + (dot < 0 ? name : name.left(dot)) +
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return Host::DirectoryOf(sourcePath) + (dot <= 0 ? name : name.left(dot)) +
            (compilerStyle == kStyleKeil ? QStringLiteral(".obj") : QStringLiteral(".rel"));
+}
+
+QString HostFile(const QString& path)
+{
+    return Host::ResolveCaseInsensitive(QDir::cleanPath(Host::ToHostPath(path)));
 }
 
 bool IsInside(const QString& directory, const QString& path)

@@ -16,8 +16,9 @@ bool IsBareName(const QString& text);
 //  - an existing path is used as it is, in the spelling the file system has;
 //  - a drive-letter path that does not exist here is looked up in the project directory by its
 //    file name (a project written on Windows, or moved since).
-// When nothing exists, the best candidate is returned (the plain path, or the project directory
-// plus the bare name), so callers can still create or report it.
+// The result is cleaned of "." and "..". When nothing exists, the best candidate is returned (the
+// plain path, or the project directory plus the bare name), so callers can still create or report
+// it.
 QString Resolve(const QString& projectDirectory, const QString& stored);
 
 // The same directory text as `directory` in host form, absolute, ending with the separator.
@@ -32,12 +33,14 @@ struct Location {
 };
 Location SplitLocation(const QString& entry);
 
-// The decimal number at the start of a text, as C's atoi reads it (0 when there is none).
-int ParseDecimal(const QString& text);
-
-// The object file a build makes of a source: next to the source, named after the source's file
-// name up to its first '.', with ".obj" for the KEIL style and ".rel" for the others.
+// The object file a build makes of a source: the source path without its last extension, with
+// ".obj" for the KEIL style and ".rel" for the others ("a.b.c" gives "a.b.rel").
 QString ObjectFileOf(const QString& sourcePath, int compilerStyle);
+
+// A path handed to the workspace as a file of this host: separators made the host's, "." and ".."
+// removed, and, when the file does not exist as spelled, the spelling the file system has (a name
+// written on Windows in another letter case).
+QString HostFile(const QString& path);
 
 // Whether `path` lies inside `directory` (ending with the separator) once both are cleaned.
 bool IsInside(const QString& directory, const QString& path);
