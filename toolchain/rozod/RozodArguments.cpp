@@ -34,8 +34,12 @@ bool TakesSeparateValue(const std::string& option)
         return false;
     }
     return EndsWithNoCase(option, "-loc") || EndsWithNoCase(option, "-size") ||
-           option == "--model-flat24" || option == "--codeseg" || option == "--constseg" ||
-           option == "--std";
+           option == "--codeseg" || option == "--constseg";
+}
+
+bool IsObject(const std::string& a)
+{
+    return EndsWithNoCase(a, ".rel") || EndsWithNoCase(a, ".o");
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -52,44 +56,48 @@ std::string Absolute(const std::string& dir, const std::string& cwd)
     return dir.front() == '/' ? dir : cwd + "/" + dir;
 }
 
+bool IsCompilerSafeChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '+' ||
+           c == '-';
+}
+
 }  // namespace
 
 RozodPlan PlanRozod(const std::vector<std::string>& args, const RozodEnvironment& env)
 {
     RozodPlan plan;
     bool compileOnly = false;
-    std::vector<std::string> libraryDirs{env.currentDirectory};
-    std::vector<std::string> sources;
+    bool outputGiven = false;
+    plan.libraryDirectories.push_back(env.currentDirectory);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-c" || a == "-E" || a == "-S") {
             compileOnly = true;
         } else if (a == "-L" && i + 1 < args.size()) {
-            libraryDirs.push_back(Absolute(args[i + 1], env.currentDirectory));
+            plan.libraryDirectories.push_back(Absolute(args[i + 1], env.currentDirectory));
         } else if (StartsWith(a, "-L") && a.size() > 2) {
-            libraryDirs.push_back(Absolute(a.substr(2), env.currentDirectory));
-        } else if (a == "-o" && i + 1 < args.size()) {
-            plan.output = args[i + 1];
-        } else if (StartsWith(a, "-o") && a.size() > 2) {
-            plan.output = a.substr(2);
+            plan.libraryDirectories.push_back(Absolute(a.substr(2), env.currentDirectory));
+        } else if (a == "-o") {
+            outputGiven = true;
         }
         if (TakesSeparateValue(a)) {
             ++i;
-        } else if (!a.empty() && a.front() != '-' && EndsWithNoCase(a, ".c")) {
-            sources.push_back(a);
         }
     }
     plan.link = !compileOnly;
 
     auto archiveFor = [&](const std::string& name) -> std::string {
         const std::string archive = "Lib" + name + ".a";
-        for (const std::string& dir : libraryDirs) {
+        for (const std::string& dir : plan.libraryDirectories) {
             if (env.fileExists && env.fileExists(dir + "/" + archive)) {
                 return archive;
             }
         }
         return std::string();
     };
+    std::vector<std::string>& out = plan.sdccArguments;
+    std::vector<int> sources;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-G") {
@@ -99,32 +107,51 @@ RozodPlan PlanRozod(const std::vector<std::string>& args, const RozodEnvironment
         if (StartsWith(a, "-G")) {
             continue;
         }
-        if (a == "-l" && i + 1 < args.size()) {
-            const std::string archive = archiveFor(args[i + 1]);
-            plan.sdccArguments.push_back("-l" + (archive.empty() ? args[i + 1] : archive));
-            ++i;
+        if (a == "-l" || (StartsWith(a, "-l") && a.size() > 2)) {
+            if (a == "-l" && i + 1 >= args.size()) {
+                out.push_back(a);
+                continue;
+            }
+            const std::string name = a == "-l" ? args[++i] : a.substr(2);
+            const std::string archive = archiveFor(name);
+            plan.libraryIndices.push_back(static_cast<int>(out.size()));
+            out.push_back("-l" + (archive.empty() ? name : archive));
             continue;
         }
-        if (StartsWith(a, "-l") && a.size() > 2) {
-            const std::string archive = archiveFor(a.substr(2));
-            plan.sdccArguments.push_back(archive.empty() ? a : "-l" + archive);
+        if (a == "-o" && i + 1 < args.size()) {
+            out.push_back(a);
+            plan.outputIndex = static_cast<int>(out.size());
+            out.push_back(args[++i]);
             continue;
         }
-        plan.sdccArguments.push_back(a);
-        if (TakesSeparateValue(a) && i + 1 < args.size()) {
-            plan.sdccArguments.push_back(args[++i]);
+        out.push_back(a);
+        if (TakesSeparateValue(a)) {
+            if (i + 1 < args.size()) {
+                out.push_back(args[++i]);
+            }
+            continue;
+        }
+        if (a.empty() || a.front() == '-') {
+            continue;
+        }
+        if (EndsWithNoCase(a, ".c")) {
+            sources.push_back(static_cast<int>(out.size()) - 1);
+        } else if (IsObject(a)) {
+            plan.objectIndices.push_back(static_cast<int>(out.size()) - 1);
         }
     }
-    if (compileOnly && plan.output.empty() && sources.size() == 1) {
-        const std::string dir = Absolute(DirectoryOf(sources.front()), env.currentDirectory);
-        if (dir != env.currentDirectory) {
-            plan.sdccArguments.push_back("-o");
-            plan.sdccArguments.push_back(dir + "/");
+    if (compileOnly && sources.size() == 1) {
+        plan.sourceIndex = sources.front();
+        const std::string dir = Absolute(DirectoryOf(out[plan.sourceIndex]), env.currentDirectory);
+        if (!outputGiven && dir != env.currentDirectory) {
+            out.push_back("-o");
+            plan.outputIndex = static_cast<int>(out.size());
+            out.push_back(dir + "/");
         }
     }
     if (!env.includeDirectory.empty()) {
-        plan.sdccArguments.push_back("-I");
-        plan.sdccArguments.push_back(env.includeDirectory);
+        out.push_back("-I");
+        out.push_back(env.includeDirectory);
     }
     return plan;
 }
@@ -135,4 +162,23 @@ bool IsErrorLine(const std::string& line)
                                                    "-Error-", ": Error:",     "Undefined Global"};
     return std::any_of(kMarks.begin(), kMarks.end(),
                        [&](const char* mark) { return line.find(mark) != std::string::npos; });
+}
+
+bool IsCompilerSafeName(const std::string& fileName)
+{
+    return std::all_of(fileName.begin(), fileName.end(), IsCompilerSafeChar);
+}
+
+bool IsLinkerSafePath(const std::string& path)
+{
+    return std::all_of(path.begin(), path.end(),
+                       [](char c) { return c == '/' || IsCompilerSafeChar(c); });
+}
+
+std::string SanitizedName(const std::string& fileName)
+{
+    std::string out = fileName;
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return !IsCompilerSafeChar(c); }, '_');
+    return out;
 }

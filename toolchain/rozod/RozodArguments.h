@@ -12,9 +12,18 @@
 //     no -o is given), so its object lands beside the source as the link step expects;
 //   - the installation's device headers directory is added to the include path, last.
 struct RozodPlan {
-    std::vector<std::string> sdccArguments;  // without the program name
-    bool link = false;                       // not a -c/-E/-S run
-    std::string output;                      // the -o value, empty when none
+    std::vector<std::string> sdccArguments;       // without the program name
+    bool link = false;                            // not a -c/-E/-S run
+    int outputIndex = -1;                         // the -o value in sdccArguments, -1 when none
+    int sourceIndex = -1;                         // the one `.c` source of a compile, else -1
+    std::vector<int> objectIndices;               // a link's object files
+    std::vector<int> libraryIndices;              // a link's "-l" arguments (joined form)
+    std::vector<std::string> libraryDirectories;  // absolute: the current directory and -L paths
+
+    std::string Output() const
+    {
+        return outputIndex < 0 ? std::string() : sdccArguments[outputIndex];
+    }
 };
 
 struct RozodEnvironment {
@@ -28,3 +37,12 @@ RozodPlan PlanRozod(const std::vector<std::string>& arguments, const RozodEnviro
 // Whether a line of sdcc's output reports an error (sdcc itself, its preprocessor, assembler or
 // linker). sdcc exits 0 after some of them.
 bool IsErrorLine(const std::string& line);
+
+// sdcc writes a source's file name into assembler labels of its debug records and the linker
+// reads object names from a script split at blanks and ';'; names outside these sets are
+// therefore compiled and linked under aliases.
+bool IsCompilerSafeName(const std::string& fileName);  // letters, digits, _ . + -
+bool IsLinkerSafePath(const std::string& path);        // the same and '/'
+// The file name with every character outside the compiler's set replaced by '_' (as sdcc
+// itself does with blanks in its labels).
+std::string SanitizedName(const std::string& fileName);
