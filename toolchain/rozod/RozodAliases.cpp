@@ -119,18 +119,45 @@ std::string CAliasRun::Alias(const std::string& target, const std::string& name)
     return symlink(target.c_str(), alias.c_str()) == 0 ? alias : std::string();
 }
 
-bool CAliasRun::Prepare(RozodPlan& plan, const std::string& cwd)
+bool CAliasRun::MakeDirectory()
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rozod-XXXXXX";
-    auto makeDir = [&] {
-        if (mkdtemp(pattern.data()) == nullptr) {
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korvan-alias-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return false;
+    }
+    m_dir = pattern;
+    return true;
+}
+
+bool CAliasRun::PrepareAssemble(std::vector<std::string>& args, const std::string& cwd)
+{
+    bool aliased = false;
+    for (std::string& arg : args) {
+        if (arg.empty() || arg.front() == '-' || IsCompilerSafeName(BaseName(arg))) {
+            continue;
+        }
+        if (m_dir.empty() && !MakeDirectory()) {
             return false;
         }
-        m_dir = pattern;
-        return true;
-    };
+        const std::string real = Absolute(arg, cwd);
+        const std::string aliasName = SanitizedName(BaseName(arg));
+        const std::string alias = Alias(real, aliasName);
+        if (alias.empty()) {
+            continue;
+        }
+        m_moves.push_back({m_dir + "/" + Stem(aliasName), Stem(real)});
+        m_rewrites.push_back({m_dir + "/" + Stem(aliasName), Stem(arg)});
+        arg = alias;
+        aliased = true;
+    }
+    return aliased;
+}
+
+bool CAliasRun::Prepare(RozodPlan& plan, const std::string& cwd)
+{
+    auto makeDir = [this] { return MakeDirectory(); };
     if (!plan.link && plan.sourceIndex >= 0) {
         if (IsCompilerSafeName(BaseName(plan.sdccArguments[plan.sourceIndex])) || !makeDir()) {
             return false;

@@ -8,7 +8,7 @@
 // more than the rest of the wrapper.
 #include "RozodAliases.h"
 #include "RozodArguments.h"
-#include "RunSdcc.h"
+#include "RunTool.h"
 
 #include <climits>
 #include <cstdio>
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     const std::string output = plan.Output();
     CAliasRun aliases;
     const bool aliased = aliases.Prepare(plan, cwd);
-    const SdccRun run = RunSdcc(plan.sdccArguments, aliases.OutputRewrites());
+    const ToolRun run = RunTool("sdcc", "sdcc", plan.sdccArguments, aliases.OutputRewrites());
     if (aliased) {
         aliases.Finish();
     }

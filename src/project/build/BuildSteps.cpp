@@ -67,12 +67,12 @@ void CBuildPipeline::ProcessFollowUp()
 
 void CBuildPipeline::Abandon()
 {
-    m_state = 0;
     {
         std::lock_guard lock(m_mutex);
         m_followUp.clear();
     }
     ReportResult(false);
+    m_state = 0;  // last: idle lets the next command in
 }
 
 void CBuildPipeline::ReportResult(bool ok)
@@ -99,9 +99,7 @@ void CBuildPipeline::RunFindMainSource()
     }
     m_ui.MessageBox(kCannotFindAssembly.arg(main.missingAsm));
     m_ui.MessageBox(kNotFoundMain);
-    m_state &= ~kLinking;
     if ((m_state.load() & kRunAfter) != 0) {
-        m_state &= ~kRunAfter;
         std::lock_guard lock(m_mutex);
         if (!m_followUp.empty()) {
             m_followUp.pop_front();
@@ -109,6 +107,7 @@ void CBuildPipeline::RunFindMainSource()
     }
     // No summary follows: the macro engine learns of the failure here.
     ReportResult(false);
+    m_state &= ~(kLinking | kRunAfter);
 }
 
 void CBuildPipeline::RunLinkStep(int mainIndex)
@@ -191,12 +190,12 @@ void CBuildPipeline::AfterLink()
     }
     if (!QFileInfo::exists(job->hexPath)) {
         // Nothing to run and no summary to tell the macro engine: the build failed.
-        m_state &= ~(kLinking | kRunAfter);
         {
             std::lock_guard lock(m_mutex);
             m_followUp.clear();
         }
         ReportResult(false);
+        m_state &= ~(kLinking | kRunAfter);
         return;
     }
     NormaliseHexFile(job->hexPath);

@@ -86,7 +86,7 @@ bool CBatchRunner::Start(const QString& batchPath)
 bool CBatchRunner::IsRunning() const
 {
     std::lock_guard lock(m_mutex);
-    return m_active || !m_queue.empty();
+    return m_active || m_ending || !m_queue.empty();
 }
 
 void CBatchRunner::Cancel()
@@ -115,13 +115,17 @@ void CBatchRunner::WorkerLoop()
         }
         RunJob(job);
         {
-            // Finished before the end handling, which may start the next batch.
+            // Finished before the end handling, which may start the next batch without being
+            // told "not completed!"; IsRunning stays true until the handling is done.
             std::lock_guard lock(m_mutex);
             m_active = false;
+            m_ending = true;
         }
         if (m_callbacks.onEnded) {
             m_callbacks.onEnded(job.path);
         }
+        std::lock_guard lock(m_mutex);
+        m_ending = false;
     }
     m_workerDone.store(true);
 }

@@ -49,6 +49,7 @@ public:
     // Reads the batch file and queues it. A file that cannot be read gives "Unable to start
     // <path>\n" on the output and false; nothing runs and no callback follows.
     bool Start(const QString& batchPath);
+    // True from Start until the last queued batch and its end handling are done.
     bool IsRunning() const;
     // Ends the batch under way (its tools included) and drops the queued ones; onEnded still
     // follows for the running one.
@@ -76,7 +77,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_queue;
-    bool m_active = false;
+    bool m_active = false;  // a batch runs
+    bool m_ending = false;  // its end handling runs
     bool m_quit = false;
     std::atomic<bool> m_workerDone{false};
     std::thread m_worker;

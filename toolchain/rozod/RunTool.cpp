@@ -1,4 +1,4 @@
-#include "RunSdcc.h"
+#include "RunTool.h"
 
 #include "RozodArguments.h"
 
@@ -46,12 +46,13 @@ std::string Rewritten(std::string line, const Rewrites& rewrites)
 
 }  // namespace
 
-SdccRun RunSdcc(const std::vector<std::string>& arguments, const Rewrites& rewrites)
+ToolRun RunTool(const char* program, const char* argv0, const std::vector<std::string>& arguments,
+                const Rewrites& rewrites)
 {
-    SdccRun run;
+    ToolRun run;
     int fds[2];
     if (pipe(fds) != 0) {
-        WriteAll(std::string("rozod: pipe: ") + std::strerror(errno) + "\n");
+        WriteAll(std::string(argv0) + ": pipe: " + std::strerror(errno) + "\n");
         run.exitCode = 127;
         return run;
     }
@@ -61,18 +62,19 @@ SdccRun RunSdcc(const std::vector<std::string>& arguments, const Rewrites& rewri
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv{const_cast<char*>("sdcc")};
+    std::vector<char*> argv{const_cast<char*>(argv0)};
     for (const std::string& a : arguments) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "sdcc", &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
-        WriteAll(std::string("rozod: cannot start sdcc: ") + std::strerror(spawned) + "\n");
+        WriteAll(std::string(argv0) + ": cannot start " + program + ": " + std::strerror(spawned) +
+                 "\n");
         run.exitCode = 127;
         return run;
     }
