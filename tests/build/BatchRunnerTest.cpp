@@ -18,9 +18,10 @@ protected:
         m_ui.SetOutputSink([](const QString&) {});
         m_ui.SetErrorSink([](const QString&) {});
         m_ui.HandOver(IUserInterface::HandOverTitle, "KORVAN - demo");
-        m_runner.SetCallbacks({[this](const QString& path) { Note("started " + path + " | " + m_ui.Title()); },
-                               [this](const QString& text) { Note("output " + text); },
-                               [this](const QString& path) { OnEnded(path); }});
+        m_runner.SetCallbacks(
+            {[this](const QString& path) { Note("started " + path + " | " + m_ui.Title()); },
+             [this](const QString& text) { Note("output " + text); },
+             [this](const QString& path) { OnEnded(path); }});
     }
 
     QString Batch(const QString& name, const QByteArray& text)
@@ -39,7 +40,10 @@ protected:
         std::lock_guard lock(m_mutex);
         return m_events;
     }
-    bool WaitIdle() { return KorvanTest::WaitUntil([this] { return !m_runner.IsRunning(); }, 20000); }
+    bool WaitIdle()
+    {
+        return KorvanTest::WaitUntil([this] { return !m_runner.IsRunning(); }, 20000);
+    }
 
     virtual void OnEnded(const QString& path) { Note("ended " + path + " | " + m_ui.Title()); }
 

@@ -1,6 +1,6 @@
 // The exact text of the batch-file lines for the three compiler styles.
-#include "TestEnvironment.h"
 #include "build/BatchText.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,32 @@ BuildTools Tools(int style, const QString& device = "-G DO80Z520")
     t.palomix = device == "-G PALOMIX10";
     switch (style) {
     case 1:
-        t = {1, "/k/bin/rozod", "/k/bin/talasm", "/k/bin/tallnk", "--debug", "-gstabs", "",
-             device, t.smallPage, t.palomix};
+        t = {1,  "/k/bin/rozod", "/k/bin/talasm", "/k/bin/tallnk", "--debug", "-gstabs",
+             "", device,         t.smallPage,     t.palomix};
         break;
     case 2:
-        t = {2,         "/k/bin/new/rozod", "/k/bin/new/asx8051", "/k/bin/new/aslink",
-             "--debug -I /k/include_new", "-cjl", "", device, t.smallPage, t.palomix};
+        t = {2,
+             "/k/bin/new/rozod",
+             "/k/bin/new/asx8051",
+             "/k/bin/new/aslink",
+             "--debug -I /k/include_new",
+             "-cjl",
+             "",
+             device,
+             t.smallPage,
+             t.palomix};
         break;
     default:
-        t = {3, "/keil/bin/c51", "/keil/bin/a51", "/keil/bin/bl51", "ROM(LARGE) DEBUG",
-             "NOMOD51 DEBUG", "RAMSIZE(256)", device, t.smallPage, t.palomix};
+        t = {3,
+             "/keil/bin/c51",
+             "/keil/bin/a51",
+             "/keil/bin/bl51",
+             "ROM(LARGE) DEBUG",
+             "NOMOD51 DEBUG",
+             "RAMSIZE(256)",
+             device,
+             t.smallPage,
+             t.palomix};
         break;
     }
     return t;
@@ -89,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "/k/bin/new/rozod --debug -I /k/include_new main.rel -L. -lmathlib \"-lio lib\" "
                  "-o demo.hex\r\n"},
         TextCase{"LibraryWithAHeaderInItsList",
-                 LibraryLines(Tools(2), {"/w/lib/", "mathlib", {"crc8.c", "mathlib.h", "fix.asm"}, true}),
+                 LibraryLines(Tools(2),
+                              {"/w/lib/", "mathlib", {"crc8.c", "mathlib.h", "fix.asm"}, true}),
                  "cd /w/lib/\r\n/k/bin/new/rozod -c -G DO80Z520 crc8.c\r\n"
                  "/k/bin/new/asx8051 -cjl fix.asm\r\n"
                  "/k/bin/new/ar cr Libmathlib.a crc8.rel fix.rel\r\n"

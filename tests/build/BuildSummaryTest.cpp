@@ -1,5 +1,5 @@
-#include "TestEnvironment.h"
 #include "build/BuildSummary.h"
+#include "TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "TestEnvironment.h"
 #include "build/CommandLine.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,18 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"DoubledQuoteInsideQuotes", "\"say \"\"hi\"\"\"", {"say \"hi\""}},
         SplitCase{"EscapedQuote", "a\\\"b", {"a\"b"}},
         SplitCase{"BackslashesBeforeAQuote", "\"c:\\dir\\\\\" x", {"c:\\dir\\", "x"}},
-        SplitCase{"PlainBackslashesStay", "c:\\korvan\\bin\\rozod.exe", {"c:\\korvan\\bin\\rozod.exe"}},
-        SplitCase{"OperatorsAreData", "a;b & c|d $(e) `f` >g", {"a;b", "&", "c|d", "$(e)", "`f`", ">g"}},
+        SplitCase{
+            "PlainBackslashesStay", "c:\\korvan\\bin\\rozod.exe", {"c:\\korvan\\bin\\rozod.exe"}},
+        SplitCase{
+            "OperatorsAreData", "a;b & c|d $(e) `f` >g", {"a;b", "&", "c|d", "$(e)", "`f`", ">g"}},
         SplitCase{"UnclosedQuoteRunsToTheEnd", "a \"b c", {"a", "b c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineQuote, EveryWordSplitsBackToItself)
 {
-    const QStringList words{"plain",      "with blank",  "q\"uote",  "trail\\",  "both\\\"x",
-                            "",           "a;b&c|d",     "$(x)",     "`y`",      "tab\there",
-                            "dir\\\\",    "%PATH%",      "x=y,z",    "(p)",      "^caret"};
+    const QStringList words{"plain",   "with blank", "q\"uote", "trail\\", "both\\\"x",
+                            "",        "a;b&c|d",    "$(x)",    "`y`",     "tab\there",
+                            "dir\\\\", "%PATH%",     "x=y,z",   "(p)",     "^caret"};
     for (const QString& w : words) {
         EXPECT_EQ(CommandLine::Split(CommandLine::Quote(w)), QStringList{w}) << w.toStdString();
     }

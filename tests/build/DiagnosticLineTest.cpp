@@ -1,5 +1,5 @@
-#include "TestEnvironment.h"
 #include "build/DiagnosticLine.h"
+#include "TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "bad.c", 1},
         LineCase{"ColonFormWithBlanksInTheName", 2, "my file.c:3: syntax error", "my file.c", 3},
         LineCase{"DriveLetterWithSlashes", 1, "C:/work/main.c:7: warning", "C:/work/main.c", 7},
-        LineCase{"DriveLetterWithBackslashes", 1, "C:\\work\\main.c:8: warning",
-                 "C:/work/main.c", 8},
+        LineCase{"DriveLetterWithBackslashes", 1, "C:\\work\\main.c:8: warning", "C:/work/main.c",
+                 8},
         LineCase{"ColonFormWithoutSecondColon", 2, "main.c: no line", nullptr, 0},
         LineCase{"LineZeroReadsAsOne", 2, "main.c:0: error", "main.c", 1},
         LineCase{"LineNotANumberReadsAsOne", 2, "main.c:x: error", "main.c", 1},
@@ -55,10 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"KeilC51WithParenthesesInTheText", 3,
                  "*** ERROR C202 IN LINE 9 OF IO.C: 'x': undefined identifier (x)", "IO.C", 9},
         LineCase{"KeilIgnoresTheColonForm", 3, "main.c:12: error", nullptr, 0},
-        LineCase{"OnlyTheFirstHundredCharactersCount", 2,
-                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                 "aaaaaaaaaaaaaa.c:5: error",
-                 nullptr, 0}),
+        LineCase{
+            "OnlyTheFirstHundredCharactersCount", 2,
+            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+            "aaaaaaaaaaaaaa.c:5: error",
+            nullptr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagnosticFile, IsFoundInTheProjectDirectoryWithoutRegardToCase)

@@ -1,5 +1,5 @@
-#include "TestEnvironment.h"
 #include "build/MapFileSizes.h"
+#include "TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

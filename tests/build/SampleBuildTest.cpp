@@ -194,6 +194,22 @@ TEST_F(SampleBuild, MissingCompilerIsReportedAndTheLinkNamesTheObject)
     EXPECT_FALSE(m_build.FollowUpPending());
 }
 
+TEST_F(SampleBuild, AnUnresolvedSymbolFailsTheBuildThoughTheLinkerWroteAnImage)
+{
+    CopySample("ticker");
+    QByteArray events = Bytes("ticker/events.c");
+    events.replace("    head = 0;\n", "    head = 0;\n    missing_function();\n");
+    events.prepend("void missing_function(void);\n");
+    Write("ticker/events.c", events);
+    Open("ticker", "ticker");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    const QString tab = BuildTab();
+    EXPECT_TRUE(tab.contains("Undefined Global '_missing_function'")) << tab.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("ticker/ticker.hex")));
+    EXPECT_EQ(m_results, QStringList{"error"});
+}
+
 TEST_F(SampleBuild, MixedProjectLinksItsAssemblerAndTheLibraryItMade)
 {
     CopySample("mixed");

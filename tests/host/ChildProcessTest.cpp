@@ -31,8 +31,8 @@ TEST(ChildProcess, ArgumentsReachTheProgramAsDataWithoutAShell)
                             "*"};
     Host::CChildProcess child;
     ChildOutcome outcome;
-    const QString out = Collect(child, "/usr/bin/printf", QStringList{"[%s]\\n"} + words,
-                                dir.path(), &outcome);
+    const QString out =
+        Collect(child, "/usr/bin/printf", QStringList{"[%s]\\n"} + words, dir.path(), &outcome);
     EXPECT_EQ(outcome.kind, ChildOutcome::Kind::Finished);
     EXPECT_EQ(outcome.exitCode, 0);
     QString expected;

@@ -93,7 +93,10 @@ void CBatchRunner::Cancel()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_queue.clear();
+        if (!m_active && !m_ending && m_queue.empty()) {
+            return;
+        }
+        m_cancelling = true;
     }
     m_child.Cancel();
 }
@@ -102,6 +105,7 @@ void CBatchRunner::WorkerLoop()
 {
     for (;;) {
         Job job;
+        bool run = true;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
@@ -111,9 +115,13 @@ void CBatchRunner::WorkerLoop()
             job = std::move(m_queue.front());
             m_queue.pop_front();
             m_active = true;
-            m_child.Reset();
+            // A cancel ends every batch until the runner is idle, including those the end
+            // handling starts; each still gets its end handling, so the steps wind down.
+            run = !m_cancelling;
         }
-        RunJob(job);
+        if (run) {
+            RunJob(job);
+        }
         {
             // Finished before the end handling, which may start the next batch without being
             // told "not completed!"; IsRunning stays true until the handling is done.
@@ -126,6 +134,10 @@ void CBatchRunner::WorkerLoop()
         }
         std::lock_guard lock(m_mutex);
         m_ending = false;
+        if (m_queue.empty() && m_cancelling) {
+            m_cancelling = false;
+            m_child.Reset();
+        }
     }
     m_workerDone.store(true);
 }

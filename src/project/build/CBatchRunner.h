@@ -51,8 +51,8 @@ public:
     bool Start(const QString& batchPath);
     // True from Start until the last queued batch and its end handling are done.
     bool IsRunning() const;
-    // Ends the batch under way (its tools included) and drops the queued ones; onEnded still
-    // follows for the running one.
+    // Ends the batch under way (its tools included) and every batch queued or started before
+    // the runner is idle again; each still gets its onEnded, so the caller's steps wind down.
     void Cancel();
 
     // The main window title while a batch runs: "KORVAN - Compile" for comp.bat,
@@ -79,6 +79,7 @@ private:
     std::deque<Job> m_queue;
     bool m_active = false;  // a batch runs
     bool m_ending = false;  // its end handling runs
+    bool m_cancelling = false;
     bool m_quit = false;
     std::atomic<bool> m_workerDone{false};
     std::thread m_worker;

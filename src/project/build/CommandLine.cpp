@@ -15,7 +15,7 @@ bool NeedsQuotes(const QString& word)
         return true;
     }
     for (QChar c : word) {
-        if (IsBlank(c) || QStringView(u"\"&|<>^;,=()%").contains(c)) {
+        if (IsBlank(c) || QStringView(u"\"&|<>^;,%").contains(c)) {
             return true;
         }
     }

@@ -18,8 +18,8 @@ QStringList Split(QStringView line);
 
 // One word as a batch line must hold it to split back into exactly `word`: unchanged when it
 // has nothing that needs quoting, else in double quotes with quotes and the backslashes before
-// them escaped. Characters the Windows interpreter treats as operators (& | < > ^ ; , = ( ) %)
-// are quoted too, so the line also means the same there.
+// them escaped. Characters the Windows interpreter treats as operators or separators
+// (& | < > ^ % ; ,) are quoted too, so the line also means the same there.
 QString Quote(const QString& word);
 
 // The words quoted and joined with single blanks.
