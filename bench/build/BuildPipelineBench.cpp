@@ -50,8 +50,7 @@ struct Bench {
     // Runs a build command until its result is in and the runner is idle; the elapsed
     // milliseconds. The event loop sleeps until the result arrives, so the wait takes no
     // processor time from the tools.
-    template <typename Command>
-    double Run(Command command)
+    template <typename Command> double Run(Command command)
     {
         m_ok = false;
         QElapsedTimer timer;
@@ -175,24 +174,32 @@ int main(int argc, char** argv)
         direct.push_back(c);
     }
 
-    benchmark::RegisterBenchmark("build/pipeline_rebuild", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            const double ms = sample.Run(&CBuildPipeline::ReBuildAll);
-            if (!sample.m_ok) {
-                state.SkipWithError("build failed");
-                return;
-            }
-            results.pipeline.push_back(ms);
-            state.SetIterationTime(ms / 1e3);
-        }
-    })->Iterations(g_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("build/direct_tools", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            const double ms = RunDirect(direct, ticker);
-            results.direct.push_back(ms);
-            state.SetIterationTime(ms / 1e3);
-        }
-    })->Iterations(g_runs)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("build/pipeline_rebuild",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         const double ms = sample.Run(&CBuildPipeline::ReBuildAll);
+                                         if (!sample.m_ok) {
+                                             state.SkipWithError("build failed");
+                                             return;
+                                         }
+                                         results.pipeline.push_back(ms);
+                                         state.SetIterationTime(ms / 1e3);
+                                     }
+                                 })
+        ->Iterations(g_runs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("build/direct_tools",
+                                 [&](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         const double ms = RunDirect(direct, ticker);
+                                         results.direct.push_back(ms);
+                                         state.SetIterationTime(ms / 1e3);
+                                     }
+                                 })
+        ->Iterations(g_runs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 
     // 100 sources: each a small function, main calling them all.
     const QString big = tmp.path() + "/big/";
@@ -216,10 +223,13 @@ int main(int argc, char** argv)
     mainFile.write(mainText);
     mainFile.close();
     tvp.insert(4, "1=main.c");
-    tvp << "[Option]" << "CompilerPath=C:\\KORVAN\\BIN\\NEW\\ROZOD.EXE"
+    tvp << "[Option]"
+        << "CompilerPath=C:\\KORVAN\\BIN\\NEW\\ROZOD.EXE"
         << "CompilerOption=--debug -I C:\\KORVAN\\INCLUDE_NEW -L C:\\KORVAN\\LIB\\BUILD\\SMALL"
-        << "AsmPath=C:\\KORVAN\\BIN\\NEW\\ASX8051.EXE" << "AsmOption=-cjl"
-        << "Device=-G DO80Z520" << "CompilerStyle=2";
+        << "AsmPath=C:\\KORVAN\\BIN\\NEW\\ASX8051.EXE"
+        << "AsmOption=-cjl"
+        << "Device=-G DO80Z520"
+        << "CompilerStyle=2";
     QFile tvpFile(big + "big.tvp");
     tvpFile.open(QIODevice::WriteOnly);
     tvpFile.write(tvp.join("\r\n").toUtf8() + "\r\n");
@@ -230,18 +240,23 @@ int main(int argc, char** argv)
                      qPrintable(hundred.m_ui.TabText(IUserInterface::TabBuild).right(2000)));
         return 1;
     }
-    benchmark::RegisterBenchmark("build/nochange_100", [&](benchmark::State& state) {
-        for (auto _ : state) {
-            const double ms = hundred.Run(&CBuildPipeline::Build);
-            if (!hundred.m_ok ||
-                !hundred.m_ui.TabText(IUserInterface::TabBuild).contains("Skipping ... Link")) {
-                state.SkipWithError("not an incremental build");
-                return;
+    benchmark::RegisterBenchmark(
+        "build/nochange_100",
+        [&](benchmark::State& state) {
+            for (auto _ : state) {
+                const double ms = hundred.Run(&CBuildPipeline::Build);
+                if (!hundred.m_ok ||
+                    !hundred.m_ui.TabText(IUserInterface::TabBuild).contains("Skipping ... Link")) {
+                    state.SkipWithError("not an incremental build");
+                    return;
+                }
+                results.nochange.push_back(ms);
+                state.SetIterationTime(ms / 1e3);
             }
-            results.nochange.push_back(ms);
-            state.SetIterationTime(ms / 1e3);
-        }
-    })->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+        })
+        ->Iterations(20)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -250,7 +265,8 @@ int main(int argc, char** argv)
     }
     std::printf("fastest ReBuild All %.1f ms, fastest direct tools %.1f ms (%zu commands)\n",
                 Min(results.pipeline), Min(results.direct), direct.size());
-    std::printf("RESULT build_overhead_ratio %.3f x\n", Min(results.pipeline) / Min(results.direct));
+    std::printf("RESULT build_overhead_ratio %.3f x\n",
+                Min(results.pipeline) / Min(results.direct));
     std::printf("RESULT build_nochange_ms %.2f ms\n", Median(results.nochange));
     return 0;
 }

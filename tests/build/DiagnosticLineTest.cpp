@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "MAIN.C", 3},
         LineCase{"KeilC51WithParenthesesInTheText", 3,
                  "*** ERROR C202 IN LINE 9 OF IO.C: 'x': undefined identifier (x)", "IO.C", 9},
+        LineCase{"KeilC51WithoutAFileName", 3, "*** ERROR C141 IN LINE 3 OF : x", nullptr, 0},
         LineCase{"KeilIgnoresTheColonForm", 3, "main.c:12: error", nullptr, 0},
         LineCase{
             "OnlyTheFirstHundredCharactersCount", 2,

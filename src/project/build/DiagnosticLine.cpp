@@ -101,6 +101,9 @@ std::optional<DiagnosticLocation> ParseC51(QStringView text)
     if (name.endsWith(u':')) {
         name.chop(1);
     }
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
     return DiagnosticLocation{name, LineNumber(words[line + 1])};
 }
 
