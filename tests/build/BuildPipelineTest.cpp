@@ -253,6 +253,25 @@ TEST_F(BuildPipeline, CleanRemovesBuildOutputOnly)
     EXPECT_TRUE(QFileInfo::exists(Path("p/sub/main.rel")));
 }
 
+TEST_F(BuildPipeline, BuildDuringADebugSessionIsRetriedAsReBuildAll)
+{
+    Project({"a.c"});
+    Write("p/a.rel", "obj");
+    Age({"a.c"}, {"a.rel"});
+    Open("p", "demo");
+    m_sessionActive = true;
+    m_ui.ScriptAnswers({true});
+    m_build.Build();
+    EXPECT_EQ(m_debuggerStops, 1);
+    EXPECT_TRUE(m_ui.TimerArmed(IUserInterface::TimerRebuildAll));
+    EXPECT_FALSE(QFileInfo::exists(Path("p/comp.bat")));
+    ASSERT_TRUE(WaitForBuild(10000));
+    // Up to date, yet compiled: the retry rebuilds everything.
+    EXPECT_EQ(Text("comp.bat"), "/bin/true --debug -c -G DO80Z520 a.c\r\n"
+                                "@echo off\nif not exist a.rel exit\n@echo on\n");
+    EXPECT_FALSE(BuildTab().contains("Skipping"));
+}
+
 TEST_F(BuildPipeline, ABatchThatCannotBeWrittenLeavesTheBuildIdle)
 {
     Project({"main.c"});
