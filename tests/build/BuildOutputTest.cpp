@@ -27,8 +27,7 @@ TEST_P(BuildOutputRoute, ToolOutputGoesToTheTabAndWhileABuildCollectsToTheLog)
 
 INSTANTIATE_TEST_SUITE_P(States, BuildOutputRoute,
                          testing::Values(RouteCase{"SingleFileCompile", 2, false},
-                                         RouteCase{"Build", 6, true},
-                                         RouteCase{"Linking", 4, true},
+                                         RouteCase{"Build", 6, true}, RouteCase{"Linking", 4, true},
                                          RouteCase{"BuildAndRunLinking", 12, true},
                                          RouteCase{"MakingLibrary", 16, true},
                                          RouteCase{"Idle", 0, false},
