@@ -142,9 +142,9 @@ TEST_F(BuildPipeline, KeilLinkJoinsObjectsWithCommasAndConvertsAfterwards)
     Write("p/util.obj", "obj");
     Age({"main.c", "util.c"}, {"main.obj", "util.obj"});
     Open("p", "demo");
-    m_build.Build();
-    ASSERT_TRUE(WaitForBuild());
+    m_build.Build();  // takes the tool paths as it starts
     qunsetenv("KEIL_ROOT");
+    ASSERT_TRUE(WaitForBuild());
     EXPECT_EQ(Text("link.bat"), "@echo off\nif not exist main.obj exit\n@echo on\n"
                                 "@echo off\nif not exist util.obj exit\n@echo on\n" +
                                     keil +
