@@ -1,0 +1,251 @@
+// The steps that follow the end of a batch: the follow-up queue, the search for the main
+// source, the link step with its incremental rule, the HEX rewrite, summary and backup.
+#include "build/BuildBackup.h"
+#include "build/BuildBits.h"
+#include "build/BuildSummary.h"
+#include "build/CBuildPipeline.h"
+#include "build/MainSource.h"
+#include "devices/DeviceTable.h"
+#include "hex/IntelHex.h"
+#include "host/FileTime.h"
+#include "host/Paths.h"
+#include "seam/IUserInterface.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace BuildBits;
+
+namespace {
+
+std::int64_t TimeOf(const QString& path)
+{
+    return Host::FileModificationTime(path).value_or(0);
+}
+
+}  // namespace
+
+void CBuildPipeline::OnBatchEnded(const QString& /*path*/)
+{
+    QString step;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_steps.empty()) {
+            step = m_steps.front();
+            m_steps.pop_front();
+        }
+    }
+    if (step == u"2") {
+        m_state &= ~kCompiling;
+        ProcessFollowUp();
+    } else if (step == u"3") {
+        AfterLink();
+    } else if (step == u"5") {
+        m_state &= ~kMakingLibrary;
+    }
+}
+
+void CBuildPipeline::ProcessFollowUp()
+{
+    QString action;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_followUp.empty()) {
+            return;
+        }
+        action = m_followUp.front();
+        m_followUp.pop_front();
+    }
+    if (action == kFindMainSource) {
+        RunFindMainSource();
+    } else if (action == kOnGo) {
+        Go();
+    }
+}
+
+void CBuildPipeline::Abandon()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_followUp.clear();
+    }
+    ReportResult(false);
+    m_state = 0;  // last: idle lets the next command in
+}
+
+void CBuildPipeline::ReportResult(bool ok)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastResult = ok;
+    }
+    if (m_hooks.buildResult) {
+        m_hooks.buildResult(ok);
+    }
+}
+
+void CBuildPipeline::RunFindMainSource()
+{
+    const auto job = Job();
+    if (!job) {
+        return;
+    }
+    const MainSourceResult main = FindMainSource(*job);
+    if (main.index >= 0 || main.missingAsm.isEmpty()) {
+        RunLinkStep(main.index);
+        return;
+    }
+    m_ui.MessageBox(kCannotFindAssembly.arg(main.missingAsm));
+    m_ui.MessageBox(kNotFoundMain);
+    if ((m_state.load() & kRunAfter) != 0) {
+        std::lock_guard lock(m_mutex);
+        if (!m_followUp.empty()) {
+            m_followUp.pop_front();
+        }
+    }
+    // No summary follows: the macro engine learns of the failure here.
+    ReportResult(false);
+    m_state &= ~(kLinking | kRunAfter);
+}
+
+void CBuildPipeline::RunLinkStep(int mainIndex)
+{
+    const auto job = Job();
+    if (!job) {
+        return;
+    }
+    if (mainIndex < 0 || static_cast<std::size_t>(mainIndex) >= job->sources.size()) {
+        m_output.AppendToTab(kCannotLink.arg(QString()));
+        Abandon();
+        return;
+    }
+    const BuildSource& main = job->sources[static_cast<std::size_t>(mainIndex)];
+    const QString mainObject = job->ObjectOf(main);
+    if (!QFileInfo::exists(mainObject)) {
+        m_output.AppendToTab(kCannotLink.arg(mainObject));
+        Abandon();
+        return;
+    }
+    std::int64_t newest = TimeOf(mainObject);
+    BatchText::LinkObjects objects{job->Word(mainObject), {}, {}};
+    QString guards = BatchText::GuardLines(job->Word(mainObject));
+    for (std::size_t i = 0; i < job->sources.size(); ++i) {
+        const BuildSource& source = job->sources[i];
+        if (static_cast<int>(i) == mainIndex || !source.IsCompiled()) {
+            continue;
+        }
+        const QString object = job->ObjectOf(source);
+        const bool exists = QFileInfo::exists(object);
+        if (BatchText::IsCSource(source.path) && !exists) {
+            m_output.AppendToTab(kCannotLink.arg(object));
+            Abandon();
+            return;
+        }
+        // An assembled object also counts when it is newer: a changed `.asm` must relink.
+        if (exists) {
+            newest = std::max(newest, TimeOf(object));
+        }
+        objects.others << job->Word(object);
+        guards += BatchText::GuardLines(job->Word(object));
+    }
+    for (const BuildLibrary& library : job->libraries) {
+        const QString archive = "Lib" + library.name + ".a";
+        const QString from = Host::ResolveCaseInsensitive(library.directory + archive);
+        const QString to = job->Path(archive);
+        // A rebuilt library must relink the program as a changed object does.
+        newest = std::max(newest, TimeOf(from));
+        if (QFileInfo(from).absoluteFilePath() != QFileInfo(to).absoluteFilePath()) {
+            QFile::remove(to);
+            QFile::copy(from, to);
+        }
+        objects.libraries << library.name;
+    }
+    if (!job->rebuild && QFileInfo::exists(job->hexPath) && newest < TimeOf(job->hexPath)) {
+        m_output.AppendToTabAndLog(kSkippingLink);
+        ProduceSummary(*job);
+        m_state &= ~kLinking;
+        return;
+    }
+    QFile::remove(Host::ResolveCaseInsensitive(job->Path("target_code.ihex")));
+    QFile::remove(job->hexPath);
+    const QString batch = job->Path("link.bat");
+    if (!WriteBatch(batch, guards + BatchText::LinkCommand(job->tools, objects, job->name)) ||
+        !StartBatch(batch, "3")) {
+        Abandon();
+    }
+}
+
+void CBuildPipeline::AfterLink()
+{
+    const auto job = Job();
+    if (!job) {
+        return;
+    }
+    const QString produced = Host::ResolveCaseInsensitive(job->Path("Target_code.ihex"));
+    if (QFileInfo::exists(produced)) {
+        QFile::remove(job->hexPath);
+        QFile::rename(produced, job->hexPath);
+    }
+    if (!QFileInfo::exists(job->hexPath)) {
+        // Nothing to run and no summary to tell the macro engine: the build failed.
+        {
+            std::lock_guard lock(m_mutex);
+            m_followUp.clear();
+        }
+        ReportResult(false);
+        m_state &= ~(kLinking | kRunAfter);
+        return;
+    }
+    NormaliseHexFile(job->hexPath);
+    ProduceSummary(*job);
+    m_state &= ~kLinking;
+    ProcessFollowUp();
+}
+
+void CBuildPipeline::ProduceSummary(const BuildJob& job)
+{
+    QString name = job.name;
+    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) {
+        name.truncate(dot);
+    }
+    const SummaryFigures figures =
+        BuildSummary::Compute(job.tools.style, job.hexPath, job.Path(name + ".map"));
+    m_output.ShowLogAgain(BuildSummary::TrimLog,
+                          BuildSummary::FiguresText(job.tools.style, figures));
+    if (figures.sum == 0) {
+        ReportResult(false);
+        return;
+    }
+    ReportResult(true);
+    QStringList sources;
+    for (const BuildSource& s : job.sources) {
+        sources << s.path;
+    }
+    QStringList failed;
+    MakeBackup({job.backupType, job.directory, job.hexPath, sources, job.workspaceFile, m_clock()},
+               &failed);
+    for (const QString& file : failed) {
+        m_output.AppendToTab(QStringLiteral("Cannot back up %1\n").arg(file));
+    }
+}
+
+void CBuildPipeline::Go()
+{
+    const auto job = Job();
+    const QString device = job ? job->tools.device : QString();
+    const bool session = m_hooks.debugSessionActive && m_hooks.debugSessionActive();
+    if ((IsFlashOnly(device) || IsSmallPage(device)) && !session) {
+        m_state &= ~kRunAfter;
+        if (m_hooks.startFlashUpdate) {
+            m_hooks.startFlashUpdate();
+        }
+        return;
+    }
+    if (m_hooks.startProgram) {
+        m_hooks.startProgram();
+    } else {
+        m_state &= ~kRunAfter;
+    }
+}

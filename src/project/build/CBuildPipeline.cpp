@@ -1,0 +1,400 @@
+#include "build/CBuildPipeline.h"
+
+#include "build/BuildBits.h"
+#include "build/BuildClean.h"
+#include "build/CommandLine.h"
+#include "build/DiagnosticLine.h"
+#include "host/AtomicFile.h"
+#include "host/FileTime.h"
+#include "host/Paths.h"
+#include "seam/IUserInterface.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/CWorkspace.h"
+#include "workspace/WorkspacePaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace BuildBits;
+
+namespace {
+
+QString Banner(const QString& name, const QString& action)
+{
+    const QString dashes = QStringLiteral("- - - - - - - - - - - - - - - - - - -");
+    return dashes + "   " + name + "   " + dashes + "\n" + action + "\n";
+}
+
+// Strictly older: equal times count as changed.
+bool OlderThan(const QString& path, const QString& than)
+{
+    const auto a = Host::FileModificationTime(path);
+    const auto b = Host::FileModificationTime(than);
+    return a && b && *a < *b;
+}
+
+QString DocumentFileName(const QString& activeDocument)
+{
+    QString name = Host::FileNameOf(activeDocument.trimmed());
+    if (name.endsWith(u'*')) {
+        name.chop(1);
+    }
+    return name.trimmed();
+}
+
+}  // namespace
+
+CBuildPipeline::CBuildPipeline(CSettingsStore& settings, CWorkspace& workspace, IUserInterface& ui,
+                               std::atomic<int>& buildState)
+    : m_settings(settings),
+      m_workspace(workspace),
+      m_ui(ui),
+      m_state(buildState),
+      m_clock([] { return QDateTime::currentDateTime(); }),
+      m_output(ui, buildState),
+      m_runner(ui)
+{
+    m_runner.SetCallbacks({{},
+                           [this](const QString& text) { m_output.AppendToolOutput(text); },
+                           [this](const QString& path) { OnBatchEnded(path); }});
+    m_ui.SetTimerHandler(IUserInterface::TimerBuildAndRun,
+                         [this] { OnRetryTimer(Kind::BuildAndRun); });
+    m_ui.SetTimerHandler(IUserInterface::TimerRebuildAll,
+                         [this] { OnRetryTimer(Kind::ReBuildAll); });
+}
+
+CBuildPipeline::~CBuildPipeline()
+{
+    m_ui.SetTimerHandler(IUserInterface::TimerBuildAndRun, {});
+    m_ui.SetTimerHandler(IUserInterface::TimerRebuildAll, {});
+}
+
+// --- enabling rules ---
+
+bool CBuildPipeline::CanCompile(const QString& activeDocument) const
+{
+    const QString name = DocumentFileName(activeDocument);
+    return m_workspace.IsOpen() && !(m_hooks.debugSessionActive && m_hooks.debugSessionActive()) &&
+           m_state.load() == 0 && !m_workspace.IsLibraryProject() &&
+           (BatchText::IsCSource(name) || BatchText::IsAsmSource(name)) &&
+           m_workspace.Project().ContainsSource(name);
+}
+
+bool CBuildPipeline::CanBuild() const
+{
+    const int state = m_state.load();
+    return m_workspace.IsOpen() && (state == 0 || state == kRunAfter) && !FollowUpPending() &&
+           !m_workspace.IsLibraryProject();
+}
+
+bool CBuildPipeline::CanBuildAndRun() const
+{
+    return CanBuild();
+}
+
+bool CBuildPipeline::CanMakeLibrary() const
+{
+    return m_workspace.IsOpen() &&
+           (m_workspace.IsLibraryProject() || m_workspace.LibraryCount() > 0);
+}
+
+bool CBuildPipeline::CanClean() const
+{
+    return m_workspace.IsOpen() && !(m_hooks.debugSessionActive && m_hooks.debugSessionActive());
+}
+
+bool CBuildPipeline::FollowUpPending() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_followUp.empty();
+}
+
+std::optional<bool> CBuildPipeline::LastBuildResult() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastResult;
+}
+
+std::shared_ptr<const BuildJob> CBuildPipeline::Job() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_job;
+}
+
+bool CBuildPipeline::ConfirmClose()
+{
+    if (!m_runner.IsRunning()) {
+        return true;
+    }
+    if (!m_ui.AskYesNo(kChildRunning)) {
+        return false;
+    }
+    m_runner.Cancel();
+    return true;
+}
+
+// --- batch files ---
+
+bool CBuildPipeline::WriteBatch(const QString& path, const QString& text)
+{
+    QString error;
+    if (!Host::WriteFileAtomically(path, text.toLocal8Bit(), &error)) {
+        m_output.AppendToTab(kCannotWrite.arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool CBuildPipeline::StartBatch(const QString& path, const QString& step)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_steps.push_back(step);
+    }
+    if (m_runner.Start(path)) {
+        return true;
+    }
+    std::lock_guard lock(m_mutex);
+    if (!m_steps.empty()) {
+        m_steps.pop_back();
+    }
+    return false;
+}
+
+// --- Compile ---
+
+void CBuildPipeline::Compile(const QString& activeDocument)
+{
+    if (!m_workspace.IsOpen()) {
+        return;
+    }
+    const BuildJob job = SnapshotJob(m_workspace, m_settings, false);
+    const QString name = DocumentFileName(activeDocument);
+    const QString source = Host::ResolveCaseInsensitive(job.Path(name));
+    const BuildSource entry{name, source, job.Word(source)};
+    m_ui.ClearBuild();
+    m_output.AppendToTab(
+        Banner(job.name, BatchText::IsAsmSource(name) ? kAssemblingBanner : kCompilingBanner));
+    if (m_hooks.saveModifiedDocuments) {
+        m_hooks.saveModifiedDocuments();
+    }
+    const QString object = job.ObjectOf(entry);
+    if (QFileInfo::exists(object) && OlderThan(source, object)) {
+        m_output.AppendToTab(kSkipping.arg(name));
+        return;
+    }
+    const QString step = BatchText::SourceStep(job.tools, entry.word, true);
+    if (step.isEmpty()) {
+        return;
+    }
+    m_state = kCompiling;
+    QFile::remove(object);
+    const QString batch = job.Path("comp.bat");
+    if (!WriteBatch(batch, step) || !StartBatch(batch, "2")) {
+        m_state = 0;
+    }
+}
+
+// --- Build, ReBuild All, Build && Run ---
+
+void CBuildPipeline::Build()
+{
+    StartBuild(Kind::Build);
+}
+
+void CBuildPipeline::ReBuildAll()
+{
+    StartBuild(Kind::ReBuildAll);
+}
+
+void CBuildPipeline::BuildAndRun()
+{
+    StartBuild(Kind::BuildAndRun);
+}
+
+bool CBuildPipeline::StopDebuggerFirst(Kind kind)
+{
+    if (!m_ui.AskYesNo(kAskStopDebugger)) {
+        return false;
+    }
+    if (m_hooks.stopDebugger) {
+        m_hooks.stopDebugger();
+    }
+    m_ui.ArmTimer(kind == Kind::BuildAndRun ? IUserInterface::TimerBuildAndRun
+                                            : IUserInterface::TimerRebuildAll,
+                  1000);
+    return true;
+}
+
+void CBuildPipeline::OnRetryTimer(Kind kind)
+{
+    const bool sessionEnding = m_hooks.debugSessionActive && m_hooks.debugSessionActive();
+    if (sessionEnding || (m_state.load() & ~kRunAfter) != 0) {
+        m_ui.ArmTimer(kind == Kind::BuildAndRun ? IUserInterface::TimerBuildAndRun
+                                                : IUserInterface::TimerRebuildAll,
+                      1000);
+        return;
+    }
+    StartBuild(kind);
+}
+
+void CBuildPipeline::StartBuild(Kind kind)
+{
+    if (!m_workspace.IsOpen()) {
+        return;
+    }
+    if (m_hooks.debugSessionActive && m_hooks.debugSessionActive()) {
+        StopDebuggerFirst(kind);
+        return;
+    }
+    const bool rebuild = kind != Kind::Build;
+    auto job = std::make_shared<BuildJob>(SnapshotJob(m_workspace, m_settings, rebuild));
+    m_ui.ClearBuild();
+    m_output.ClearLog();
+    if (rebuild) {
+        QFile::remove(job->Path(job->name + ".exe"));
+        QFile::remove(job->hexPath);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_job = job;
+        m_steps.clear();
+        if (kind == Kind::BuildAndRun) {
+            m_followUp.clear();
+        }
+    }
+    m_state = kCompiling | kLinking | (kind == Kind::BuildAndRun ? kRunAfter : 0);
+    if (m_hooks.saveModifiedDocuments) {
+        m_hooks.saveModifiedDocuments();
+    }
+    m_output.AppendToTabAndLog(Banner(job->name, kBuildBanner));
+
+    QString text;
+    for (const BuildSource& source : job->sources) {
+        if (!source.IsCompiled()) {
+            continue;
+        }
+        const QString object = job->ObjectOf(source);
+        if (!rebuild && QFileInfo::exists(object) && OlderThan(source.path, object)) {
+            m_output.AppendToTabAndLog(kSkipping.arg(source.entry));
+            continue;
+        }
+        QFile::remove(object);
+        text += BatchText::SourceStep(job->tools, source.word, true) +
+                BatchText::GuardLines(job->Word(object));
+    }
+    const QString batch = job->Path("comp.bat");
+    if (!WriteBatch(batch, text)) {
+        Abandon();
+        return;
+    }
+    {
+        // Queued before anything can end, so the worker finds both in order.
+        std::lock_guard lock(m_mutex);
+        m_followUp.push_back(kFindMainSource);
+        if (kind == Kind::BuildAndRun) {
+            m_followUp.push_back(kOnGo);
+        }
+    }
+    if (text.isEmpty()) {
+        m_state &= ~kCompiling;
+        ProcessFollowUp();
+        return;
+    }
+    if (!StartBatch(batch, "2")) {
+        Abandon();
+    }
+}
+
+// --- Make Library ---
+
+void CBuildPipeline::MakeLibrary()
+{
+    if (!m_workspace.IsOpen()) {
+        return;
+    }
+    auto job = std::make_shared<BuildJob>(SnapshotJob(m_workspace, m_settings, true));
+    m_ui.ClearBuild();
+    if (m_hooks.saveModifiedDocuments) {
+        m_hooks.saveModifiedDocuments();
+    }
+    m_state |= kMakingLibrary;
+    {
+        std::lock_guard lock(m_mutex);
+        m_job = job;
+    }
+    auto deleteObjects = [&](const std::vector<BuildSource>& sources) {
+        for (const BuildSource& s : sources) {
+            if (s.IsCompiled()) {
+                QFile::remove(job->ObjectOf(s));
+            }
+        }
+    };
+    auto words = [](const std::vector<BuildSource>& sources) {
+        QStringList list;
+        for (const BuildSource& s : sources) {
+            list << s.word;
+        }
+        return list;
+    };
+    QString text;
+    for (const BuildLibrary& library : job->libraries) {
+        if (FollowUpPending()) {
+            m_ui.MessageBox(kNext);
+        }
+        deleteObjects(library.sources);
+        text += BatchText::LibraryLines(
+            job->tools, {library.directory, library.name, words(library.sources), true});
+    }
+    if (job->libraryProject) {
+        if (!job->libraries.empty()) {
+            // The libraries' lines left the batch in the last library's directory.
+            text += "cd " + CommandLine::Quote(job->directory) + "\r\n";
+        }
+        deleteObjects(job->sources);
+        text += BatchText::LibraryLines(job->tools,
+                                        {job->directory, job->name, words(job->sources), false});
+    }
+    const QString batch = job->Path("libcomp.bat");
+    if (!WriteBatch(batch, text) || !StartBatch(batch, "5")) {
+        m_state &= ~kMakingLibrary;
+    }
+}
+
+// --- Clean ---
+
+void CBuildPipeline::Clean()
+{
+    if (!m_workspace.IsOpen()) {
+        return;
+    }
+    const BuildJob job = SnapshotJob(m_workspace, m_settings, false);
+    QStringList sources;
+    for (const BuildSource& s : job.sources) {
+        sources << s.path;
+    }
+    for (const QString& file : CleanProjectDirectory(job.directory, job.name, sources)) {
+        m_output.AppendToTab(QStringLiteral("Cannot delete %1\n").arg(file));
+    }
+}
+
+// --- diagnostics ---
+
+bool CBuildPipeline::OpenDiagnostic(const QString& line)
+{
+    if (!m_workspace.IsOpen()) {
+        return false;
+    }
+    const auto location = ParseDiagnosticLine(line, m_settings.m_CompilerStyle);
+    if (!location) {
+        return false;
+    }
+    const QString path = DiagnosticFilePath(m_workspace.Main().m_directory, location->file);
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (m_hooks.openAtLine) {
+        m_hooks.openAtLine(path, location->line - 1);
+    }
+    return true;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "build/BuildHooks.h"
+#include "build/BuildJob.h"
+#include "build/CBatchRunner.h"
+#include "build/CBuildOutput.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class CSettingsStore;
+class CWorkspace;
+class IUserInterface;
+
+// The build commands: Compile, Build, ReBuild All, Build && Run, Make Library and Clean. Each
+// writes comp.bat, link.bat or libcomp.bat into the project directory and runs it through the
+// batch runner; the end of each batch takes the step code at the head of the step queue ("2"
+// compile, "3" link, "5" library) and goes on through the follow-up queue ("FindMainSource",
+// "OnGo"). After a link the HEX file is rewritten in 16-byte records and the summary printed.
+// Objects and the HEX file are only rebuilt when a source or object is newer (Build), or always
+// (ReBuild All, Build && Run).
+//
+// Thread rules: the commands, the enabling rules and OpenDiagnostic on the user-interface
+// thread; the step handling after a batch on the runner's worker. The build works from a copy
+// of the workspace and settings taken when the command starts.
+class CBuildPipeline {
+public:
+    static inline const QString kBuildBanner = QStringLiteral("Build...");
+    static inline const QString kCompilingBanner = QStringLiteral("Compiling...");
+    static inline const QString kAssemblingBanner = QStringLiteral("Assembling...");
+    static inline const QString kSkipping =
+        QStringLiteral("Skipping ... %1 (no relevant changes detected)\n");
+    static inline const QString kSkippingLink =
+        QStringLiteral("Skipping ... Link (no relevant changes detected)\n");
+    static inline const QString kCannotLink = QStringLiteral("\nCannot Link ... cannot find %1\n");
+    static inline const QString kCannotFindAssembly =
+        QStringLiteral("\ncannot find %1\ncannot be compiled.");
+    static inline const QString kNotFoundMain = QStringLiteral("not found main source");
+    static inline const QString kAskStopDebugger =
+        QStringLiteral("This command will stop debugger.");
+    static inline const QString kNext = QStringLiteral("Next?");
+    static inline const QString kChildRunning =
+        QStringLiteral("Child process is running\nClose anyway");
+    static inline const QString kCannotWrite = QStringLiteral("Cannot write %1\n");
+    static inline const QString kFindMainSource = QStringLiteral("FindMainSource");
+    static inline const QString kOnGo = QStringLiteral("OnGo");
+
+    CBuildPipeline(CSettingsStore& settings, CWorkspace& workspace, IUserInterface& ui,
+                   std::atomic<int>& buildState);
+    ~CBuildPipeline();
+    CBuildPipeline(const CBuildPipeline&) = delete;
+    CBuildPipeline& operator=(const CBuildPipeline&) = delete;
+
+    void SetHooks(BuildHooks hooks) { m_hooks = std::move(hooks); }
+    // The clock of the backup folder names (local time); the system clock by default.
+    void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // --- enabling rules ---
+    bool CanCompile(const QString& activeDocument) const;
+    bool CanBuild() const;
+    bool CanBuildAndRun() const;
+    bool CanMakeLibrary() const;
+    bool CanClean() const;
+
+    // --- commands ---
+    // The active editor document's file (a trailing '*' modification mark is ignored).
+    void Compile(const QString& activeDocument);
+    void Build();
+    void ReBuildAll();
+    void BuildAndRun();
+    void MakeLibrary();
+    void Clean();
+
+    // A double click (or Enter) on a line of the BUILD tab: opens the file a diagnostic in it
+    // names at its line, through the openAtLine hook. False when the line names no file.
+    bool OpenDiagnostic(const QString& line);
+
+    // Closing the application: true when no batch runs or the user agrees to close anyway.
+    bool ConfirmClose();
+
+    bool IsRunning() const { return m_runner.IsRunning(); }
+    bool FollowUpPending() const;
+    // The outcome of the last build that ended (true: OK); nothing before the first.
+    std::optional<bool> LastBuildResult() const;
+    CBuildOutput& Output() { return m_output; }
+
+private:
+    enum class Kind { Build, ReBuildAll, BuildAndRun };
+
+    void StartBuild(Kind kind);
+    bool StopDebuggerFirst(Kind kind);
+    void OnRetryTimer(Kind kind);
+    bool WriteBatch(const QString& path, const QString& text);
+    bool StartBatch(const QString& path, const QString& step);
+    std::shared_ptr<const BuildJob> Job() const;
+
+    // Step handling (runner's worker, or the user-interface thread when nothing ran).
+    void OnBatchEnded(const QString& path);
+    void ProcessFollowUp();
+    void RunFindMainSource();
+    void RunLinkStep(int mainIndex);
+    void AfterLink();
+    void ProduceSummary(const BuildJob& job);
+    void Go();
+    // A build that cannot go on: state idle, follow-up queue empty, build error reported.
+    void Abandon();
+    void ReportResult(bool ok);
+
+    CSettingsStore& m_settings;
+    CWorkspace& m_workspace;
+    IUserInterface& m_ui;
+    std::atomic<int>& m_state;
+    BuildHooks m_hooks;
+    std::function<QDateTime()> m_clock;
+    CBuildOutput m_output;
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const BuildJob> m_job;
+    std::deque<QString> m_followUp;
+    std::deque<QString> m_steps;
+    std::optional<bool> m_lastResult;
+
+    // Last: its worker calls back into the members above until it is destroyed.
+    CBatchRunner m_runner;
+};

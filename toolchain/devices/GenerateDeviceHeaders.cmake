@@ -1,0 +1,51 @@
+# Writes one C header per device option into OUTPUT_DIR from the SFR table TABLE:
+#   cmake -DTABLE=sfr_table.txt -DOUTPUT_DIR=<root>/include_new -P GenerateDeviceHeaders.cmake
+# Each header declares the device's SFRs for the New-style compiler and, for the standard
+# bit-addressable registers the device has, their bits.
+
+# Bits from bit 0 up, "-" for an unnamed bit.
+set(BITS_TCON  IT0 IE0 IT1 IE1 TR0 TF0 TR1 TF1)
+set(BITS_IE    EX0 ET0 EX1 ET1 ES ET2 - EA)
+set(BITS_IP    PX0 PT0 PX1 PT1 PS PT2 - -)
+set(BITS_SCON  RI TI RB8 TB8 REN SM2 SM1 SM0)
+set(BITS_PSW   P F1 OV RS0 RS1 F0 AC CY)
+set(BITS_T2CON CP_RL2 C_T2 TR2 EXEN2 TCLK RCLK EXF2 TF2)
+foreach(port 0 1 2 3)
+  set(BITS_P${port})
+  foreach(bit RANGE 7)
+    list(APPEND BITS_P${port} P${port}_${bit})
+  endforeach()
+endforeach()
+
+file(STRINGS "${TABLE}" lines REGEX "^[A-Z0-9]")
+file(MAKE_DIRECTORY "${OUTPUT_DIR}")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(POP_FRONT fields device)
+  set(sfrs "")
+  set(bits "")
+  list(LENGTH fields count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET fields ${i} name)
+    list(GET fields ${j} address)
+    string(APPEND sfrs "__sfr __at (0x${address}) ${name};\n")
+    if(DEFINED BITS_${name})
+      set(bit 0)
+      foreach(bitname IN LISTS BITS_${name})
+        if(NOT bitname STREQUAL "-")
+          math(EXPR bitaddress "0x${address} + ${bit}" OUTPUT_FORMAT HEXADECIMAL)
+          string(APPEND bits "__sbit __at (${bitaddress}) ${bitname};\n")
+        endif()
+        math(EXPR bit "${bit} + 1")
+      endforeach()
+    endif()
+  endforeach()
+  set(guard "KORVAN_${device}_H")
+  file(WRITE "${OUTPUT_DIR}/${device}.h.new"
+    "/* Special function registers of the ${device}, generated from the device table. */\n"
+    "#ifndef ${guard}\n#define ${guard}\n\n${sfrs}\n${bits}\n#endif\n")
+  file(COPY_FILE "${OUTPUT_DIR}/${device}.h.new" "${OUTPUT_DIR}/${device}.h" ONLY_IF_DIFFERENT)
+  file(REMOVE "${OUTPUT_DIR}/${device}.h.new")
+endforeach()
