@@ -22,6 +22,8 @@ CSimulatedWriter::CSimulatedWriter(const COptions& options)
     config.faults = options.faults;
     config.seed = options.seed;
     m_server = std::make_unique<Sim::CSerialServer>(config, std::move(m_line.Master()));
+    // Lets the client read the reply before a deliberate disconnect, as rariro-sim does.
+    m_server->SetUnreadProbe([this] { return m_line.UnreadByClient(); });
 }
 
 CSimulatedWriter::~CSimulatedWriter()
