@@ -1,0 +1,53 @@
+#pragma once
+
+#include "hex/IntelHex.h"
+
+#include <QString>
+
+#include <memory>
+
+struct CIspDeviceProfile;
+
+// The flash writer's image: 64 KiB indexed by target address, the highest address of the last
+// file load (the end address), and what was loaded. Lives on the user-interface thread; an
+// operation works on a copy.
+class CImageBuffer {
+public:
+    struct CRange {
+        int start = 0;
+        int length = 0;
+    };
+
+    CImageBuffer();
+    CImageBuffer(const CImageBuffer& other);
+    CImageBuffer& operator=(const CImageBuffer& other);
+
+    ProgramImage& Image() { return *m_image; }
+    const ProgramImage& Image() const { return *m_image; }
+    int EndAddress() const { return m_endAddress; }
+    bool FileLoaded() const { return m_fileLoaded; }
+    qint64 FileLength() const { return m_fileLength; }
+    const QString& Path() const { return m_path; }
+
+    // Every byte 0xFF, end address 0, nothing loaded, no path.
+    void Reset();
+
+    // Loads a program file for the device and memory mode: a text dump when the extension is
+    // "bin" or "rom" (without regard to case), else Intel HEX (which starts from a reset image;
+    // a dump is laid over what the image holds). Returns the message to show, empty on
+    // success. Any failure resets the image, so nothing half-loaded can be written.
+    QString Open(const QString& path, const CIspDeviceProfile& profile, bool eepromMode);
+
+    // What the hex view shows: code and EEPROM from 0 in code mode, the EEPROM in EEPROM mode.
+    static CRange Shown(const CIspDeviceProfile& profile, bool eepromMode);
+
+private:
+    QString OpenHex(const QString& path, const CIspDeviceProfile& profile, bool eepromMode);
+    QString OpenTextDump(const QString& path, const CIspDeviceProfile& profile, bool eepromMode);
+
+    std::unique_ptr<ProgramImage> m_image;
+    int m_endAddress = 0;
+    bool m_fileLoaded = false;
+    qint64 m_fileLength = 0;
+    QString m_path;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "isp/CFlashState.h"
+#include "isp/CIspSerialPort.h"
+#include "isp/FlashThread.h"
+#include "seam/CHeadlessUi.h"
+#include "writer/CImageBuffer.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CKelvasparConsole;
+
+// The command line's steps.
+enum class EWriterStep { Erase, Blank, Write, Verify, Read, Lock, Auto };
+QString StepName(EWriterStep step);
+
+// What every port does: the steps in order and what they work on.
+struct CPortPlan {
+    std::vector<EWriterStep> steps;
+    const CIspDeviceProfile* profile = nullptr;
+    bool eeprom = false;
+    int baud = 57600;
+    int lockLevel = 0;
+    CAutoSwitches switches;
+    CImageBuffer image;
+    QString readOut;
+};
+
+// One writer of the command line: its own channel, state and worker thread. Each step opens
+// the port, runs and closes it again; the first step that fails ends the run. Lines go to the
+// console, prefixed with the port's name when there are several.
+class CPortRun {
+public:
+    CPortRun(const CPortPlan& plan, const QString& port, const QString& prefix,
+             CKelvasparConsole& console);
+    ~CPortRun();
+    CPortRun(const CPortRun&) = delete;
+    CPortRun& operator=(const CPortRun&) = delete;
+
+    void Start();
+    void Join();
+    void RequestStop();
+    bool Done() const { return m_done.load(); }
+    bool Ok() const { return m_ok.load(); }
+
+    // The running step for the progress line.
+    struct CSnapshot {
+        QString step;
+        int progress = 0;
+        long long bytes = 0;
+        double seconds = 0;
+    };
+    CSnapshot Snapshot() const;
+    const QString& Port() const { return m_port; }
+
+private:
+    void Run();
+    bool RunStep(EWriterStep step);
+    bool Perform(EWriterStep step, const CFlashJob& job);
+    bool SaveRead(const ProgramImage& image);
+    QString Prefixed(const QString& text) const;
+
+    CPortPlan m_plan;
+    QString m_port;
+    QString m_prefix;
+    CKelvasparConsole& m_console;
+    CHeadlessUi m_ui;
+    CIspSerialPort m_serial;
+    CFlashState m_state;
+    FlashThread m_ops;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_ok{false};
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_stepMutex;
+    QString m_stepName;
+    std::chrono::steady_clock::time_point m_stepStart;
+};
+
+// Formats a step's closing line: "write ok, 61440 bytes in 5.71 s (10760 B/s)".
+QString StepLine(const QString& step, bool ok, long long bytes, double seconds);

@@ -1,0 +1,175 @@
+#include "writer/KelvasparCommandLine.h"
+
+#include "isp/IspDeviceProfile.h"
+#include "writer/CKelvasparConsole.h"
+#include "writer/CKelvasparProfile.h"
+#include "writer/CPortRun.h"
+#include "writer/KelvasparOptions.h"
+#include "writer/WriterLists.h"
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void OnSignal(int)
+{
+    g_interrupted = true;
+}
+
+// SIGINT and SIGTERM while the steps run; the previous handlers come back afterwards.
+class CInterruptGuard {
+public:
+    CInterruptGuard()
+    {
+        g_interrupted = false;
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~CInterruptGuard()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
+
+std::vector<EWriterStep> Steps(const CKelvasparOptions& o)
+{
+    if (o.autoRun) {
+        return {EWriterStep::Auto};
+    }
+    std::vector<EWriterStep> steps;
+    const std::pair<bool, EWriterStep> order[] = {
+        {o.erase, EWriterStep::Erase}, {o.blank, EWriterStep::Blank},
+        {o.write, EWriterStep::Write}, {o.verify, EWriterStep::Verify},
+        {o.read, EWriterStep::Read},   {o.lockLevel.has_value(), EWriterStep::Lock},
+    };
+    for (const auto& [wanted, step] : order) {
+        if (wanted) {
+            steps.push_back(step);
+        }
+    }
+    return steps;
+}
+
+QString Bar(const CPortRun::CSnapshot& s, bool wide)
+{
+    const long long rate = s.seconds > 0 ? static_cast<long long>(s.bytes / s.seconds) : 0;
+    const QString tail = QStringLiteral("%1%  %2 B/s").arg(s.progress / 10, 3).arg(rate);
+    if (!wide) {
+        return s.step + QStringLiteral(" ") + tail;
+    }
+    const int filled = s.progress * 30 / 1000;
+    return QStringLiteral("%1 [%2%3] %4")
+        .arg(s.step, -6)
+        .arg(QString(filled, u'#'))
+        .arg(QString(30 - filled, u'.'))
+        .arg(tail);
+}
+
+void DrawProgress(CKelvasparConsole& console, const std::vector<std::unique_ptr<CPortRun>>& runs)
+{
+    QStringList parts;
+    for (const auto& run : runs) {
+        const CPortRun::CSnapshot s = run->Snapshot();
+        if (s.step.isEmpty()) {
+            continue;
+        }
+        parts.append(runs.size() == 1 ? Bar(s, true)
+                                      : run->Port() + QStringLiteral(" ") + Bar(s, false));
+    }
+    console.Bar(parts.join(QStringLiteral(" | ")));
+}
+
+}  // namespace
+
+int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::FILE* err)
+{
+    CKelvasparConsole console(out, err, isatty(fileno(out)) != 0);
+    const CKelvasparParse parse = ParseKelvasparArguments(arguments);
+    switch (parse.result) {
+    case CKelvasparParse::EResult::Help:
+        std::fputs(KelvasparUsage().toLocal8Bit().constData(), out);
+        return 0;
+    case CKelvasparParse::EResult::BadUsage:
+        console.Error(QStringLiteral("kelvaspar: ") + parse.error);
+        [[fallthrough]];
+    case CKelvasparParse::EResult::NoOperation:
+        std::fputs(KelvasparUsage().toLocal8Bit().constData(), err);
+        return 2;
+    case CKelvasparParse::EResult::Run:
+        break;
+    }
+    const CKelvasparOptions& o = parse.options;
+    const CKelvasparSettings saved = CKelvasparProfile().Load();
+
+    CPortPlan plan;
+    plan.steps = Steps(o);
+    plan.profile = &IspDeviceProfile(o.deviceIndex.value_or(saved.deviceBox));
+    plan.eeprom = o.eeprom;
+    if (plan.eeprom && plan.profile->eepromSize == 0) {
+        console.Error(QStringLiteral("kelvaspar: %1 has no EEPROM").arg(plan.profile->name));
+        std::fputs(KelvasparUsage().toLocal8Bit().constData(), err);
+        return 2;
+    }
+    plan.baud = o.baud.value_or(WriterLists::BaudRates().value(saved.baudRate).toInt());
+    plan.lockLevel = o.lockLevel.value_or(saved.lockBitLevel);
+    plan.switches = saved.switches;
+    plan.readOut = o.readOut;
+    if (!o.image.isEmpty()) {
+        const QString message = plan.image.Open(o.image, *plan.profile, plan.eeprom);
+        if (!message.isEmpty()) {
+            console.Error(QStringLiteral("kelvaspar: %1: %2").arg(o.image, message));
+            return 1;
+        }
+    }
+    const QStringList ports =
+        !o.ports.isEmpty() ? o.ports
+                           : QStringList{WriterLists::PortNames().value(saved.comPortBox, "COM1")};
+
+    CInterruptGuard interrupts;
+    std::vector<std::unique_ptr<CPortRun>> runs;
+    for (const QString& port : ports) {
+        runs.push_back(
+            std::make_unique<CPortRun>(plan, port, ports.size() > 1 ? port : QString(), console));
+    }
+    for (const auto& run : runs) {
+        run->Start();
+    }
+    bool stopping = false;
+    for (;;) {
+        const bool allDone =
+            std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r->Done(); });
+        if (allDone) {
+            break;
+        }
+        if (g_interrupted && !stopping) {
+            stopping = true;
+            for (const auto& run : runs) {
+                run->RequestStop();
+            }
+        }
+        DrawProgress(console, runs);
+        // A terminal's line is redrawn ten times a second; otherwise only the end is awaited.
+        std::this_thread::sleep_for(std::chrono::milliseconds(console.Terminal() ? 100 : 5));
+    }
+    console.Bar({});
+    bool ok = true;
+    for (const auto& run : runs) {
+        run->Join();
+        ok = ok && run->Ok();
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of `kelvaspar` with operation options. Steps always run in the order
+// erase, blank check, write, verify, read, lock, whatever their order on the line.
+struct CKelvasparOptions {
+    QStringList ports;  // "COMn" or device paths; one for --port
+    std::optional<int> baud;
+    std::optional<int> deviceIndex;
+    bool eeprom = false;
+    bool erase = false;
+    bool blank = false;
+    bool write = false;
+    bool verify = false;  // asked for itself, or after a write without --no-verify
+    bool read = false;
+    QString readOut;
+    std::optional<int> lockLevel;
+    bool autoRun = false;
+    QString image;
+
+    bool AnyOperation() const
+    {
+        return erase || blank || write || verify || read || lockLevel || autoRun;
+    }
+};
+
+struct CKelvasparParse {
+    enum class EResult { Run, Help, NoOperation, BadUsage };
+    EResult result = EResult::BadUsage;
+    QString error;  // for BadUsage
+    CKelvasparOptions options;
+};
+
+// Arguments without the program name.
+CKelvasparParse ParseKelvasparArguments(const QStringList& arguments);
+QString KelvasparUsage();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct CIspDeviceProfile;
+
+// The fixed lists of the flash writer's dialog and setting pages.
+namespace WriterLists {
+
+// "COM1" to "COM5".
+QStringList PortNames();
+// "9600" to "115200".
+QStringList BaudRates();
+// "ZENVA1.1" to "ORDA1.0", in wire-index order.
+QStringList DeviceNames();
+// The user-define page's predefined commands; the first is selected when the page opens.
+QStringList UserDefineCommands();
+// The text that starts Mask read instead of being sent.
+inline const QString kReadMask = QStringLiteral("+$read_mask");
+// "level 0" to "level 6" and the lock bit page's static texts.
+QStringList LockLevelNames();
+QStringList LockLevelTexts();
+// The information-block rows the setting dialog opens with.
+QString InfoRow0000Default(const CIspDeviceProfile& profile);
+QString InfoRow0008Default(const CIspDeviceProfile& profile);
+
+// The device a port name stands for: "COMn" through the `Ports` section of option.ini in the
+// system directory, else /dev/ttyS<n-1>; any other text is a device path already.
+QString DevicePathForPort(const QString& port);
+// The n of "COMn", 0 for a device path.
+int PortNumberOf(const QString& port);
+
+}  // namespace WriterLists
