@@ -2,7 +2,7 @@
 
 namespace IspTest {
 
-SerialOpenStatus CRecordingSerialDevice::Open(const QString& path,
+SerialOpenResult CRecordingSerialDevice::Open(const QString& path,
                                               const SerialLineSettings& settings)
 {
     {

@@ -12,7 +12,7 @@ namespace IspTest {
 // The termios device, keeping every write call's bytes so a test can read what went on the wire.
 class CRecordingSerialDevice : public ISerialDevice {
 public:
-    SerialOpenStatus Open(const QString& path, const SerialLineSettings& settings) override;
+    SerialOpenResult Open(const QString& path, const SerialLineSettings& settings) override;
     void Close() override { m_device.Close(); }
     bool IsOpen() const override { return m_device.IsOpen(); }
     std::size_t BytesWaiting() override { return m_device.BytesWaiting(); }
