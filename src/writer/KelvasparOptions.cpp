@@ -44,7 +44,7 @@ QString KelvasparUsage()
     return QStringLiteral(
         "usage: kelvaspar [options] [IMAGE]\n"
         "Programs chips through the Rariro52 writer; IMAGE is an Intel HEX file or a text dump\n"
-        "(.bin, .rom). Without an operation option the dialog opens.\n"
+        "(.bin, .rom). At least one operation option is needed until the dialog lands.\n"
         "\n"
         "  --port P           the writer's port: COM1 to COM5 or a device path\n"
         "  --ports P1,P2,...  several writers at once, one worker each; their lines start with\n"
