@@ -115,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                  LibraryLines(Tools(3), {"D:/w/lib/", "m", {"a.c"}, true}),
                  "D:\r\ncd D:/w/lib/\r\n/keil/bin/c51 a.c ROM(LARGE) DEBUG\r\n"
                  "/keil/bin/ar cr Libm.a a.rel\r\n/keil/bin/ranlib Libm.a\r\n"},
+        TextCase{"LibraryObjectDropsOnlyTheLastExtension",
+                 LibraryLines(Tools(2), {"/w/", "own", {"crc.v2.c"}, false}),
+                 "/k/bin/new/rozod -c -G DO80Z520 crc.v2.c\r\n"
+                 "/k/bin/new/ar cr Libown.a crc.v2.rel\r\n/k/bin/new/ranlib Libown.a\r\n"},
         TextCase{"MainLibraryProjectHasNoCd",
                  LibraryLines(Tools(2), {"/w/", "own", {"a.c"}, false}),
                  "/k/bin/new/rozod -c -G DO80Z520 a.c\r\n/k/bin/new/ar cr Libown.a a.rel\r\n"

@@ -10,15 +10,6 @@ namespace BatchText {
 
 namespace {
 
-// The source's text up to its file name's first '.', plus an extension.
-QString WithObjectName(const QString& source, const QString& extension)
-{
-    const QString dir = Host::DirectoryOf(source);
-    const QString name = Host::FileNameOf(source);
-    const qsizetype dot = name.indexOf(u'.');
-    return dir + (dot < 0 ? name : name.left(dot)) + extension;
-}
-
 // The source without its extension (B).
 QString WithoutExtension(const QString& source)
 {
@@ -153,7 +144,9 @@ QString LibraryLines(const BuildTools& t, const LibraryBatch& library)
             continue;
         }
         text += step;
-        objects += " " + Quote(WithObjectName(source, ".rel"));
+        // The compiler names an object after the source without its last extension
+        // ("crc.v2.c" makes "crc.v2.rel"), so the archive lists it that way too.
+        objects += " " + Quote(WithoutExtension(source) + ".rel");
     }
     const QString tools = DirectoryWithSeparator(t.assembler);
     const QString archive = Quote("Lib" + library.name + ".a");
