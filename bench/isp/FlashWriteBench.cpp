@@ -8,7 +8,7 @@
 // Results: flash_write_wire_ratio (60 KiB in 240-byte frames to ZENVA2.0), the same for 32-byte
 // frames (7 KiB to ZENVA2.1), and gang_speedup: four writers with --ports against one port, as
 // four times the one-port time over the four-port time (both the whole program's run).
-#include "SimulatorProcess.h"
+#include "support/link/SimulatorProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,20 +9,15 @@
 // the ratio of that paced simulator run.
 // --peer PATH  measure only a port served by someone else.
 // --baud N     the line rate of the wire time and of the paced far sides (default 57600).
-#include "LinkStandIns.h"
-#include "ScriptedEmulator.h"
-#include "SimulatorProcess.h"
 #include "host/CSerialDevice.h"
-#include "link/CCommandSequencer.h"
-#include "link/CEmulatorProtocol.h"
-#include "link/CSerialChannel.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
-#include "seam/CHeadlessUi.h"
-#include "settings/CSettingsStore.h"
+#include "support/link/LinkStack.h"
+#include "support/link/LinkStandIns.h"
+#include "support/link/ScriptedEmulator.h"
+#include "support/link/SimulatorProcess.h"
 
 #include <QCoreApplication>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -135,21 +130,29 @@ struct Measurement {
     bool ok = false;
 };
 
+// Runs the user-interface thread's event loop, as the application does, until the finish line
+// is reached or the worker ends: the windows' calls are handed over to it. The finish time is
+// taken on the worker, so how soon the loop notices does not count.
+void ServeUserInterface(const CFinishLine& finish, const CCommandSequencer& sequencer)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (finish.m_done || !sequencer.WorkerRunning()) {
+            loop.quit();
+        }
+    });
+    check.start(20);
+    loop.exec();
+}
+
 Measurement RunRoundTrips(const Options& o, const QString& port)
 {
-    CHeadlessUi ui;
-    ui.SetOutputSink({});
-    ui.SetErrorSink({});
-    CSettingsStore settings;
-    settings.m_COM = port;
-    settings.m_BAUDRATE = QString::number(o.baud);
     CCountingDevice device;
-    CTrafficLog log(ui);
-    CSerialChannel channel(ui, device);
-    std::atomic<int> buildState{0};
-    CTargetLink link(channel, settings, ui, log, buildState);
-    CEmulatorProtocol protocol(link, settings, ui);
-    CCommandSequencer sequencer(link, protocol);
+    LinkTest::CLinkStack stack(device);
+    stack.settings.m_COM = port;
+    stack.settings.m_BAUDRATE = QString::number(o.baud);
+    CCommandSequencer& sequencer = stack.sequencer;
 
     CFinishLine finish;
     finish.m_target = o.commands;
@@ -167,19 +170,17 @@ Measurement RunRoundTrips(const Options& o, const QString& port)
     sequencer.SetViews(views);
 
     Measurement m;
-    if (!link.OpenPortFromSettings()) {
+    if (!stack.link.OpenPortFromSettings()) {
         return m;
     }
+    stack.TakeSessionSettings();
     static const char* const kCycle[] = {"Sfr", "pc", "Regi", "Display counter"};
     for (int i = 0; i < o.commands; ++i) {
         sequencer.QueueCommand(QString::fromLatin1(kCycle[i % 4]));
     }
     const auto start = std::chrono::steady_clock::now();
     sequencer.StartWorker();
-    while (!finish.m_done && sequencer.WorkerRunning()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
+    ServeUserInterface(finish, sequencer);
     sequencer.RequestStop();
     sequencer.WaitForWorker();
     if (!finish.m_done) {

@@ -4,16 +4,10 @@
 // Input: one byte of set-up (variant, build state), then repeatedly: a byte choosing the
 // current command, a burst length byte, and the burst.
 #include "link/CByteQueue.h"
-#include "link/CCommandSequencer.h"
-#include "link/CEmulatorProtocol.h"
-#include "link/CMemorySerialDevice.h"
 #include "link/CReplyAssembler.h"
-#include "link/CSerialChannel.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
 #include "link/ISessionHooks.h"
-#include "seam/CHeadlessUi.h"
-#include "settings/CSettingsStore.h"
+#include "support/link/CMemorySerialDevice.h"
+#include "support/link/LinkStack.h"
 
 #include <QCoreApplication>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -88,26 +82,17 @@ private:
 struct Rig {
     Rig()
     {
-        ui.SetOutputSink({});
-        ui.SetErrorSink({});
         LinkViews v;
         v.registers = &views;
         v.watches = &views;
         v.memory = &views;
         v.programCounter = &views;
         v.session = &views;
-        sequencer.SetViews(v);
+        stack.sequencer.SetViews(v);
     }
-    CHeadlessUi ui;
-    CSettingsStore settings;
-    CMemorySerialDevice pipe;
-    CTrafficLog log{ui};
-    CSerialChannel channel{ui, pipe};
-    std::atomic<int> buildState{0};
-    CTargetLink link{channel, settings, ui, log, buildState};
-    CEmulatorProtocol protocol{link, settings, ui};
-    CCommandSequencer sequencer{link, protocol};
     CCheckingViews views;
+    CMemorySerialDevice pipe;
+    LinkTest::CLinkStack stack{pipe};
 };
 
 Rig* g_rig = nullptr;
@@ -127,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t setup = in.ConsumeIntegral<std::uint8_t>();
     const auto variant = (setup & 1) != 0 ? CReplyAssembler::Variant::FlashWriter
                                           : CReplyAssembler::Variant::Debugger;
-    g_rig->buildState = kBuildStates[(setup >> 1) & 7];
+    g_rig->stack.buildState.Set(kBuildStates[(setup >> 1) & 7]);
     CReplyAssembler assembler(variant);
     CByteQueue queue;
 
@@ -150,13 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         Check(static_cast<std::size_t>(r.reply->size()) <= assembler.Limit());
-        g_rig->sequencer.SetCurrentCommand(
+        g_rig->stack.sequencer.SetCurrentCommand(
             QString::fromLatin1(kCommands[command % std::size(kCommands)]));
-        g_rig->sequencer.RouteReply(QString::fromLatin1(*r.reply));
-        Check(g_rig->sequencer.MemoryReadBuffer().size() <= 1024);
+        g_rig->stack.sequencer.RouteReply(QString::fromLatin1(*r.reply));
+        Check(g_rig->stack.sequencer.MemoryReadBuffer().size() <= 1024);
     }
     // Replies routed to the build output would pile up across inputs otherwise.
-    g_rig->ui.ClearBuild();
-    g_rig->sequencer.ResetAccumulatedReply();
+    g_rig->stack.ui.ClearBuild();
+    g_rig->stack.sequencer.ResetAccumulatedReply();
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "debuginfo/ILineAddressLookup.h"
 #include "debuginfo/LineEntry.h"
+#include "link/ILineAddressLookup.h"
 
 #include <QHash>
 #include <QString>

@@ -2,7 +2,9 @@
 
 #include <array>
 
-const QString kDefaultDeviceOption = QStringLiteral("-G DO80Z520");
+const QString kDo80z520DeviceOption = QStringLiteral("-G DO80Z520");
+const QString kVo80z510DeviceOption = QStringLiteral("-G VO80Z510");
+const QString kDefaultDeviceOption = kDo80z520DeviceOption;
 const QString kPalomixDeviceOption = QStringLiteral("-G PALOMIX10");
 
 std::span<const DeviceFamily> DeviceFamilies()
@@ -10,10 +12,10 @@ std::span<const DeviceFamily> DeviceFamilies()
     using enum DeviceKind;
     static const std::array<DeviceFamily, 9> kFamilies{{
         {"ZenVA1.0 Family",
-         "-G DO80Z520",
+         kDo80z520DeviceOption,
          {"HV87C520G0", "HV81C520G0", "DO80Z520G0", "HV87C520A0", "HV81C520A0", "DO80Z520A0"},
          Emulated},
-        {"ZenVA1.1 Family", "-G VO80Z510", {"HV87C510A0", "HV81C510A0"}, Emulated},
+        {"ZenVA1.1 Family", kVo80z510DeviceOption, {"HV87C510A0", "HV81C510A0"}, Emulated},
         {"ZenVA1.1 Family with Rariro52", "-G ZENVA11EVA", {"HV87C510A0", "HV81C510A0"}, SmallPage},
         {"ZenVA2.0 Family - G type",
          "-G VA80D590O",
@@ -62,6 +64,11 @@ bool IsKind(const QString& option, DeviceKind kind)
 bool IsFlashOnly(const QString& option)
 {
     return IsKind(option, DeviceKind::FlashOnly);
+}
+
+bool RunsFromEmulatorMemory(const QString& option)
+{
+    return option == kVo80z510DeviceOption;
 }
 
 bool IsSmallPage(const QString& option)

@@ -25,6 +25,10 @@ struct DeviceFamily {
 // The nine families, in dialog order.
 std::span<const DeviceFamily> DeviceFamilies();
 
+// The ZenVA1.0 ("-G DO80Z520") and ZenVA1.1 ("-G VO80Z510") options, which the debugger's
+// monitor images and emulator set-up are chosen by.
+extern const QString kDo80z520DeviceOption;
+extern const QString kVo80z510DeviceOption;
 // "-G DO80Z520": the option when neither workspace nor settings name a device.
 extern const QString kDefaultDeviceOption;
 // "-G PALOMIX10": known to the system but set only by the macro command SetDevice.
@@ -39,5 +43,7 @@ QString DeviceOptionOfName(const QString& name);
 
 // Flash-only devices program their flash instead of running under the emulator.
 bool IsFlashOnly(const QString& option);
+// Devices that always run from the emulator's ROM and RAM, whatever the settings say.
+bool RunsFromEmulatorMemory(const QString& option);
 // Small-page devices: 32-byte flash frames, at most 8 breakpoints, step over by single steps.
 bool IsSmallPage(const QString& option);

@@ -2,12 +2,13 @@
 
 #include "link/CSerialChannel.h"
 
-CIspSerialPort::CIspSerialPort(IUserInterface& ui)
-    : m_channel(std::make_unique<CSerialChannel>(ui, CSerialChannel::Variant::FlashWriter))
+// The flash writer's channel opens silently: the operation that opened it reports the failure.
+CIspSerialPort::CIspSerialPort(IUserInterface& /*ui*/)
+    : m_channel(std::make_unique<CSerialChannel>(CSerialChannel::Variant::FlashWriter))
 {}
 
-CIspSerialPort::CIspSerialPort(IUserInterface& ui, ISerialDevice& device)
-    : m_channel(std::make_unique<CSerialChannel>(ui, device, CSerialChannel::Variant::FlashWriter))
+CIspSerialPort::CIspSerialPort(IUserInterface& /*ui*/, ISerialDevice& device)
+    : m_channel(std::make_unique<CSerialChannel>(device, CSerialChannel::Variant::FlashWriter))
 {}
 
 CIspSerialPort::~CIspSerialPort()
@@ -36,7 +37,7 @@ bool CIspSerialPort::Open()
     if (m_open) {
         return true;
     }
-    m_open = m_channel->Open(m_path, m_baud, m_portNumber);
+    m_open = m_channel->Open(m_path, m_baud, m_portNumber).Ok();
     return m_open;
 }
 

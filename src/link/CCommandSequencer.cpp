@@ -1,39 +1,24 @@
 #include "link/CCommandSequencer.h"
 
-#include "link/CEmulatorProtocol.h"
 #include "link/CSerialChannel.h"
-#include "link/CTargetLink.h"
 #include "link/ISessionHooks.h"
-#include "link/LinkText.h"
+#include "link/NamedCommand.h"
 #include "seam/IUserInterface.h"
 
-namespace {
-
-const QString kProcessingEnding = QStringLiteral("ProcessingEnding");
-const QString kWatchPointerContinue = QStringLiteral("WatchPointerContinue");
-const QString kWatchArrayContinue = QStringLiteral("WatchArrayContinue");
-
-// "Name,first,rest": the text between the first two commas after the name, and the rest.
-std::pair<QString, QString> SplitArguments(const QString& arguments)
-{
-    const qsizetype comma = arguments.indexOf(u',');
-    if (comma < 0) {
-        return {arguments, QString()};
-    }
-    return {arguments.left(comma), arguments.mid(comma + 1)};
-}
-
-}  // namespace
-
-CCommandSequencer::CCommandSequencer(CTargetLink& link, CEmulatorProtocol& protocol)
+CCommandSequencer::CCommandSequencer(CTargetLink& link, CSerialChannel& channel,
+                                     CEmulatorProtocol& protocol, CTrafficLog& log,
+                                     IUserInterface& ui, CBuildState& buildState)
     : m_link(link),
-      m_protocol(protocol),
-      m_ui(link.Ui()),
-      m_log(link.TrafficLog()),
-      m_slot(link.Channel().ReplySlot())
+      m_channel(channel),
+      m_ui(ui),
+      m_log(log),
+      m_slot(channel.ReplySlot()),
+      m_buildState(buildState),
+      m_actions(*this, protocol, ui)
 {
-    m_ui.RegisterHandOver(kProcessingEnding, [this] { OnProcessingEnding(); });
-    m_ui.RegisterHandOver(QStringLiteral("SetExecuteLine"), [this] { OnSetExecuteLine(); });
+    m_ui.RegisterHandOver(CommandName::kProcessingEnding.toString(),
+                          [this] { OnProcessingEnding(); });
+    m_ui.RegisterHandOver(CommandName::kSetExecuteLine.toString(), [this] { OnSetExecuteLine(); });
     InstallTimerHandlers();
 }
 
@@ -41,8 +26,8 @@ CCommandSequencer::~CCommandSequencer()
 {
     RequestStop();
     WaitForWorker();
-    m_ui.RegisterHandOver(kProcessingEnding, {});
-    m_ui.RegisterHandOver(QStringLiteral("SetExecuteLine"), {});
+    m_ui.RegisterHandOver(CommandName::kProcessingEnding.toString(), {});
+    m_ui.RegisterHandOver(CommandName::kSetExecuteLine.toString(), {});
     m_ui.KillTimer(IUserInterface::TimerReply);
     m_ui.KillTimer(IUserInterface::TimerStopWatchdog);
     m_ui.SetTimerHandler(IUserInterface::TimerReply, {});
@@ -51,8 +36,13 @@ CCommandSequencer::~CCommandSequencer()
 
 void CCommandSequencer::SetViews(const LinkViews& views)
 {
-    m_views = views;
-    m_protocol.SetViews(views);
+    m_views = m_windows.Wrap(views);
+    m_actions.SetViews(m_views);
+}
+
+void CCommandSequencer::UseSettings(const SessionSettings& settings)
+{
+    m_actions.UseSettings(settings);
 }
 
 // ---- the queue ----
@@ -60,12 +50,12 @@ void CCommandSequencer::SetViews(const LinkViews& views)
 void CCommandSequencer::QueueCommand(const QString& text)
 {
     std::lock_guard lock(m_queueMutex);
-    if (text == kWatchPointerContinue || text == kWatchArrayContinue) {
+    if (text == CommandName::kWatchPointerContinue || text == CommandName::kWatchArrayContinue) {
         // A watch evaluation's continuation runs before anything else waiting.
         m_queue.prepend(text);
         return;
     }
-    if (text == kProcessingEnding && m_queue.contains(kProcessingEnding)) {
+    if (text == CommandName::kProcessingEnding && m_queue.contains(text)) {
         return;
     }
     m_queue.append(text);
@@ -120,7 +110,7 @@ void CCommandSequencer::QueueStopFollowUps()
     }
     m_queue.append(m_afterStopList);
     m_afterStopList.clear();
-    m_queue.append(QStringLiteral("pc"));
+    m_queue.append(CommandName::kPc.toString());
 }
 
 // ---- dispatching ----
@@ -136,6 +126,7 @@ void CCommandSequencer::DispatchNext()
 // in place of that one, and its reply would be routed as an unsolicited one.
 bool CCommandSequencer::Dispatch(std::optional<std::uint64_t> seen)
 {
+    using Then = NamedCommand::Then;
     for (;;) {
         QString text;
         {
@@ -150,7 +141,12 @@ bool CCommandSequencer::Dispatch(std::optional<std::uint64_t> seen)
                 seen = m_dispatchCount;
             }
         }
-        if (Perform(text) == Step::AwaitReply) {
+        const NamedCommand& command = NamedCommand::Find(text);
+        const bool sent =
+            command.perform != nullptr && (m_actions.*command.perform)(command.Split(text));
+        // Waiting for a reply that cannot come would only end the session in a time-out.
+        if (command.then != Then::DispatchNext &&
+            (command.then != Then::AwaitReplyIfSent || sent)) {
             return true;
         }
     }
@@ -175,118 +171,6 @@ void CCommandSequencer::ClearCurrentUnlessOtherSent(std::uint64_t seen)
     }
 }
 
-CCommandSequencer::Step CCommandSequencer::PerformWatch(const QString& text)
-{
-    using Kind = IWatchEvaluator::Kind;
-    using Pass = IWatchEvaluator::Pass;
-    IWatchEvaluator* watches = m_views.watches;
-    Pass pass = Pass::Failed;
-    if (text == kWatchPointerContinue || text == kWatchArrayContinue) {
-        const Kind kind = text == kWatchPointerContinue ? Kind::Pointer : Kind::Array;
-        if (watches != nullptr) {
-            pass = watches->ContinueEvaluation(kind);
-        }
-    } else {
-        const bool pointer = text.startsWith(u"WatchPointer");
-        SetCurrentCommand(pointer ? kWatchPointerContinue : kWatchArrayContinue);
-        const QString expression = text.mid(pointer ? 12 : 10).trimmed();
-        if (watches != nullptr) {
-            pass = watches->StartEvaluation(pointer ? Kind::Pointer : Kind::Array, expression);
-        }
-    }
-    return pass == Pass::Waiting ? Step::AwaitReply : Step::NextNow;
-}
-
-// Commands that send nothing (local ones, a breakpoint on a line range without code, an SFR
-// without an address, an unknown text) go straight on to the next: waiting for a reply that
-// cannot come would only end the session in a time-out. TC and TD without an image are the
-// exception the session relies on: their missing reply ends it.
-CCommandSequencer::Step CCommandSequencer::Perform(const QString& text)
-{
-    using S = Step;
-    CEmulatorProtocol& p = m_protocol;
-    if (text.isEmpty()) {
-        return S::AwaitReply;  // nothing outstanding: the worker waits without a time-out
-    }
-    if (text == u"Disassemble") {
-        if (m_views.disassembly != nullptr) {
-            m_views.disassembly->RefreshAroundProgramCounter();
-        }
-        return S::NextNow;
-    }
-    if (text.startsWith(u"WatchPointer") || text.startsWith(u"WatchArray")) {
-        return PerformWatch(text);
-    }
-    if (text == kProcessingEnding) {
-        m_ui.HandOver(IUserInterface::HandOverCommand, kProcessingEnding);
-        return S::AwaitReply;
-    }
-    if (text == u"Stop") {
-        m_ui.ArmTimer(IUserInterface::TimerStopWatchdog, kStopWatchdogMs);
-        p.Stop();
-        return S::AwaitReply;
-    }
-    if (text.startsWith(u"protocol")) {
-        p.Protocol(text);
-    } else if (text.startsWith(u"Display")) {
-        p.Display(text.mid(7).trimmed());
-    } else if (text.startsWith(u"Break")) {
-        return p.Break(text.mid(5).trimmed()) ? S::AwaitReply : S::NextNow;
-    } else if (text.startsWith(u"Clear")) {
-        return p.Clear(text.mid(5).trimmed()) ? S::AwaitReply : S::NextNow;
-    } else if (text.startsWith(u"SetValue,")) {
-        const auto [name, value] = SplitArguments(text.mid(9));
-        p.SetValue(name, value);
-    } else if (text.startsWith(u"SetRegi,")) {
-        const auto [name, value] = SplitArguments(text.mid(8));
-        return p.SetRegi(name, value) ? S::AwaitReply : S::NextNow;
-    } else if (text.startsWith(u"MemoryWrite,")) {
-        const auto [address, value] = SplitArguments(text.mid(12));
-        p.MemoryWrite(LinkText::ParseDecimal(address), LinkText::ParseDecimal(value));
-    } else if (text.startsWith(u"CrHwbreaki") || text.startsWith(u"CrHwbreakx")) {
-        p.HardwareBreak(false, text[9] == u'i' ? 'I' : 'X',
-                        LinkText::ParseDecimalOrHex(QStringView(text).mid(10)));
-    } else if (text.startsWith(u"Hwbreaki") || text.startsWith(u"Hwbreakx")) {
-        p.HardwareBreak(true, text[7] == u'i' ? 'I' : 'X',
-                        LinkText::ParseDecimalOrHex(QStringView(text).mid(8)));
-    } else if (text == u"pc") {
-        p.Pc();
-    } else if (text == u"TC") {
-        p.DownloadTarget();
-    } else if (text == u"TD") {
-        p.DownloadMonitor();
-    } else if (text == u"Sfr") {
-        p.Sfr();
-    } else if (text == u"Regi") {
-        p.Regi();
-    } else if (text == u"SetPll") {
-        p.SetPll();
-    } else if (text == u"SetRom") {
-        p.SetRom();
-    } else if (text == u"SetRam") {
-        p.SetRam();
-    } else if (text == u"SetClock") {
-        p.SetClock();
-    } else if (text == u"SetReset") {
-        p.SetReset();
-    } else if (text == u"ResetAndRun") {
-        p.ResetAndRun();
-    } else if (text == u"TestRST") {
-        p.TestRst();
-    } else if (text == u"Continue") {
-        p.Continue();
-    } else if (text == u"Test_r") {
-        p.TestR();
-    } else if (text == u"Quit") {
-        p.Quit();
-    } else if (text == u"Stepi") {
-        p.Stepi();
-    } else {
-        return S::NextNow;
-    }
-    return S::AwaitReply;
-}
-
 // ---- work handed over to the user-interface thread ----
 
 void CCommandSequencer::OnProcessingEnding()
@@ -303,9 +187,8 @@ void CCommandSequencer::OnProcessingEnding()
 
 void CCommandSequencer::OnSetExecuteLine()
 {
-    const QStringList queued = QueuedCommands();
-    const QString first = queued.value(0);
-    if (first != u"Test_r" && first != u"Quit" && m_views.session != nullptr) {
+    const QString first = QueuedCommands().value(0);
+    if (first != CommandName::kTestR && first != CommandName::kQuit && m_views.session != nullptr) {
         m_views.session->ShowExecuteLine();
     }
     DispatchNext();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "link/CCommandActions.h"
+#include "link/CUiThread.h"
+#include "link/CUiThreadViews.h"
 #include "link/ITargetViews.h"
 
 #include <QString>
@@ -11,22 +14,28 @@
 #include <optional>
 #include <thread>
 
+class CBuildState;
 class CEmulatorProtocol;
 class CReplySlot;
+class CSerialChannel;
 class CTargetLink;
 class CTrafficLog;
 class IUserInterface;
+struct SessionSettings;
 
 // Turns the debugger's requests into a strictly ordered conversation with the emulator: one
 // named command out, its reply back, then the next. Named commands are texts in one queue; a
-// dispatcher takes the next, makes it the current command and has the protocol send it or
-// performs it locally. During a session SequencerWorker dispatches, arms the reply time-out
+// dispatcher takes the next, makes it the current command and performs it as its row of
+// NamedCommand says. During a session SequencerWorker dispatches, arms the reply time-out
 // (timer 10), waits in the reply slot, routes the reply by the command it answers and repeats;
 // after a stop reply it queues the follow-ups itself. The user-interface thread also dispatches
 // (Go, Stop, edits); the worker still takes and routes the reply.
 //
-// One mutex guards the queue, the current command and the after-stop commands; it is held for
-// each text operation only, never across a send, a wait or a hand-over.
+// Threads: create it on the user-interface thread. The queue operations, DispatchNext and the
+// state queries may be called from any thread; one mutex guards the queue, the current command
+// and the after-stop commands, held for each text operation only, never across a send, a wait
+// or a hand-over. The windows are only ever called on the user-interface thread (the worker
+// hands its calls over); the worker reads the session's copy of the settings, never the store.
 class CCommandSequencer {
 public:
     static inline const QString kStarLine =
@@ -42,17 +51,21 @@ public:
         "The command of 'set pll' is not working.\nPlease check your hardware or cable!\r\n");
     static constexpr int kReplyTimeoutMs = 3000;
     static constexpr int kStopWatchdogMs = 2000;
-    static constexpr int kMemoryBlockBytes = 512;
+    static constexpr int kMemoryBlockBytes = CCommandActions::kMemoryBlockBytes;
 
-    // Registers the "ProcessingEnding" and "SetExecuteLine" hand-overs and the stop watchdog.
+    // Registers the "ProcessingEnding" and "SetExecuteLine" hand-overs and the two frame timers.
     // The destructor stops the worker: destroy the sequencer before what it talks to.
-    CCommandSequencer(CTargetLink& link, CEmulatorProtocol& protocol);
+    CCommandSequencer(CTargetLink& link, CSerialChannel& channel, CEmulatorProtocol& protocol,
+                      CTrafficLog& log, IUserInterface& ui, CBuildState& buildState);
     ~CCommandSequencer();
     CCommandSequencer(const CCommandSequencer&) = delete;
     CCommandSequencer& operator=(const CCommandSequencer&) = delete;
 
-    // The windows and hooks; also handed to the protocol.
+    // The windows and hooks (user-interface thread, while no worker runs).
     void SetViews(const LinkViews& views);
+    // The settings the session's commands use (user-interface thread): take them with
+    // SessionSettings::Take whenever the emulator set-up is queued.
+    void UseSettings(const SessionSettings& settings);
 
     // "WatchPointerContinue"/"WatchArrayContinue" go to the front of a non-empty queue; a second
     // "ProcessingEnding" is not added; everything else is appended.
@@ -86,10 +99,9 @@ public:
     QString AccumulatedReply() const;
     // A build step starts with an empty text.
     void ResetAccumulatedReply();
-    QString MemoryReadBuffer() const;
+    QString MemoryReadBuffer() const { return m_actions.MemoryReadBuffer(); }
 
 private:
-    enum class Step { AwaitReply, NextNow };
     enum class Taken { Routed, TimedOut };
 
     // DispatchNext; with `seen` (the worker's, after a reply) it takes nothing, and returns
@@ -98,14 +110,10 @@ private:
     bool OtherSentLocked(std::uint64_t seen) const;
     std::uint64_t DispatchCount() const;
     void ClearCurrentUnlessOtherSent(std::uint64_t seen);
-    Step Perform(const QString& text);
-    Step PerformWatch(const QString& text);
     void SequencerWorker();
-    bool ArmsReplyTimeout(const QString& current) const;
+    void EndSessionOnFailure(const QString& message, const QByteArray& reason);
     Taken TakeReply();
     void QueueStopFollowUps();
-    void RouteByCommand(const QString& command, const QString& reply);
-    void RouteMemoryRead(const QString& command, const QString& payload);
     void OnReplyTimeout();
     void OnStopWatchdog();
     void OnProcessingEnding();
@@ -113,11 +121,15 @@ private:
     void InstallTimerHandlers();
 
     CTargetLink& m_link;
-    CEmulatorProtocol& m_protocol;
+    CSerialChannel& m_channel;
     IUserInterface& m_ui;
     CTrafficLog& m_log;
     CReplySlot& m_slot;
-    LinkViews m_views;
+    CBuildState& m_buildState;
+    CUiThread m_uiThread;
+    CUiThreadViews m_windows{m_uiThread};
+    CCommandActions m_actions;
+    LinkViews m_views;  // as handed over: the windows are m_windows
 
     mutable std::mutex m_queueMutex;
     QStringList m_queue;
@@ -126,8 +138,7 @@ private:
     QString m_afterStopCommand;
     QStringList m_afterStopList;
 
-    mutable std::mutex m_routeMutex;  // the texts routing keeps (read by other threads)
-    QString m_memoryReadBuffer;
+    mutable std::mutex m_routeMutex;  // the accumulated reply (read by other threads)
     QString m_accumulatedReply;
 
     std::atomic<bool> m_stopRequested{false};

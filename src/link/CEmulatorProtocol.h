@@ -6,79 +6,70 @@
 #include <QByteArray>
 #include <QString>
 
-class CSettingsStore;
+#include <cstdint>
+#include <optional>
+
 class IFrameSink;
-class IUserInterface;
 
 // One encoder per emulator command. Frame grammar (PC to emulator):
 //   '+' '$' payload '#' checksum
 // payload: printable ASCII without '$' or '#', possibly empty; checksum: the payload bytes summed
 // modulo 256, two upper-case hexadecimal digits. Every frame starts with '+'; frames are never
 // repeated or negatively acknowledged (a lost frame ends in the sequencer's reply time-out).
-// Addresses go out as four hexadecimal digits (16 bits). Encoders send and return; replies are
-// the sequencer's business. Those that can decline to send return false and send nothing.
+// Addresses go out as four hexadecimal digits (16 bits).
+//
+// The encoders only encode: everything a payload depends on is an argument (the settings, the
+// windows' state, the line's address, the image's text), and they report nothing. They send
+// and return; replies are the sequencer's business. Any thread; one command at a time.
 class CEmulatorProtocol {
 public:
-    static inline const QString kDeviceVo80z510 = QStringLiteral("-G VO80Z510");
-
-    CEmulatorProtocol(IFrameSink& sink, CSettingsStore& settings, IUserInterface& ui);
-
-    void SetViews(const LinkViews& views) { m_views = views; }
-    // The session's HEX image (project directory + HEX file name), read by TC.
-    void SetTargetImagePath(const QString& path) { m_targetImagePath = path; }
-    QString TargetImagePath() const { return m_targetImagePath; }
+    explicit CEmulatorProtocol(IFrameSink& sink);
 
     static QByteArray Frame(const QByteArray& payload);
     void SendPayload(const QByteArray& payload);
 
     void Continue();     // c
     void Stepi();        // s
-    void Stop();         // k, ">Stop\n"
+    void Stop();         // k
     void Quit();         // k
-    void ResetAndRun();  // I, ">Start\n", status "RUN"
-    void TestR();        // r, ">Reset\n"
+    void ResetAndRun();  // I
+    void TestR();        // r
     void TestRst();      // RST
     void Sfr();          // g
     void Pc();           // pc
-    void Regi();         // mI,<8 x register bank>,0008
-    void SetPll();       // pS,<CLOCKFINAL>
-    void SetRom();       // hROM,00|03
-    void SetRam();       // hRAM,00|03
-    void SetClock();     // hCLK,00|01
-    void SetReset();     // hRST,00|01
+    // mI,<8 x register bank>,0008: the bank is bits 4..3 of the PSW.
+    void Regi(int psw);
+    // pS,<the PLL word>
+    void SetPll(const QString& clockFinal);
+    // hROM/hRAM,00 for the emulator's memory, else 03; hCLK/hRST,00 for the emulator's clock or
+    // reset, else 01.
+    void SetRom(bool emulator);
+    void SetRam(bool emulator);
+    void SetClock(bool emulator);
+    void SetReset(bool emulator);
 
-    // mI/mX,<address>,<size> of the variable; the empty frame when it cannot be located.
-    void Display(const QString& name);
+    // mI/mX,<address>,<size> of the variable; the empty frame when it has no place.
+    void Display(const std::optional<VariableLocation>& where);
     // MI/MX,<address>,<size>: and the value's bytes, least significant first (most significant
-    // first in the KEIL style); the value is decimal or, after "0X", hexadecimal.
-    void SetValue(const QString& name, const QString& valueText);
-    // MC/MI/MX,<address>,0001:<byte> in lower case, the space from the memory window.
-    void MemoryWrite(int address, int value);
-    // P<sfr>=<value>; false (nothing sent) for a name without an address.
-    bool SetRegi(const QString& name, const QString& valueText);
-    // Z0/z0,<address> of "path:line", or of the first later line with code; false (nothing sent)
-    // when no line from there to the end of the file has code.
-    bool Break(const QString& location);
-    bool Clear(const QString& location);
+    // first in the KEIL byte order); the empty frame when the variable has no place.
+    void SetValue(const std::optional<VariableLocation>& where, std::uint32_t value,
+                  bool mostSignificantFirst);
+    // MC/MI/MX,<address>,0001:<byte> in lower case, by the memory window's space; the empty
+    // frame for any other space.
+    void MemoryWrite(int space, int address, int value);
+    // P<sfr>=<value>
+    void SetRegi(int sfrAddress, std::uint32_t value);
+    // Z0 (set) or z0 (clear),<code address>
+    void Breakpoint(bool set, int address);
     // Z1I/Z1X (set) or z1I/z1X (clear),<address>; area is 'I' or 'X'.
     void HardwareBreak(bool set, char area, int address);
     // The raw payload of a "protocol" command: its third word, or its second without a third.
     void Protocol(const QString& commandText);
 
-    // TC from the session's HEX image; TD from the monitor image of the device. False (nothing
-    // sent) when the image cannot be read.
-    bool DownloadTarget();
-    bool DownloadMonitor();
-    void SendDownload(const QByteArray& hexText, DownloadStream::Kind kind);
+    // TC (target code) or TD (monitor) from Intel HEX text: the header and trailer as texts, the
+    // records' raw bytes one write each.
+    void Download(const QByteArray& hexText, DownloadStream::Kind kind);
 
 private:
-    bool SendBreakpoint(const QString& location, bool set);
-    int LineAddress(const QString& location) const;
-    void ForceEmulatorMemoryForVo80z510();
-
     IFrameSink& m_sink;
-    CSettingsStore& m_settings;
-    IUserInterface& m_ui;
-    LinkViews m_views;
-    QString m_targetImagePath;
 };

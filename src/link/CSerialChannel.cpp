@@ -2,8 +2,8 @@
 
 #include "host/CSerialDevice.h"
 #include "link/CTrafficLog.h"
-#include "seam/IUserInterface.h"
 
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
@@ -26,18 +26,17 @@ QByteArray CSerialChannel::OverflowNote(std::size_t droppedBytes)
            " bytes dropped>";
 }
 
-CSerialChannel::CSerialChannel(IUserInterface& ui, Variant variant)
-    : CSerialChannel(ui, std::make_unique<CSerialDevice>(), nullptr, variant)
+CSerialChannel::CSerialChannel(Variant variant)
+    : CSerialChannel(std::make_unique<CSerialDevice>(), nullptr, variant)
 {}
 
-CSerialChannel::CSerialChannel(IUserInterface& ui, ISerialDevice& device, Variant variant)
-    : CSerialChannel(ui, nullptr, &device, variant)
+CSerialChannel::CSerialChannel(ISerialDevice& device, Variant variant)
+    : CSerialChannel(nullptr, &device, variant)
 {}
 
-CSerialChannel::CSerialChannel(IUserInterface& ui, std::unique_ptr<ISerialDevice> own,
-                               ISerialDevice* device, Variant variant)
-    : m_ui(ui),
-      m_ownDevice(std::move(own)),
+CSerialChannel::CSerialChannel(std::unique_ptr<ISerialDevice> own, ISerialDevice* device,
+                               Variant variant)
+    : m_ownDevice(std::move(own)),
       m_device(device != nullptr ? *device : *m_ownDevice),
       m_variant(variant),
       m_assembler(AssemblerVariant(variant)),
@@ -56,14 +55,6 @@ QString CSerialChannel::PortName() const
     return m_portName;
 }
 
-bool CSerialChannel::Fail(const QString& message)
-{
-    if (m_variant == Variant::Debugger) {
-        m_ui.MessageBox(message);
-    }
-    return false;
-}
-
 void CSerialChannel::JoinReader()
 {
     if (!m_reader.joinable()) {
@@ -76,7 +67,7 @@ void CSerialChannel::JoinReader()
     }
 }
 
-bool CSerialChannel::Open(const QString& portName, int baud, int portNumber)
+PortOpenResult CSerialChannel::Open(const QString& portName, int baud, int portNumber)
 {
     if (m_running) {
         m_running = false;
@@ -97,15 +88,12 @@ bool CSerialChannel::Open(const QString& portName, int baud, int portNumber)
         settings.writeTimeoutPerByteMs = baud > 0 ? 19200 / baud : 0;
         settings.writeTimeoutConstantMs = 0;
     }
-    switch (m_device.Open(portName, settings)) {
-    case SerialOpenStatus::Ok:
-        break;
-    case SerialOpenStatus::EventFailed:
-        return Fail(kReadEventFail);
-    case SerialOpenStatus::OpenFailed:
-        return Fail(kCannotOpenPort);
-    case SerialOpenStatus::LineSettingsFailed:
-        return Fail(kSetComStateError);
+    errno = 0;
+    const SerialOpenStatus status = m_device.Open(portName, settings);
+    // The device leaves the errno of the call that failed.
+    const PortOpenResult opened = PortOpenResult::FromDevice(status, errno);
+    if (!opened.Ok()) {
+        return opened;
     }
 
     m_QueueRead.Clear();
@@ -114,11 +102,11 @@ bool CSerialChannel::Open(const QString& portName, int baud, int portNumber)
     m_running = true;
     try {
         m_reader = std::thread(&CSerialChannel::ThreadWatchComm, this);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
         Close();
-        return Fail(kCannotCreateThread);
+        return {PortOpenResult::Failure::ThreadFailed, e.code().value()};
     }
-    return true;
+    return {};
 }
 
 void CSerialChannel::Close()
@@ -167,11 +155,25 @@ void CSerialChannel::SetReplyNotification(std::function<void()> notify)
     m_notify = std::move(notify);
 }
 
+void CSerialChannel::SetFaultNotification(FaultNotification notify)
+{
+    std::lock_guard lock(m_notifyMutex);
+    m_faultNotify = std::move(notify);
+}
+
+void CSerialChannel::Notify(ReaderFault fault)
+{
+    std::lock_guard lock(m_notifyMutex);
+    if (m_faultNotify) {
+        m_faultNotify(fault);
+    }
+}
+
 void CSerialChannel::NoteLost()
 {
     CTrafficLog* log = m_log.load();
     if (!m_lostNoted.exchange(true) && log != nullptr) {
-        log->Write(kLostNote);
+        log->WriteFromReader(kLostNote);
     }
     m_slot.MarkLost();
 }
@@ -186,7 +188,7 @@ void CSerialChannel::ThreadWatchComm()
             break;
         }
         if (wait == SerialWait::Error) {
-            m_ui.MessageBox(kThreadError + PortName());
+            Notify(ReaderFault::WaitFailed);
             break;
         }
         if (wait == SerialWait::Lost || !DrainAndAssemble(buffer.data(), chunk)) {
@@ -208,7 +210,7 @@ bool CSerialChannel::DrainAndAssemble(std::uint8_t* buffer, std::size_t chunk)
         const SerialTransfer t = m_device.Read(buffer, std::min(chunk, m_QueueRead.FreeRoom()));
         for (std::size_t i = 0; i < t.count; ++i) {
             if (!m_QueueRead.Push(buffer[i])) {
-                m_ui.MessageBox(kQueueFull);
+                Notify(ReaderFault::QueueFull);
                 break;
             }
         }
@@ -233,7 +235,7 @@ void CSerialChannel::Assemble()
     }
     CTrafficLog* log = m_log.load();
     if (result.droppedBytes != 0 && log != nullptr) {
-        log->Write(OverflowNote(result.droppedBytes));
+        log->WriteFromReader(OverflowNote(result.droppedBytes));
     }
     if (result.reply) {
         Deliver(*result.reply);

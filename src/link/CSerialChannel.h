@@ -3,6 +3,7 @@
 #include "link/CByteQueue.h"
 #include "link/CReplyAssembler.h"
 #include "link/CReplySlot.h"
+#include "link/PortOpenResult.h"
 
 #include <QString>
 
@@ -15,26 +16,31 @@
 
 class CTrafficLog;
 class ISerialDevice;
-class IUserInterface;
 
 // The only path to the emulator: opens a port, runs one reader thread (ThreadWatchComm) that
 // drains the port into m_QueueRead and cuts the stream into replies, and hands each reply to one
 // consumer through the reply slot. Writes are synchronous. The channel knows nothing of commands.
 //
-// Two variants share the class. Debugger (the IDE): failures of Open are shown in message boxes,
-// DTR and RTS are raised, a write may take 1000 ms per byte plus 1000 ms, reads take up to 4096
-// bytes, replies of up to 1999 bytes are delivered once the slot is free. Flash writer: Open
-// fails silently, modem lines are left alone, the write time-out follows the rate, reads take up
-// to 2048 bytes, replies of up to 255 bytes are delivered at once, overwriting the slot, and the
-// reply notification is called for each.
+// The channel shows nothing itself: Open returns what failed and why, and a failure of the
+// reader is passed to the fault notification; the owner reports them to the user.
+//
+// Two variants share the class. Debugger (the IDE): DTR and RTS are raised, a write may take
+// 1000 ms per byte plus 1000 ms, reads take up to 4096 bytes, replies of up to 1999 bytes are
+// delivered once the slot is free. Flash writer: modem lines are left alone, the write time-out
+// follows the rate, reads take up to 2048 bytes, replies of up to 255 bytes are delivered at
+// once, overwriting the slot, and the reply notification is called for each.
 class CSerialChannel {
 public:
     enum class Variant { Debugger, FlashWriter };
 
-    static inline const QString kReadEventFail = QStringLiteral("Read Event fail!");
-    static inline const QString kCannotOpenPort = QStringLiteral("Cannot open port!");
-    static inline const QString kSetComStateError = QStringLiteral("set com state error!");
-    static inline const QString kCannotCreateThread = QStringLiteral("Cannot create port thread!");
+    // What went wrong on the reader thread.
+    enum class ReaderFault {
+        WaitFailed,  // the wait for input failed: the reader has ended
+        QueueFull,   // a read did not fit into m_QueueRead: its bytes were dropped
+    };
+    using FaultNotification = std::function<void(ReaderFault)>;
+
+    // The messages the owner shows for the reader's faults.
     static inline const QString kThreadError =
         QStringLiteral("Error while creating ThreadWatchComm, ");
     static inline const QString kQueueFull = QStringLiteral("m_QueueRead FULL!");
@@ -44,15 +50,16 @@ public:
     static QByteArray OverflowNote(std::size_t droppedBytes);
 
     // Uses a termios device of its own.
-    explicit CSerialChannel(IUserInterface& ui, Variant variant = Variant::Debugger);
+    explicit CSerialChannel(Variant variant = Variant::Debugger);
     // Uses the given device (which must outlive the channel).
-    CSerialChannel(IUserInterface& ui, ISerialDevice& device, Variant variant = Variant::Debugger);
+    explicit CSerialChannel(ISerialDevice& device, Variant variant = Variant::Debugger);
     ~CSerialChannel();
     CSerialChannel(const CSerialChannel&) = delete;
     CSerialChannel& operator=(const CSerialChannel&) = delete;
 
     // portName is a device path (COM names are mapped by the caller); portNumber is only stored.
-    bool Open(const QString& portName, int baud, int portNumber);
+    // A failure comes back with its kind and errno, and leaves nothing open.
+    PortOpenResult Open(const QString& portName, int baud, int portNumber);
     // Stops the reader and closes the port. Does not wait for the reader thread, which ends on
     // its own at once; the next Open or the destructor collects it.
     void Close();
@@ -76,20 +83,21 @@ public:
     // Flash writer: called on the reader thread after each delivered reply; the receiver posts
     // it on to its own thread.
     void SetReplyNotification(std::function<void()> notify);
+    // Called on the reader thread, under the channel's lock (so it is never called once it has
+    // been replaced): it must not block, and posts the report on to the thread that shows it.
+    void SetFaultNotification(FaultNotification notify);
 
 private:
-    CSerialChannel(IUserInterface& ui, std::unique_ptr<ISerialDevice> own, ISerialDevice* device,
-                   Variant variant);
+    CSerialChannel(std::unique_ptr<ISerialDevice> own, ISerialDevice* device, Variant variant);
     void ThreadWatchComm();
     // Reads everything waiting and assembles it; false when the device went away.
     bool DrainAndAssemble(std::uint8_t* buffer, std::size_t chunk);
     void Assemble();
     void Deliver(const QByteArray& reply);
     void NoteLost();
-    bool Fail(const QString& message);
+    void Notify(ReaderFault fault);
     void JoinReader();
 
-    IUserInterface& m_ui;
     std::unique_ptr<ISerialDevice> m_ownDevice;
     ISerialDevice& m_device;
     const Variant m_variant;
@@ -108,4 +116,5 @@ private:
     std::atomic<CTrafficLog*> m_log{nullptr};
     std::mutex m_notifyMutex;
     std::function<void()> m_notify;
+    FaultNotification m_faultNotify;
 };

@@ -1,14 +1,15 @@
 #include "link/CTargetLink.h"
 
+#include "build/BuildState.h"
+#include "host/NumberText.h"
 #include "link/CSerialChannel.h"
 #include "link/CTrafficLog.h"
 #include "link/ISessionHooks.h"
-#include "link/LinkText.h"
 #include "seam/IUserInterface.h"
 #include "settings/CSettingsStore.h"
 
 CTargetLink::CTargetLink(CSerialChannel& channel, CSettingsStore& settings, IUserInterface& ui,
-                         CTrafficLog& log, std::atomic<int>& buildState)
+                         CTrafficLog& log, CBuildState& buildState)
     : m_channel(channel),
       m_settings(settings),
       m_ui(ui),
@@ -16,6 +17,17 @@ CTargetLink::CTargetLink(CSerialChannel& channel, CSettingsStore& settings, IUse
       m_buildState(buildState)
 {
     m_channel.SetTrafficLog(&m_log);
+    m_channel.SetFaultNotification([this](CSerialChannel::ReaderFault fault) {
+        const QString text = fault == CSerialChannel::ReaderFault::WaitFailed
+                                 ? CSerialChannel::kThreadError + m_channel.PortName()
+                                 : CSerialChannel::kQueueFull;
+        m_uiThread.Post([this, text] { m_ui.MessageBox(text); });
+    });
+}
+
+CTargetLink::~CTargetLink()
+{
+    m_channel.SetFaultNotification({});
 }
 
 bool CTargetLink::OpenPortFromSettings()
@@ -24,14 +36,26 @@ bool CTargetLink::OpenPortFromSettings()
         return true;
     }
     const QString com = m_settings.m_COM;
-    const bool opened = m_channel.Open(m_settings.DevicePathForPort(com),
-                                       LinkText::ParseDecimal(m_settings.m_BAUDRATE),
-                                       CSettingsStore::PortNumberOf(com));
-    if (!opened) {
-        m_ui.MessageBox(kPortInitFailed);
+    const QString device = m_settings.DevicePathForPort(com);
+    m_log.ClearRing();
+    const PortOpenResult opened = m_channel.Open(
+        device, NumberText::ParseDecimal(m_settings.m_BAUDRATE), CSettingsStore::PortNumberOf(com));
+    if (!opened.Ok()) {
+        ReportOpenFailure(device, opened);
     }
-    m_portOpen = opened;
-    return opened;
+    m_portOpen = opened.Ok();
+    return opened.Ok();
+}
+
+void CTargetLink::ReportOpenFailure(const QString& portName, const PortOpenResult& result)
+{
+    const QString cause = result.Cause(portName);
+    m_ui.AppendDebug(cause + QStringLiteral("\r\n"));
+    const QByteArray note = "<Open failed: " + cause.toLocal8Bit() + ">";
+    m_log.Write(note);
+    m_log.WriteFailure("the port did not open");
+    m_ui.MessageBox(result.Message());
+    m_ui.MessageBox(kPortInitFailed);
 }
 
 void CTargetLink::SendText(const QByteArray& text)
@@ -56,7 +80,7 @@ void CTargetLink::WriteRawByte(std::uint8_t byte)
 void CTargetLink::ClosePort()
 {
     m_channel.Close();
-    m_buildState.fetch_and(~kRunAfterBuildBit);
+    m_buildState.Remove(CBuildState::RunAfterBuild);
     if (m_hooks != nullptr) {
         m_hooks->OnPortClosed();
     }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "link/CUiThread.h"
 #include "link/IFrameSink.h"
+#include "link/PortOpenResult.h"
 
 #include <QString>
 
 #include <atomic>
 
+class CBuildState;
 class CSerialChannel;
 class CSettingsStore;
 class CTrafficLog;
@@ -13,19 +16,27 @@ class ISessionHooks;
 class IUserInterface;
 
 // The application's side of the channel: the port-open flag, opening the port the settings
-// name, sending texts byte by byte, and closing the port at the end of a session.
+// name, sending texts byte by byte, closing the port at the end of a session, and telling the
+// user what went wrong with the port (the channel itself shows nothing).
+//
+// Threads: create it, and open the port, on the user-interface thread; SendText from the thread
+// that issues a command; ClosePort from the thread that ends the session. Faults of the serial
+// reader are reported on the user-interface thread, posted there by the reader.
 class CTargetLink : public IFrameSink {
 public:
     static inline const QString kPortInitFailed =
         QStringLiteral("The initialization of COM port was failed!!!");
-    static constexpr int kRunAfterBuildBit = 8;
 
     CTargetLink(CSerialChannel& channel, CSettingsStore& settings, IUserInterface& ui,
-                CTrafficLog& log, std::atomic<int>& buildState);
+                CTrafficLog& log, CBuildState& buildState);
+    ~CTargetLink() override;
+    CTargetLink(const CTargetLink&) = delete;
+    CTargetLink& operator=(const CTargetLink&) = delete;
 
     // True at once when the port is open. Otherwise opens the port of `COM` ("COMn" through the
-    // Ports mapping, or a device path) at `BAUDRATE`; a failure shows the channel's message and
-    // then "The initialization of COM port was failed!!!".
+    // Ports mapping, or a device path) at `BAUDRATE`. A failure is reported: its cause in the
+    // DEBUG tab and the traffic log, then the channel's message and "The initialization of COM
+    // port was failed!!!".
     bool OpenPortFromSettings();
     // The text goes to the traffic log, then, when the port is open, out one byte per write.
     // Nothing is sent, and nothing is reported, when the port is closed.
@@ -37,20 +48,18 @@ public:
     void ClosePort();
 
     bool PortOpen() const { return m_portOpen.load(); }
+    // Set on the user-interface thread while no session runs.
     void SetSessionHooks(ISessionHooks* hooks) { m_hooks = hooks; }
 
-    CSerialChannel& Channel() { return m_channel; }
-    CTrafficLog& TrafficLog() { return m_log; }
-    CSettingsStore& Settings() { return m_settings; }
-    IUserInterface& Ui() { return m_ui; }
-    std::atomic<int>& BuildState() { return m_buildState; }
-
 private:
+    void ReportOpenFailure(const QString& portName, const PortOpenResult& result);
+
     CSerialChannel& m_channel;
     CSettingsStore& m_settings;
     IUserInterface& m_ui;
     CTrafficLog& m_log;
-    std::atomic<int>& m_buildState;
+    CBuildState& m_buildState;
+    CUiThread m_uiThread;
     ISessionHooks* m_hooks = nullptr;
     std::atomic<bool> m_portOpen{false};
 };

@@ -9,28 +9,14 @@ namespace DownloadStream {
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Two hexadecimal characters at `at` as a byte.
 std::optional<std::uint8_t> ByteAt(const QByteArray& text, qsizetype at)
 {
     if (at + 2 > text.size()) {
         return std::nullopt;
     }
-    const int high = HexValue(text[at]);
-    const int low = HexValue(text[at + 1]);
+    const int high = LinkText::HexDigitValue(QLatin1Char(text[at]));
+    const int low = LinkText::HexDigitValue(QLatin1Char(text[at + 1]));
     if (high < 0 || low < 0) {
         return std::nullopt;
     }

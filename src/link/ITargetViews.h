@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <optional>
 
-// The debug windows and the watch evaluator as the command sequencer and the emulator protocol
-// see them. Their implementations belong to the debug-information views; a null pointer in
-// LinkViews stands for a window that is not there.
+// The debug windows and the watch evaluator as the command sequencer sees them. Their
+// implementations belong to the debug-information views; a null pointer in LinkViews stands for
+// a window that is not there.
+//
+// Threads: the windows are the user interface's. The sequencer calls every operation of
+// IDisassemblyRefresh, IWatchEvaluator, IMemoryWindow and IRegisterViews on the user-interface
+// thread: when its worker dispatches a command or routes a reply it hands the call over
+// (synchronously) and waits until it has run. An implementation therefore needs no lock against
+// the sequencer, and must not wait for the sequencer's worker.
 
 // Refills the disassembly window around the last program counter (command "Disassemble").
+// User-interface thread.
 class IDisassemblyRefresh {
 public:
     virtual ~IDisassemblyRefresh() = default;
@@ -24,6 +31,9 @@ struct VariableLocation {
     int area = 0;
 };
 
+// The symbol table's answer for "Display" and "SetValue". Called by whichever thread dispatches
+// the command (the sequencer worker or the user-interface thread): the symbols are loaded at
+// session start and only read while a session runs.
 class IVariableLocator {
 public:
     virtual ~IVariableLocator() = default;
@@ -31,7 +41,7 @@ public:
 };
 
 // The watch window's evaluator. A pass returns failed, done, or waiting for the reply to a read
-// it has sent.
+// it has sent. User-interface thread, every operation.
 class IWatchEvaluator {
 public:
     enum class Pass { Failed = 0, Done = 1, Waiting = 2 };
@@ -45,10 +55,11 @@ public:
     virtual Pass ContinueEvaluation(Kind kind) = 0;
     // A reply to the evaluation's read: appended to its replies, then a pass in reply mode.
     virtual void ResumeWithReply(Kind kind, const QString& reply) = 0;
-    // On the user-interface thread when a stop's refresh cycle ends.
+    // When a stop's refresh cycle ends ("ProcessingEnding").
     virtual void FinishRefresh() = 0;
 };
 
+// User-interface thread, every operation.
 class IMemoryWindow {
 public:
     enum Space { Code = 0, Internal = 1, External = 2 };
@@ -59,6 +70,7 @@ public:
     virtual void ReceiveBlock(const std::array<std::uint8_t, 512>& block) = 0;
 };
 
+// User-interface thread, every operation.
 class IRegisterViews {
 public:
     virtual ~IRegisterViews() = default;
@@ -76,7 +88,8 @@ class ILineAddressLookup;
 class IProgramCounterHandler;
 class ISessionHooks;
 
-// Everything outside the link that the sequencer and the protocol talk to.
+// Everything outside the link that the sequencer talks to. Set on the user-interface thread
+// while no worker runs.
 struct LinkViews {
     IDisassemblyRefresh* disassembly = nullptr;
     IWatchEvaluator* watches = nullptr;

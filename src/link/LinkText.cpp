@@ -1,20 +1,16 @@
 #include "link/LinkText.h"
 
+#include "host/NumberText.h"
+
 namespace LinkText {
 
-namespace {
-
-qsizetype SkipBlanks(QStringView text)
+int ParseDecimalOrHex(QStringView text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' ||
-                               text[i] == u'\n' || text[i] == u'\v' || text[i] == u'\f')) {
-        ++i;
+    if (text.trimmed().startsWith(u"0x")) {
+        return static_cast<int>(NumberText::ParseHex(text));
     }
-    return i;
+    return NumberText::ParseDecimal(text);
 }
-
-}  // namespace
 
 int HexDigitValue(QChar c)
 {
@@ -29,39 +25,6 @@ int HexDigitValue(QChar c)
         return u - u'A' + 10;
     }
     return -1;
-}
-
-int ParseDecimal(QStringView text)
-{
-    qsizetype i = SkipBlanks(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    std::uint32_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10u + static_cast<std::uint32_t>(text[i].unicode() - u'0');
-    }
-    return static_cast<int>(negative ? 0u - value : value);
-}
-
-std::uint32_t ParseHex(QStringView text)
-{
-    std::uint32_t value = 0;
-    for (qsizetype i = SkipBlanks(text); i < text.size() && HexDigitValue(text[i]) >= 0; ++i) {
-        value = (value << 4) | static_cast<std::uint32_t>(HexDigitValue(text[i]));
-    }
-    return value;
-}
-
-int ParseDecimalOrHex(QStringView text)
-{
-    const QStringView rest = text.mid(SkipBlanks(text));
-    if (rest.startsWith(u"0x")) {
-        return static_cast<int>(ParseHex(rest.mid(2)));
-    }
-    return ParseDecimal(rest);
 }
 
 QByteArray Hex(std::uint32_t value, int digits, bool upperCase)

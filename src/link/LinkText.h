@@ -1,19 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QChar>
 #include <QStringView>
 
 #include <cstdint>
 
-// Number reading and writing as the emulator commands use them.
+// The number texts of the emulator commands, beyond the shared readers of "host/NumberText.h".
 namespace LinkText {
 
-// The leading decimal number of a text, as the C library's atoi reads it: blanks, a sign, then
-// digits; 0 when there are none. Values wrap at 32 bits.
-int ParseDecimal(QStringView text);
-// The leading hexadecimal digits of a text (after blanks); 0 when there are none. Wraps at 32 bits.
-std::uint32_t ParseHex(QStringView text);
-// A number read as decimal, or as hexadecimal when the text starts with "0x" (after blanks).
+// Hexadecimal after "0x" (after blanks), else decimal: NumberText's readers, so C-library
+// semantics either way.
 int ParseDecimalOrHex(QStringView text);
 
 // The value of a hexadecimal digit, -1 for any other character.

@@ -1,19 +1,26 @@
-// Routing of replies by the command they answer.
+// Routing of replies: by the build state, then by the command they answer.
+#include "build/BuildState.h"
+#include "link/CCommandActions.h"
 #include "link/CCommandSequencer.h"
-
-#include "link/CTargetLink.h"
 #include "link/ISessionHooks.h"
 #include "link/LinkText.h"
+#include "link/NamedCommand.h"
 #include "seam/IUserInterface.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-// Build-state bits during which replies belong to the build output.
-constexpr int kBuildBusyBits = 1 | 2 | 4 | 16;
+// While a build step runs, replies are build output: during a compile alone only in the BUILD
+// tab, during the others also in the accumulated reply (the build log). Bit 1, which no build
+// step of this pipeline sets, counts as a step as well.
+constexpr int kBitOne = 1;
+constexpr int kStepBits =
+    kBitOne | CBuildState::Compiling | CBuildState::Linking | CBuildState::MakingLibrary;
 // A chunked memory read decodes at most 512 bytes from at most 1024 characters.
-constexpr qsizetype kMemoryReadCharacters = 2 * CCommandSequencer::kMemoryBlockBytes;
+constexpr qsizetype kMemoryReadCharacters = 2 * CCommandActions::kMemoryBlockBytes;
+// A reply routing remembers of its command.
+constexpr qsizetype kRememberedCommand = 100;
 
 // The payload: from the third character (after one '+' and the '$') up to the '#'.
 QString PayloadOf(const QString& reply)
@@ -22,10 +29,16 @@ QString PayloadOf(const QString& reply)
     return hash < 0 ? QString() : reply.mid(2, hash - 2);
 }
 
-// Hexadecimal byte pairs into a zero-filled block; decoding stops at the first bad pair.
-std::array<std::uint8_t, CCommandSequencer::kMemoryBlockBytes> DecodeBlock(const QString& hex)
+// A complete reply has its '#' three characters before its end.
+bool IsComplete(const QString& reply)
 {
-    std::array<std::uint8_t, CCommandSequencer::kMemoryBlockBytes> block{};
+    return reply.size() >= 3 && reply[reply.size() - 3] == u'#';
+}
+
+// Hexadecimal byte pairs into a zero-filled block; decoding stops at the first bad pair.
+std::array<std::uint8_t, CCommandActions::kMemoryBlockBytes> DecodeBlock(const QString& hex)
+{
+    std::array<std::uint8_t, CCommandActions::kMemoryBlockBytes> block{};
     const qsizetype pairs = std::min<qsizetype>(hex.size(), kMemoryReadCharacters) / 2;
     for (qsizetype i = 0; i < pairs; ++i) {
         const int high = LinkText::HexDigitValue(hex[2 * i]);
@@ -40,6 +53,8 @@ std::array<std::uint8_t, CCommandSequencer::kMemoryBlockBytes> DecodeBlock(const
 
 }  // namespace
 
+// ---- the sequencer: build output, or the answered command's receiver ----
+
 QString CCommandSequencer::AccumulatedReply() const
 {
     std::lock_guard lock(m_routeMutex);
@@ -52,20 +67,14 @@ void CCommandSequencer::ResetAccumulatedReply()
     m_accumulatedReply.clear();
 }
 
-QString CCommandSequencer::MemoryReadBuffer() const
-{
-    std::lock_guard lock(m_routeMutex);
-    return m_memoryReadBuffer;
-}
-
 void CCommandSequencer::RouteReply(const QString& reply)
 {
-    const int buildState = m_link.BuildState().load();
-    if (buildState == 1 || buildState == 2) {
+    const int buildState = m_buildState.Value();
+    if (buildState == kBitOne || buildState == CBuildState::Compiling) {
         m_ui.AppendBuild(reply);
         return;
     }
-    if ((buildState & kBuildBusyBits) != 0) {
+    if ((buildState & kStepBits) != 0) {
         {
             std::lock_guard lock(m_routeMutex);
             m_accumulatedReply += reply;
@@ -73,64 +82,86 @@ void CCommandSequencer::RouteReply(const QString& reply)
         m_ui.AppendBuild(reply);
         return;
     }
-    const QString command = CurrentCommand().left(100);
+    const QString command = CurrentCommand().left(kRememberedCommand);
     {
         std::lock_guard lock(m_routeMutex);
         m_accumulatedReply = reply;
     }
-    // A complete reply has its '#' three characters before its end; anything else is dropped
-    // and the command stays current.
-    if (reply.size() < 3 || reply[reply.size() - 3] != u'#') {
+    // An incomplete reply is dropped and the command stays current.
+    if (!IsComplete(reply)) {
         return;
     }
     SetCurrentCommand(QString());
-    RouteByCommand(command, reply);
+    const NamedCommand& answered = NamedCommand::Find(command);
+    if (answered.route != nullptr) {
+        (m_actions.*answered.route)(answered.Split(command), reply);
+    }
     std::lock_guard lock(m_routeMutex);
     m_accumulatedReply.clear();
 }
 
-void CCommandSequencer::RouteByCommand(const QString& command, const QString& reply)
+// ---- the receivers ----
+
+void CCommandActions::RouteProgramCounter(const CommandText&, const QString& reply)
 {
-    using Kind = IWatchEvaluator::Kind;
-    if (command == u"pc") {
-        if (m_views.programCounter != nullptr) {
-            m_views.programCounter->HandleProgramCounter(reply);
-        }
-    } else if (command == u"ResetAndRun" || command == u"Continue") {
-        if (reply.contains(u"OK") && m_views.session != nullptr) {
-            m_views.session->OnTargetRunning();
-        }
-    } else if (command == u"Sfr") {
-        if (m_views.registers != nullptr) {
-            m_views.registers->ReceiveSfrReply(reply);
-        }
-    } else if (command == u"Regi") {
-        if (m_views.registers != nullptr) {
-            m_views.registers->ReceiveRegisterReply(reply);
-        }
-    } else if (command.startsWith(u"Display")) {
-        if (m_views.watches != nullptr) {
-            m_views.watches->StoreValue(command.mid(7).trimmed(), PayloadOf(reply));
-        }
-    } else if (command.startsWith(u"protocol")) {
-        RouteMemoryRead(command, PayloadOf(reply));
-    } else if (command == u"WatchPointerContinue" || command == u"WatchArrayContinue") {
-        if (m_views.watches != nullptr) {
-            m_views.watches->ResumeWithReply(
-                command == u"WatchPointerContinue" ? Kind::Pointer : Kind::Array, reply);
-        }
+    if (m_views.programCounter != nullptr) {
+        m_views.programCounter->HandleProgramCounter(reply);
+    }
+}
+
+// Only the presence of "OK" matters: the target runs.
+void CCommandActions::RouteRunning(const CommandText&, const QString& reply)
+{
+    if (reply.contains(u"OK") && m_views.session != nullptr) {
+        m_views.session->OnTargetRunning();
+    }
+}
+
+void CCommandActions::RouteSfr(const CommandText&, const QString& reply)
+{
+    if (m_views.registers != nullptr) {
+        m_views.registers->ReceiveSfrReply(reply);
+    }
+}
+
+void CCommandActions::RouteRegisters(const CommandText&, const QString& reply)
+{
+    if (m_views.registers != nullptr) {
+        m_views.registers->ReceiveRegisterReply(reply);
+    }
+}
+
+void CCommandActions::RouteWatchValue(const CommandText& command, const QString& reply)
+{
+    if (m_views.watches != nullptr) {
+        m_views.watches->StoreValue(command.argument.trimmed(), PayloadOf(reply));
+    }
+}
+
+void CCommandActions::RoutePointerWatch(const CommandText&, const QString& reply)
+{
+    if (m_views.watches != nullptr) {
+        m_views.watches->ResumeWithReply(IWatchEvaluator::Kind::Pointer, reply);
+    }
+}
+
+void CCommandActions::RouteArrayWatch(const CommandText&, const QString& reply)
+{
+    if (m_views.watches != nullptr) {
+        m_views.watches->ResumeWithReply(IWatchEvaluator::Kind::Array, reply);
     }
 }
 
 // "protocol start|continue|finish <read>": the payloads of a chunked read are joined; finish
-// hands the decoded 512-byte block to the memory window.
-void CCommandSequencer::RouteMemoryRead(const QString& command, const QString& payload)
+// hands the decoded 512-byte block to the memory window. Other second words do nothing.
+void CCommandActions::RouteMemoryRead(const CommandText& command, const QString& reply)
 {
     static const QRegularExpression kSeparators(QStringLiteral("[ \r\n]+"));
-    const QString word = command.split(kSeparators, Qt::SkipEmptyParts).value(1);
+    const QString word = command.text.split(kSeparators, Qt::SkipEmptyParts).value(1);
+    const QString payload = PayloadOf(reply);
     QString finished;
     {
-        std::lock_guard lock(m_routeMutex);
+        std::lock_guard lock(m_mutex);
         if (word == u"start") {
             m_memoryReadBuffer = payload;
         } else if (word == u"continue" || word == u"finish") {

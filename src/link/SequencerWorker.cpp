@@ -1,14 +1,25 @@
 // The sequencer's worker thread, reply taking and its two frame timers.
 #include "link/CCommandSequencer.h"
 
+#include "build/BuildState.h"
 #include "link/CReplySlot.h"
 #include "link/CSerialChannel.h"
 #include "link/CTargetLink.h"
 #include "link/CTrafficLog.h"
+#include "link/NamedCommand.h"
 #include "seam/IUserInterface.h"
 
 #include <QCoreApplication>
 #include <QThread>
+
+namespace {
+
+bool EndsOnReply(const QString& command)
+{
+    return NamedCommand::Find(command).then == NamedCommand::Then::EndOnReply;
+}
+
+}  // namespace
 
 void CCommandSequencer::InstallTimerHandlers()
 {
@@ -45,8 +56,7 @@ void CCommandSequencer::WaitForWorker()
         m_worker.detach();
         return;
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != nullptr && QThread::currentThread() == app->thread()) {
+    if (m_uiThread.IsCurrent()) {
         while (m_workerRunning) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::usleep(200);
@@ -55,40 +65,30 @@ void CCommandSequencer::WaitForWorker()
     m_worker.join();
 }
 
-// Every command the worker sent gets the reply time-out; so do the watch continuations, whose
-// pass may have sent a read. Nothing outstanding (empty) and the hand-over do not.
-bool CCommandSequencer::ArmsReplyTimeout(const QString& current) const
-{
-    if (current.isEmpty() || current == u"ProcessingEnding") {
-        return false;
-    }
-    return current == u"WatchPointerContinue" || current == u"WatchArrayContinue" ||
-           !(current.startsWith(u"WatchPointer") || current.startsWith(u"WatchArray"));
-}
-
 void CCommandSequencer::SequencerWorker()
 {
-    m_link.Channel().ResetReplyState();
+    m_channel.ResetReplyState();
     std::uint64_t taken = DispatchCount();  // dispatches up to the last reply taken
     while (!m_stopRequested) {
         m_log.Write("[S]");
         // A command the user interface sent meanwhile is awaited as it is, without a time-out.
-        if (Dispatch(taken) && ArmsReplyTimeout(CurrentCommand())) {
+        if (Dispatch(taken) && NamedCommand::Find(CurrentCommand()).armsReplyTimeout) {
             m_ui.ArmTimer(IUserInterface::TimerReply, kReplyTimeoutMs);
         }
         const CReplySlot::Outcome outcome = m_slot.Wait([this] { return m_stopRequested.load(); });
-        if (m_stopRequested || CurrentCommand() == u"Quit") {
+        if (m_stopRequested || EndsOnReply(CurrentCommand())) {
             break;  // Quit: any reply (not taken) or the stop request ends the session
         }
         if (outcome == CReplySlot::Outcome::Lost) {
-            m_ui.AppendBuild(kStarLine);
-            m_ui.AppendBuild(kPortLost);
+            EndSessionOnFailure(kPortLost, "port lost while " +
+                                               CurrentCommand().toLatin1().left(100) +
+                                               " was outstanding");
             break;
         }
         taken = DispatchCount();
+        const QString answered = CurrentCommand().left(100);
         if (TakeReply() == Taken::TimedOut) {
-            m_ui.AppendBuild(kStarLine);
-            m_ui.AppendBuild(kCannotReceive);
+            EndSessionOnFailure(kCannotReceive, "no reply to " + answered.toLatin1());
             break;
         }
         ClearCurrentUnlessOtherSent(taken);
@@ -96,6 +96,13 @@ void CCommandSequencer::SequencerWorker()
     m_ui.KillTimer(IUserInterface::TimerReply);
     m_link.ClosePort();
     m_workerRunning = false;
+}
+
+void CCommandSequencer::EndSessionOnFailure(const QString& message, const QByteArray& reason)
+{
+    m_ui.AppendBuild(kStarLine);
+    m_ui.AppendBuild(message);
+    m_log.WriteFailure(reason);
 }
 
 CCommandSequencer::Taken CCommandSequencer::TakeReply()
@@ -108,7 +115,7 @@ CCommandSequencer::Taken CCommandSequencer::TakeReply()
         return Taken::TimedOut;
     }
     const QByteArray reply = m_slot.Text();
-    if (CurrentCommand() != u"Quit") {
+    if (!EndsOnReply(CurrentCommand())) {
         m_log.Write("[R]" + reply + "\r\n");
         RouteReply(QString::fromLatin1(reply));
         if (reply.contains("$T00")) {
@@ -135,14 +142,15 @@ void CCommandSequencer::OnStopWatchdog()
 {
     m_ui.KillTimer(IUserInterface::TimerStopWatchdog);
     const QString current = CurrentCommand();
-    if (current == u"Stop") {
+    if (current == CommandName::kStop) {
         m_ui.AppendDebug(kStopNotWorking);
-    } else if (current == u"SetPll") {
+    } else if (current == CommandName::kSetPll) {
         m_ui.AppendDebug(kSetPllNotWorking);
     } else {
         return;
     }
     m_ui.SetDebugStatus(QStringLiteral("EXIT"));
-    m_link.BuildState() = 0;
+    m_buildState.Set(CBuildState::Idle);
+    m_log.WriteFailure("no reply to " + current.toLatin1());
     RequestStop();
 }

@@ -1,19 +1,15 @@
-#include "LinkStandIns.h"
 #include "TestEnvironment.h"
-#include "link/CCommandSequencer.h"
-#include "link/CEmulatorProtocol.h"
-#include "link/CMemorySerialDevice.h"
-#include "link/CSerialChannel.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
-#include "seam/CHeadlessUi.h"
-#include "settings/CSettingsStore.h"
+#include "link/NamedCommand.h"
+#include "support/link/CMemorySerialDevice.h"
+#include "support/link/LinkStack.h"
+#include "support/link/LinkStandIns.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 using namespace LinkTest;
 
@@ -24,22 +20,21 @@ class CommandSequencerTest : public testing::Test {
 protected:
     CommandSequencerTest()
     {
-        m_ui.SetOutputSink({});
-        m_ui.SetErrorSink({});
-        m_settings.m_COM = QStringLiteral("/dev/memory");
-        UseSessionSettings(m_settings);
+        m_stack.settings.m_COM = QStringLiteral("/dev/memory");
+        m_stack.UseSessionSettings();
         m_stand.variables.m_variables = {{"counter", {0x30, 2, 1}}};
         m_stand.registers.m_sfrs = {{"ACC", 0xE0}};
         m_stand.memory.m_space = IMemoryWindow::External;
         m_sequencer.SetViews(m_stand.Views());
-        m_link.SetSessionHooks(&m_stand.session);
+        m_stack.link.SetSessionHooks(&m_stand.session);
     }
     void SetUp() override
     {
         m_source = m_dir.filePath("main.c");
         ASSERT_TRUE(KorvanTest::WriteFile(m_source, "a\nb\nc\n"));
         m_stand.lines.m_addresses = {{{"main.c", 2}, 0x0123}};
-        ASSERT_TRUE(m_link.OpenPortFromSettings());
+        ASSERT_TRUE(m_stack.link.OpenPortFromSettings());
+        m_stack.TakeSessionSettings();
     }
 
     QByteArray Sent()
@@ -52,16 +47,10 @@ protected:
     QTemporaryDir m_dir;
     QString m_source;
     CStandIns m_stand;
-    CHeadlessUi m_ui;
-    CSettingsStore m_settings;
     CMemorySerialDevice m_pipe;
-    CTrafficLog m_log{m_ui};
-    CSerialChannel m_channel{m_ui, m_pipe};
-    std::atomic<int> m_buildState{0};
-    CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
-    CEmulatorProtocol m_protocol{m_link, m_settings, m_ui};
-    CCommandSequencer m_sequencer{m_link,
-                                  m_protocol};  // its worker is stopped before the rest goes
+    CLinkStack m_stack{m_pipe};
+    CHeadlessUi& m_ui = m_stack.ui;
+    CCommandSequencer& m_sequencer = m_stack.sequencer;
 };
 
 TEST_F(CommandSequencerTest, QueueRules)
@@ -82,7 +71,8 @@ TEST_F(CommandSequencerTest, EveryNamedCommandSendsItsFrame)
     QTemporaryDir dir;
     const QString image = dir.filePath("app.hex");
     ASSERT_TRUE(KorvanTest::WriteFile(image, ":0100000055AA\n:00000001FF\n"));
-    m_protocol.SetTargetImagePath(image);
+    m_stack.targetImagePath = image;
+    m_stack.TakeSessionSettings();
     m_stand.registers.m_psw = 0x08;
 
     const std::pair<QString, QByteArray> rows[] = {
@@ -134,6 +124,41 @@ TEST_F(CommandSequencerTest, EveryNamedCommandSendsItsFrame)
     EXPECT_EQ(m_sequencer.CurrentCommand(), "");
 }
 
+// The commands read the settings copied when the session's set-up was queued, never the store
+// the user-interface thread may be changing meanwhile.
+TEST_F(CommandSequencerTest, CommandsUseTheSessionsCopyOfTheSettings)
+{
+    m_stack.settings.m_EMULROM = QStringLiteral("1");
+    m_stack.settings.m_CLOCKFINAL = QStringLiteral("0200000000");
+    m_stack.settings.m_CompilerStyle = kStyleKeil;
+    for (const char* command : {"SetRom", "SetPll", "SetValue,counter,4660"}) {
+        m_sequencer.QueueCommand(command);
+        m_sequencer.DispatchNext();
+    }
+    EXPECT_EQ(Sent(), "+$hROM,00#E2+$pS,0100E1C5C7#18+$MI,0030,0002:3412#77");
+
+    m_stack.TakeSessionSettings();  // Reset and Run queues the set-up again
+    for (const char* command : {"SetRom", "SetPll", "SetValue,counter,4660"}) {
+        m_sequencer.QueueCommand(command);
+        m_sequencer.DispatchNext();
+    }
+    EXPECT_EQ(Sent(), "+$hROM,03#E5+$pS,0200000000#D1+$MI,0030,0002:1234#77");
+}
+
+TEST_F(CommandSequencerTest, BreakAtAddressZeroIsSentWithAWarning)
+{
+    m_stand.lines.m_addresses = {{{"main.c", 3}, 0x0000}};
+    m_sequencer.QueueCommand("Break " + m_source + ":2");
+    m_sequencer.DispatchNext();
+    EXPECT_EQ(Sent(), "+$Z0,0000#76");
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), ">Cannot Break at 0x0000\n");
+    m_sequencer.QueueCommand("Clear " + m_source + ":3");
+    m_sequencer.DispatchNext();
+    EXPECT_EQ(Sent(), "+$z0,0000#96");
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug),
+              ">Cannot Break at 0x0000\n");  // Clear warns not
+}
+
 TEST_F(CommandSequencerTest, CommandsWithNothingToSendGoStraightOn)
 {
     for (const char* command :
@@ -146,7 +171,8 @@ TEST_F(CommandSequencerTest, CommandsWithNothingToSendGoStraightOn)
     EXPECT_EQ(m_stand.disassembly.m_refreshes, 1);
 
     // TC without an image is the exception: its missing reply ends the session.
-    m_protocol.SetTargetImagePath(m_dir.filePath("none.hex"));
+    m_stack.targetImagePath = m_dir.filePath("none.hex");
+    m_stack.TakeSessionSettings();
     m_sequencer.QueueCommand("TC");
     m_sequencer.QueueCommand("Sfr");
     m_sequencer.DispatchNext();
@@ -197,17 +223,17 @@ TEST_F(CommandSequencerTest, HandOversDispatchTheNextCommandOnTheUserInterfaceTh
 TEST_F(CommandSequencerTest, RoutingFollowsTheBuildState)
 {
     m_sequencer.SetCurrentCommand("Sfr");
-    m_buildState = 2;
+    m_stack.buildState.Set(CBuildState::Compiling);
     m_sequencer.RouteReply("+$OK#9A");
-    m_buildState = 4 | 8;
+    m_stack.buildState.Set(CBuildState::Linking | CBuildState::RunAfterBuild);
     m_sequencer.RouteReply("+$T00#B4");
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), "+$OK#9A+$T00#B4");
     EXPECT_EQ(m_sequencer.AccumulatedReply(), "+$T00#B4");
     EXPECT_EQ(m_sequencer.CurrentCommand(), "Sfr");  // not routed
     EXPECT_TRUE(m_stand.registers.Received().isEmpty());
 
-    m_buildState = 8;                  // run after build alone does not hold replies back
-    m_sequencer.RouteReply("+$OK#9");  // incomplete: dropped, the command stays
+    m_stack.buildState.Set(CBuildState::RunAfterBuild);  // alone it does not hold replies back
+    m_sequencer.RouteReply("+$OK#9");                    // incomplete: dropped, the command stays
     EXPECT_EQ(m_sequencer.CurrentCommand(), "Sfr");
     m_sequencer.RouteReply("+$8081#");
     EXPECT_EQ(m_sequencer.CurrentCommand(), "Sfr");
@@ -219,15 +245,22 @@ TEST_F(CommandSequencerTest, RoutingFollowsTheBuildState)
 
 TEST_F(CommandSequencerTest, RepliesReachWhoeverAskedForThem)
 {
-    const std::tuple<QString, QString, QString> rows[] = {
-        {"pc", "+$0123#C6", "pc:+$0123#C6"},
-        {"Continue", "+$OK#9A", "Running"},
-        {"ResetAndRun", "++$OK#9A", "Running"},
+    struct Row {
+        const char* name;
+        QString command;
+        QString reply;
+        QString event;
     };
-    for (const auto& [command, reply, event] : rows) {
-        m_sequencer.SetCurrentCommand(command);
-        m_sequencer.RouteReply(reply);
-        EXPECT_EQ(m_stand.session.Events().value(m_stand.session.Events().size() - 1), event);
+    const Row rows[] = {
+        {"program counter to the controller", "pc", "+$0123#C6", "pc:+$0123#C6"},
+        {"OK to Continue: running", "Continue", "+$OK#9A", "Running"},
+        {"OK after two acknowledgements", "ResetAndRun", "++$OK#9A", "Running"},
+    };
+    for (const Row& row : rows) {
+        m_sequencer.SetCurrentCommand(row.command);
+        m_sequencer.RouteReply(row.reply);
+        EXPECT_EQ(m_stand.session.Events().value(m_stand.session.Events().size() - 1), row.event)
+            << row.name;
     }
     m_sequencer.SetCurrentCommand("Continue");
     m_sequencer.RouteReply("+$E01#A6");  // not OK: the target does not run
@@ -283,17 +316,26 @@ TEST_F(CommandSequencerTest, SixteenChunkReadGivesOneBlock)
 }
 
 // The far side answers every frame written to the pipe from a table (default "+$OK#9A").
+// Frames are written by the worker and by the test's thread.
 void AnswerFrames(CMemorySerialDevice& pipe, std::map<QByteArray, QByteArray> answers)
 {
-    auto pending = std::make_shared<QByteArray>();
+    struct Pending {
+        std::mutex mutex;
+        QByteArray bytes;
+    };
+    auto pending = std::make_shared<Pending>();
     pipe.SetOnWrite([&pipe, pending, answers](const QByteArray& bytes) {
-        *pending += bytes;
-        const qsizetype hash = pending->indexOf('#');
-        if (hash < 0 || pending->size() < hash + 3) {
-            return;
+        QByteArray payload;
+        {
+            std::lock_guard lock(pending->mutex);
+            pending->bytes += bytes;
+            const qsizetype hash = pending->bytes.indexOf('#');
+            if (hash < 0 || pending->bytes.size() < hash + 3) {
+                return;
+            }
+            payload = pending->bytes.mid(2, hash - 2);
+            pending->bytes.clear();
         }
-        const QByteArray payload = pending->mid(2, hash - 2);
-        pending->clear();
         const auto it = answers.find(payload);
         pipe.Feed(it == answers.end() ? QByteArray("+$OK#9A") : it->second);
     });
@@ -315,6 +357,74 @@ TEST_F(CommandSequencerTest, StopFollowUpsNeedAnOpenWorkspace)
     m_sequencer.DispatchNext();
     ASSERT_TRUE(KorvanTest::WaitUntil([&] { return m_stand.session.Saw("pc:+$OK#9A"); }));
     EXPECT_EQ(m_pipe.Written(), "+$s#73+$s#73+$z0,0300#99+$pc#D3");
+}
+
+// What the worker does after a dispatch, and where replies go, is read from one table: each
+// command text finds its own row, and the rows give the rules the sequencer is known by.
+TEST(NamedCommandTableTest, EveryTextFindsItsRowAndItsRules)
+{
+    using Then = NamedCommand::Then;
+    struct Row {
+        const char* text;
+        QStringView row;
+        Then then;
+        bool arms;
+        bool routed;
+    };
+    const Row rows[] = {
+        {"", u"", Then::AwaitReply, false, false},
+        {"pc", u"pc", Then::AwaitReply, true, true},
+        {"TC", u"TC", Then::AwaitReply, true, false},
+        {"Disassemble", u"Disassemble", Then::DispatchNext, false, false},
+        {"Sfr", u"Sfr", Then::AwaitReply, true, true},
+        {"Display p->x", u"Display", Then::AwaitReply, true, true},
+        {"protocol finish mI,0000,0020", u"protocol", Then::AwaitReply, true, true},
+        {"WatchPointerContinue", u"WatchPointerContinue", Then::AwaitReplyIfSent, true, true},
+        {"WatchArrayContinue", u"WatchArrayContinue", Then::AwaitReplyIfSent, true, true},
+        {"WatchPointer p->next", u"WatchPointer", Then::AwaitReplyIfSent, false, false},
+        {"WatchArray buf[2]", u"WatchArray", Then::AwaitReplyIfSent, false, false},
+        {"Break main.c:3", u"Break", Then::AwaitReplyIfSent, true, false},
+        {"SetRegi,ACC,1", u"SetRegi,", Then::AwaitReplyIfSent, true, false},
+        {"CrHwbreakx0x10", u"CrHwbreakx", Then::AwaitReply, true, false},
+        {"Hwbreakx16", u"Hwbreakx", Then::AwaitReply, true, false},
+        {"ResetAndRun", u"ResetAndRun", Then::AwaitReply, true, true},
+        {"Continue", u"Continue", Then::AwaitReply, true, true},
+        {"Quit", u"Quit", Then::EndOnReply, true, false},
+        {"ProcessingEnding", u"ProcessingEnding", Then::AwaitReply, false, false},
+        {"SetRomX", u"", Then::DispatchNext, true, false},  // exact names take no suffix
+    };
+    for (const Row& r : rows) {
+        const NamedCommand& found = NamedCommand::Find(QString::fromLatin1(r.text));
+        EXPECT_EQ(found.name, r.row) << r.text;
+        EXPECT_EQ(found.then, r.then) << r.text;
+        EXPECT_EQ(found.armsReplyTimeout, r.arms) << r.text;
+        EXPECT_EQ(found.route != nullptr, r.routed) << r.text;
+    }
+    EXPECT_EQ(NamedCommand::Find(u"SetRomX").match, NamedCommand::Match::Other);
+    EXPECT_EQ(NamedCommand::Find(u"Display counter").Split("Display counter").argument, " counter");
+}
+
+// The windows belong to the user-interface thread: the worker's calls (a refresh, watch passes,
+// SFR, register and memory replies, the PSW and the memory space) are handed over to it.
+TEST_F(CommandSequencerTest, WorkerReachesTheWindowsOnlyOnTheUserInterfaceThread)
+{
+    AnswerFrames(m_pipe, {});
+    m_stand.watches.m_startResult = IWatchEvaluator::Pass::Done;
+    m_sequencer.QueueCommand("Sfr");
+    m_sequencer.QueueCommand("Disassemble");
+    m_sequencer.QueueCommand("Display counter");
+    m_sequencer.QueueCommand("WatchArray buf[3]");
+    m_sequencer.QueueCommand("MemoryWrite,256,171");
+    m_sequencer.QueueCommand("protocol start mX,0100,0020");
+    m_sequencer.QueueCommand("protocol finish mX,0120,0020");
+    m_sequencer.QueueCommand("SetRegi,ACC,1");
+    m_sequencer.QueueCommand("Regi");
+    m_sequencer.StartWorker();
+    ASSERT_TRUE(KorvanTest::WaitUntil([&] { return m_stand.registers.Received().size() == 2; }));
+    EXPECT_EQ(m_stand.disassembly.m_refreshes, 1);
+    EXPECT_EQ(m_stand.memory.Blocks().size(), 1u);
+    EXPECT_EQ(m_stand.watches.Calls(), (QStringList{"Store:counter=OK", "StartArray:buf[3]"}));
+    EXPECT_EQ(m_stand.WindowCallsOffTheirThread(), 0);
 }
 
 TEST_F(CommandSequencerTest, WorkerArmsTheReplyTimeOutForWatchReads)

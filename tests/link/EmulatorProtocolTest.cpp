@@ -1,9 +1,14 @@
-#include "LinkStandIns.h"
+// The encoder (bytes of every frame and download stream) and what the commands give it: the
+// session's settings, a breakpoint's line address and the download images.
 #include "TestEnvironment.h"
+#include "devices/DeviceTable.h"
+#include "link/BreakpointLine.h"
 #include "link/CEmulatorProtocol.h"
-#include "link/MonitorImages.h"
-#include "seam/CHeadlessUi.h"
+#include "link/DownloadImages.h"
+#include "link/SessionSettings.h"
 #include "settings/CSettingsStore.h"
+#include "support/link/LinkStandIns.h"
+#include "support/link/ScopedEnv.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,42 +28,26 @@ QByteArray Bytes(std::initializer_list<int> values)
     return out;
 }
 
-class EmulatorProtocolTest : public testing::Test {
-protected:
-    EmulatorProtocolTest()
-    {
-        m_ui.SetOutputSink({});
-        m_ui.SetErrorSink({});
-        m_settings.m_Device = QStringLiteral("-G DO80Z520");
-        m_settings.m_CLOCKFINAL = QStringLiteral("0100E1C5C7");
-        m_settings.m_EMULROM = m_settings.m_EMULRAM = QStringLiteral("1");
-        m_settings.m_EMULCLOCK = QStringLiteral("1");
-        m_settings.m_EMULRESET = QStringLiteral("0");
-        m_stand.variables.m_variables = {{"counter", {0x30, 2, 1}},
-                                         {"big", {0x200, 4, 3}},
-                                         {"flag", {0x40, 1, 2}},
-                                         {"odd", {0x40, 3, 1}},
-                                         {"nowhere", {0x50, 2, 7}}};
-        m_stand.registers.m_sfrs = {{"ACC", 0xE0}, {"PSW", 0xD0}};
-        m_stand.registers.m_psw = 0x18;  // register bank 3
-        m_protocol.SetViews(m_stand.Views());
-    }
-
-    CHeadlessUi m_ui;
-    CSettingsStore m_settings;
-    CRecordingSink m_sink;
-    CStandIns m_stand;
-    CEmulatorProtocol m_protocol{m_sink, m_settings, m_ui};
+struct FrameRow {
+    const char* name;
+    QByteArray payload;
+    QByteArray frame;
 };
 
 TEST(EmulatorFrameTest, ChecksumIsThePayloadSumInUpperCaseHex)
 {
-    const std::pair<QByteArray, QByteArray> rows[] = {
-        {"qC", "+$qC#B4"}, {"Hg-1", "+$Hg-1#0D"}, {"Z0,0101", "+$Z0,0101#78"}, {"", "+$#00"},
-        {"c", "+$c#63"},   {"k", "+$k#6B"},       {"RST", "+$RST#F9"},         {"pc", "+$pc#D3"},
+    const FrameRow rows[] = {
+        {"two letters", "qC", "+$qC#B4"},
+        {"sum of one digit", "Hg-1", "+$Hg-1#0D"},
+        {"breakpoint", "Z0,0101", "+$Z0,0101#78"},
+        {"empty payload", "", "+$#00"},
+        {"continue", "c", "+$c#63"},
+        {"kill", "k", "+$k#6B"},
+        {"upper-case letters", "RST", "+$RST#F9"},
+        {"program counter", "pc", "+$pc#D3"},
     };
-    for (const auto& [payload, frame] : rows) {
-        EXPECT_EQ(CEmulatorProtocol::Frame(payload), frame) << payload.constData();
+    for (const FrameRow& row : rows) {
+        EXPECT_EQ(CEmulatorProtocol::Frame(row.payload), row.frame) << row.name;
     }
 }
 
@@ -66,156 +55,163 @@ struct EncoderRow {
     const char* name;
     std::function<void(CEmulatorProtocol&)> encode;
     QByteArray frame;
-    QString debugText;
 };
 
-TEST_F(EmulatorProtocolTest, EveryEncoderSendsItsFrame)
+TEST(EmulatorProtocolTest, EveryEncoderSendsItsFrame)
 {
     using P = CEmulatorProtocol;
+    const VariableLocation counter{0x30, 2, 1};
+    const VariableLocation big{0x200, 4, 3};
+    const VariableLocation flag{0x40, 1, 2};
     const EncoderRow rows[] = {
-        {"Continue", &P::Continue, "+$c#63", ""},
-        {"Stepi", &P::Stepi, "+$s#73", ""},
-        {"Stop", &P::Stop, "+$k#6B", ">Stop\n"},
-        {"Quit", &P::Quit, "+$k#6B", ""},
-        {"ResetAndRun", &P::ResetAndRun, "+$I#49", ">Start\n"},
-        {"Test_r", &P::TestR, "+$r#72", ">Reset\n"},
-        {"TestRST", &P::TestRst, "+$RST#F9", ""},
-        {"Sfr", &P::Sfr, "+$g#67", ""},
-        {"pc", &P::Pc, "+$pc#D3", ""},
-        {"Regi (bank 3)", &P::Regi, "+$mI,0018,0008#9F", ""},
-        {"SetPll", &P::SetPll, "+$pS,0100E1C5C7#18", ""},
-        {"SetRom target", &P::SetRom, "+$hROM,03#E5", ""},
-        {"SetRam target", &P::SetRam, "+$hRAM,03#D7", ""},
-        {"SetClock target", &P::SetClock, "+$hCLK,01#CF", ""},
-        {"SetReset emulator", &P::SetReset, "+$hRST,00#ED", ""},
-        {"Display internal", [](P& p) { p.Display("counter"); }, "+$mI,0030,0002#93", ""},
-        {"Display external", [](P& p) { p.Display("big"); }, "+$mX,0200,0004#A3", ""},
-        {"Display unknown", [](P& p) { p.Display("ghost"); }, "+$#00", ""},
-        {"Display bad area", [](P& p) { p.Display("nowhere"); }, "+$#00", ""},
-        {"SetValue 2 bytes", [](P& p) { p.SetValue("counter", "4660"); }, "+$MI,0030,0002:3412#77",
-         ""},
-        {"SetValue 4 bytes hex", [](P& p) { p.SetValue("big", "0X12345678"); },
-         "+$MX,0200,0004:78563412#61", ""},
-        {"SetValue 1 byte cut to width", [](P& p) { p.SetValue("flag", "0X1AB"); },
-         "+$MI,0040,0001:AB#30", ""},
-        {"SetValue negative", [](P& p) { p.SetValue("counter", "-1"); }, "+$MI,0030,0002:FFFF#C5",
-         ""},
-        {"SetValue odd size", [](P& p) { p.SetValue("odd", "5"); }, "+$MI,0040,0003:#AF", ""},
-        {"SetValue unknown", [](P& p) { p.SetValue("ghost", "5"); }, "+$#00", ""},
-        {"MemoryWrite", [](P& p) { p.MemoryWrite(256, 171); }, "+$MI,0100,0001:ab#6D", ""},
-        {"SetRegi hex", [](P& p) { EXPECT_TRUE(p.SetRegi("ACC", "0x5A")); }, "+$PE0=5A#78", ""},
-        {"SetRegi decimal", [](P& p) { EXPECT_TRUE(p.SetRegi("PSW", "18")); }, "+$PD0=12#64", ""},
-        {"SetRegi unknown SFR", [](P& p) { EXPECT_FALSE(p.SetRegi("XYZ", "1")); }, "", ""},
-        {"Hwbreaki", [](P& p) { p.HardwareBreak(true, 'I', 0x30); }, "+$Z1I,0030#C3", ""},
-        {"CrHwbreakx", [](P& p) { p.HardwareBreak(false, 'X', 0x1234); }, "+$z1X,1234#F9", ""},
+        {"Continue", &P::Continue, "+$c#63"},
+        {"Stepi", &P::Stepi, "+$s#73"},
+        {"Stop", &P::Stop, "+$k#6B"},
+        {"Quit", &P::Quit, "+$k#6B"},
+        {"ResetAndRun", &P::ResetAndRun, "+$I#49"},
+        {"Test_r", &P::TestR, "+$r#72"},
+        {"TestRST", &P::TestRst, "+$RST#F9"},
+        {"Sfr", &P::Sfr, "+$g#67"},
+        {"pc", &P::Pc, "+$pc#D3"},
+        {"Regi bank 3", [](P& p) { p.Regi(0x18); }, "+$mI,0018,0008#9F"},
+        {"Regi bank 0 of a full PSW", [](P& p) { p.Regi(0xE7); }, "+$mI,0000,0008#96"},
+        {"SetPll", [](P& p) { p.SetPll("0100E1C5C7"); }, "+$pS,0100E1C5C7#18"},
+        {"SetRom target", [](P& p) { p.SetRom(false); }, "+$hROM,03#E5"},
+        {"SetRom emulator", [](P& p) { p.SetRom(true); }, "+$hROM,00#E2"},
+        {"SetRam target", [](P& p) { p.SetRam(false); }, "+$hRAM,03#D7"},
+        {"SetRam emulator", [](P& p) { p.SetRam(true); }, "+$hRAM,00#D4"},
+        {"SetClock target", [](P& p) { p.SetClock(false); }, "+$hCLK,01#CF"},
+        {"SetClock emulator", [](P& p) { p.SetClock(true); }, "+$hCLK,00#CE"},
+        {"SetReset target", [](P& p) { p.SetReset(false); }, "+$hRST,01#EE"},
+        {"SetReset emulator", [](P& p) { p.SetReset(true); }, "+$hRST,00#ED"},
+        {"Display internal", [&](P& p) { p.Display(counter); }, "+$mI,0030,0002#93"},
+        {"Display external", [&](P& p) { p.Display(big); }, "+$mX,0200,0004#A3"},
+        {"Display unknown", [](P& p) { p.Display(std::nullopt); }, "+$#00"},
+        {"Display bad area",
+         [](P& p) {
+             p.Display(VariableLocation{0x50, 2, 7});
+         },
+         "+$#00"},
+        {"SetValue 2 bytes", [&](P& p) { p.SetValue(counter, 4660, false); },
+         "+$MI,0030,0002:3412#77"},
+        {"SetValue 2 bytes KEIL order", [&](P& p) { p.SetValue(counter, 4660, true); },
+         "+$MI,0030,0002:1234#77"},
+        {"SetValue 4 bytes", [&](P& p) { p.SetValue(big, 0x12345678, false); },
+         "+$MX,0200,0004:78563412#61"},
+        {"SetValue 4 bytes KEIL order", [&](P& p) { p.SetValue(big, 0x12345678, true); },
+         "+$MX,0200,0004:12345678#61"},
+        {"SetValue 1 byte cut to width", [&](P& p) { p.SetValue(flag, 0x1AB, false); },
+         "+$MI,0040,0001:AB#30"},
+        {"SetValue all bits set", [&](P& p) { p.SetValue(counter, 0xFFFFFFFF, false); },
+         "+$MI,0030,0002:FFFF#C5"},
+        {"SetValue odd size",
+         [](P& p) {
+             p.SetValue(VariableLocation{0x40, 3, 1}, 5, false);
+         },
+         "+$MI,0040,0003:#AF"},
+        {"SetValue unknown", [](P& p) { p.SetValue(std::nullopt, 5, false); }, "+$#00"},
+        {"MemoryWrite internal", [](P& p) { p.MemoryWrite(IMemoryWindow::Internal, 256, 171); },
+         "+$MI,0100,0001:ab#6D"},
+        {"MemoryWrite external", [](P& p) { p.MemoryWrite(IMemoryWindow::External, 256, 171); },
+         "+$MX,0100,0001:ab#7C"},
+        {"MemoryWrite code", [](P& p) { p.MemoryWrite(IMemoryWindow::Code, 0xFFFF, 15); },
+         "+$MC,ffff,0001:0f#11"},
+        {"MemoryWrite unknown space", [](P& p) { p.MemoryWrite(5, 1, 1); }, "+$#00"},
+        {"SetRegi", [](P& p) { p.SetRegi(0xE0, 0x5A); }, "+$PE0=5A#78"},
+        {"SetRegi value cut to a byte", [](P& p) { p.SetRegi(0xD0, 0x112); }, "+$PD0=12#64"},
+        {"Break", [](P& p) { p.Breakpoint(true, 0x0123); }, "+$Z0,0123#7C"},
+        {"Clear", [](P& p) { p.Breakpoint(false, 0x0123); }, "+$z0,0123#9C"},
+        {"Hwbreaki", [](P& p) { p.HardwareBreak(true, 'I', 0x30); }, "+$Z1I,0030#C3"},
+        {"CrHwbreakx", [](P& p) { p.HardwareBreak(false, 'X', 0x1234); }, "+$z1X,1234#F9"},
         {"protocol third word", [](P& p) { p.Protocol("protocol start mX,0100,0020"); },
-         "+$mX,0100,0020#A0", ""},
-        {"protocol second word", [](P& p) { p.Protocol("protocol Z0,0100"); }, "+$Z0,0100#77", ""},
+         "+$mX,0100,0020#A0"},
+        {"protocol second word", [](P& p) { p.Protocol("protocol Z0,0100"); }, "+$Z0,0100#77"},
         {"protocol with line end", [](P& p) { p.Protocol("protocol z0,0100 \r\n"); },
-         "+$z0,0100#97", ""},
+         "+$z0,0100#97"},
     };
+    CRecordingSink sink;
+    CEmulatorProtocol protocol(sink);
     for (const EncoderRow& row : rows) {
-        m_ui.ClearDebug();
-        row.encode(m_protocol);
-        EXPECT_EQ(m_sink.Take(), row.frame) << row.name;
-        EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), row.debugText) << row.name;
+        row.encode(protocol);
+        EXPECT_EQ(sink.Take(), row.frame) << row.name;
     }
-    EXPECT_EQ(m_sink.m_rawWrites, 0);
+    EXPECT_EQ(sink.m_rawWrites, 0);
 }
 
-TEST_F(EmulatorProtocolTest, EmulatorSourcesFollowTheSettingsAndKeilByteOrder)
+// ---- the session's settings ----
+
+TEST(SessionSettingsTest, CopiesWhatTheCommandsRead)
 {
-    m_settings.m_EMULROM = m_settings.m_EMULRAM = QStringLiteral("0");
-    m_settings.m_EMULCLOCK = QStringLiteral("0");
-    m_settings.m_EMULRESET = QStringLiteral("1");
-    m_protocol.SetRom();
-    m_protocol.SetRam();
-    m_protocol.SetClock();
-    m_protocol.SetReset();
-    EXPECT_EQ(m_sink.Take(), "+$hROM,00#E2+$hRAM,00#D4+$hCLK,00#CE+$hRST,01#EE");
-
-    m_settings.m_CompilerStyle = kStyleKeil;
-    m_protocol.SetValue("counter", "4660");
-    m_protocol.SetValue("big", "0X12345678");
-    EXPECT_EQ(m_sink.Take(), "+$MI,0030,0002:1234#77+$MX,0200,0004:12345678#61");
-
-    m_protocol.ResetAndRun();
-    EXPECT_EQ(m_ui.DebugStatus(), "RUN");
+    CSettingsStore settings;
+    settings.m_CLOCKFINAL = QStringLiteral("0100E1C5C7");
+    settings.m_EMULROM = QStringLiteral("0");
+    settings.m_EMULRAM = QStringLiteral("1");
+    settings.m_EMULCLOCK = QStringLiteral("0");
+    settings.m_EMULRESET = QStringLiteral("2");
+    settings.m_CompilerStyle = kStyleKeil;
+    settings.m_Device = kDo80z520DeviceOption;
+    const SessionSettings s = SessionSettings::Take(settings, "/p/app.hex");
+    EXPECT_EQ(s.clockFinal, "0100E1C5C7");
+    EXPECT_TRUE(s.emulatorRom);
+    EXPECT_FALSE(s.emulatorRam);
+    EXPECT_TRUE(s.emulatorClock);
+    EXPECT_FALSE(s.emulatorReset);  // only "0" selects the emulator
+    EXPECT_TRUE(s.keilByteOrder);
+    EXPECT_EQ(s.deviceOption, kDo80z520DeviceOption);
+    EXPECT_EQ(s.targetImagePath, "/p/app.hex");
+    EXPECT_EQ(settings.m_EMULRAM, "1");  // other devices keep their settings
 }
 
-TEST_F(EmulatorProtocolTest, Vo80z510AlwaysRunsFromEmulatorMemory)
+TEST(SessionSettingsTest, Vo80z510AlwaysRunsFromEmulatorMemory)
 {
-    m_settings.m_Device = CEmulatorProtocol::kDeviceVo80z510;
-    m_protocol.SetRom();
-    m_protocol.SetRam();
-    EXPECT_EQ(m_sink.Take(), "+$hROM,00#E2+$hRAM,00#D4");
-    EXPECT_EQ(m_settings.m_EMULROM, "0");
-    EXPECT_EQ(m_settings.m_EMULRAM, "0");
+    CSettingsStore settings;
+    settings.m_Device = kVo80z510DeviceOption + " ";
+    settings.m_EMULROM = settings.m_EMULRAM = QStringLiteral("1");
+    const SessionSettings s = SessionSettings::Take(settings, {});
+    EXPECT_TRUE(s.emulatorRom);
+    EXPECT_TRUE(s.emulatorRam);
+    EXPECT_EQ(settings.m_EMULROM, "0");  // the store says what is used
+    EXPECT_EQ(settings.m_EMULRAM, "0");
 }
 
-TEST_F(EmulatorProtocolTest, MemoryWriteUsesTheWindowsSpaceInLowerCase)
-{
-    const std::tuple<int, int, int, QByteArray> rows[] = {
-        {IMemoryWindow::External, 256, 171, "+$MX,0100,0001:ab#7C"},
-        {IMemoryWindow::Code, 0xFFFF, 15, "+$MC,ffff,0001:0f#11"},
-        {IMemoryWindow::Internal, 0x80, 255, "+$MI,0080,0001:ff#7D"},
-        {5, 1, 1, "+$#00"},
-    };
-    for (const auto& [space, address, value, frame] : rows) {
-        m_stand.memory.m_space = space;
-        m_protocol.MemoryWrite(address, value);
-        EXPECT_EQ(m_sink.Take(), frame) << space;
-    }
-}
+// ---- breakpoints by source line ----
 
-class BreakpointLookupTest : public EmulatorProtocolTest {
+class BreakpointLineTest : public testing::Test {
 protected:
     void SetUp() override
     {
         // main.c: ten lines; code on lines 3 and 7 only.
         m_source = m_dir.filePath("main.c");
         ASSERT_TRUE(KorvanTest::WriteFile(m_source, QByteArray("l\n").repeated(10)));
-        m_stand.lines.m_addresses = {{{"main.c", 3}, 0x0123}, {{"main.c", 7}, 0x0000}};
+        m_lines.m_addresses = {{{"main.c", 3}, 0x0123}, {{"main.c", 7}, 0x0000}};
     }
     QTemporaryDir m_dir;
     QString m_source;
+    CLineAddresses m_lines;
 };
 
-TEST_F(BreakpointLookupTest, LineWithoutCodeMovesToTheNextLineWithCode)
+TEST_F(BreakpointLineTest, LineWithoutCodeMovesToTheNextLineWithCode)
 {
-    EXPECT_TRUE(m_protocol.Break(m_source + ":2"));
-    EXPECT_TRUE(m_protocol.Clear(m_source + ":3"));
-    EXPECT_EQ(m_sink.Take(), "+$Z0,0123#7C+$z0,0123#9C");
-    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), "");
+    EXPECT_EQ(BreakpointAddress(m_source + ":2", m_lines), 0x0123);
+    EXPECT_EQ(BreakpointAddress(m_source + ":3", m_lines), 0x0123);
+    EXPECT_EQ(BreakpointAddress(m_source + ":5", m_lines), 0x0000);
 }
 
-TEST_F(BreakpointLookupTest, CodeAtAddressZeroIsSentWithAWarning)
+TEST_F(BreakpointLineTest, NoCodeToTheEndOfTheFileGivesNone)
 {
-    EXPECT_TRUE(m_protocol.Break(m_source + ":5"));
-    EXPECT_EQ(m_sink.Take(), "+$Z0,0000#76");
-    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), ">Cannot Break at 0x0000\n");
-    EXPECT_TRUE(m_protocol.Clear(m_source + ":7"));
-    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug),
-              ">Cannot Break at 0x0000\n");  // Clear warns not
-}
-
-TEST_F(BreakpointLookupTest, NoCodeToTheEndOfTheFileSendsNothing)
-{
-    EXPECT_FALSE(m_protocol.Break(m_source + ":8"));
-    EXPECT_EQ(m_stand.lines.m_lookups, 3);  // lines 8, 9, 10
+    EXPECT_EQ(BreakpointAddress(m_source + ":8", m_lines), -1);
+    EXPECT_EQ(m_lines.m_lookups, 3);  // lines 8, 9, 10
     // An unreadable file still tries the given line (and only that one).
-    m_stand.lines.m_lookups = 0;
-    EXPECT_FALSE(m_protocol.Clear(m_dir.filePath("gone.c") + ":1"));
-    EXPECT_EQ(m_stand.lines.m_lookups, 1);
-    EXPECT_FALSE(m_protocol.Break("no colon here"));
-    EXPECT_EQ(m_sink.Take(), "");
+    m_lines.m_lookups = 0;
+    EXPECT_EQ(BreakpointAddress(m_dir.filePath("gone.c") + ":1", m_lines), -1);
+    EXPECT_EQ(m_lines.m_lookups, 1);
+    EXPECT_EQ(BreakpointAddress("no colon here", m_lines), -1);
 }
 
-TEST_F(BreakpointLookupTest, WindowsPathIsLookedUpByFileName)
+TEST_F(BreakpointLineTest, WindowsPathIsLookedUpByFileName)
 {
-    m_stand.lines.m_addresses = {{{"Main.C", 4}, 0x0101}};
-    EXPECT_TRUE(m_protocol.Break("C:\\work\\proj\\Main.C:4"));
-    EXPECT_EQ(m_sink.Take(), "+$Z0,0101#78");
+    m_lines.m_addresses = {{{"Main.C", 4}, 0x0101}};
+    EXPECT_EQ(BreakpointAddress("C:\\work\\proj\\Main.C:4", m_lines), 0x0101);
 }
 
 // ---- download streams ----
@@ -246,53 +242,65 @@ TEST(DownloadStreamTest, OnlyDataRecordsAreSentAndABrokenRecordEndsTheStream)
     EXPECT_EQ(DownloadStream::Build("", DownloadStream::Kind::Monitor).trailer, "#BC");
 }
 
-TEST_F(EmulatorProtocolTest, TargetDownloadReadsTheSessionImageRawBytesOneWriteEach)
+TEST(DownloadStreamTest, RawBytesGoOutOneWriteEach)
+{
+    CRecordingSink sink;
+    CEmulatorProtocol protocol(sink);
+    protocol.Download(":0200000055AAFF\n:00000001FF\n", DownloadStream::Kind::TargetCode);
+    EXPECT_EQ(sink.Take(), QByteArray("+$TC") + Bytes({2, 0, 0, 0, 0x55, 0xAA}) + "#BC");
+    EXPECT_EQ(sink.m_rawWrites, 6);
+}
+
+TEST(DownloadImagesTest, TargetImageIsTheSessionsHexFile)
 {
     QTemporaryDir dir;
     const QString image = dir.filePath("blink.hex");
     ASSERT_TRUE(KorvanTest::WriteFile(image, ":0100000055AA\n:00000001FF\n"));
-    m_protocol.SetTargetImagePath(image);
-    EXPECT_TRUE(m_protocol.DownloadTarget());
-    EXPECT_EQ(m_sink.Take(), QByteArray("+$TC") + Bytes({1, 0, 0, 0, 0x55}) + "#11");
-    EXPECT_EQ(m_sink.m_rawWrites, 5);
-
-    m_protocol.SetTargetImagePath(dir.filePath("missing.hex"));
-    EXPECT_FALSE(m_protocol.DownloadTarget());
-    EXPECT_EQ(m_sink.Take(), "");
+    EXPECT_EQ(DownloadImages::TargetImage(image), ":0100000055AA\n:00000001FF\n");
+    EXPECT_EQ(DownloadImages::TargetImage(dir.filePath("missing.hex")), std::nullopt);
+    EXPECT_EQ(DownloadImages::TargetImage({}), std::nullopt);
 }
 
-TEST_F(EmulatorProtocolTest, MonitorImageFollowsTheDevice)
+TEST(DownloadImagesTest, MonitorImageFollowsTheDevice)
 {
-    m_protocol.DownloadMonitor();
-    EXPECT_EQ(m_sink.Take(), QByteArray("+$TD") +
-                                 Bytes({3, 0, 0, 0, 0x02, 0x00, 0x30, 7, 0, 0x30, 0, 0x75, 0x81,
-                                        0x5F, 0xC2, 0xAF, 0x80, 0xFE}) +
-                                 "#6C");
-    m_settings.m_Device = CEmulatorProtocol::kDeviceVo80z510;
-    m_protocol.DownloadMonitor();
-    EXPECT_EQ(m_sink.Take(), QByteArray("+$TD") +
-                                 Bytes({7, 0, 0x7B, 0, 0x75, 0x81, 0x5F, 0xC2, 0xAF, 0x80, 0xFE}) +
-                                 "#82");
-
-    m_settings.m_Device = QStringLiteral("-G MA80Z100");
-    EXPECT_FALSE(m_protocol.DownloadMonitor());
-    EXPECT_EQ(m_sink.Take(), "");
+    const auto zenva10 = DownloadImages::MonitorImage(kDo80z520DeviceOption);
+    ASSERT_TRUE(zenva10);
+    EXPECT_EQ(DownloadStream::Build(*zenva10, DownloadStream::Kind::Monitor).raw,
+              Bytes({3, 0, 0, 0, 0x02, 0x00, 0x30, 7, 0, 0x30, 0, 0x75, 0x81, 0x5F, 0xC2, 0xAF,
+                     0x80, 0xFE}));
+    const auto zenva11 = DownloadImages::MonitorImage(kVo80z510DeviceOption);
+    ASSERT_TRUE(zenva11);
+    EXPECT_EQ(DownloadStream::Build(*zenva11, DownloadStream::Kind::Monitor).raw,
+              Bytes({7, 0, 0x7B, 0, 0x75, 0x81, 0x5F, 0xC2, 0xAF, 0x80, 0xFE}));
+    EXPECT_EQ(DownloadImages::MonitorImage("-G MA80Z100"), std::nullopt);
 }
 
-TEST_F(EmulatorProtocolTest, PalomixMonitorComesFromTheInstallationRoot)
+TEST(DownloadImagesTest, PalomixMonitorComesFromTheInstallationRoot)
 {
     QTemporaryDir root;
-    qputenv("KORVAN_ROOT", root.path().toLocal8Bit());
-    m_settings.m_Device = QStringLiteral("-G PALOMIX10");
-    EXPECT_FALSE(m_protocol.DownloadMonitor());  // file not installed: nothing is sent
-    EXPECT_EQ(m_sink.Take(), "");
+    const ScopedEnv installRoot("KORVAN_ROOT", root.path().toLocal8Bit());
+    EXPECT_EQ(DownloadImages::MonitorImage(kPalomixDeviceOption), std::nullopt);  // not installed
 
     ASSERT_TRUE(KorvanTest::WriteFile(root.filePath("bin/mds_code_palomix.ihex"),
                                       ":0100000055AA\r\n:00000001FF\r\n"));
-    EXPECT_EQ(MonitorImages::PalomixFilePath(), root.path() + "/bin/mds_code_palomix.ihex");
-    EXPECT_TRUE(m_protocol.DownloadMonitor());
-    EXPECT_EQ(m_sink.Take(), QByteArray("+$TD") + Bytes({1, 0, 0, 0, 0x55}) + "#12");
-    qunsetenv("KORVAN_ROOT");
+    EXPECT_EQ(DownloadImages::PalomixFilePath(), root.path() + "/bin/mds_code_palomix.ihex");
+    EXPECT_EQ(DownloadImages::MonitorImage(kPalomixDeviceOption),
+              ":0100000055AA\r\n:00000001FF\r\n");
+}
+
+TEST(ScopedEnvTest, PutsBackWhatWasThere)
+{
+    qputenv("KORVAN_SCOPED_ENV_TEST", "before");
+    {
+        const ScopedEnv changed("KORVAN_SCOPED_ENV_TEST", "during");
+        EXPECT_EQ(qgetenv("KORVAN_SCOPED_ENV_TEST"), "during");
+    }
+    EXPECT_EQ(qgetenv("KORVAN_SCOPED_ENV_TEST"), "before");
+    qunsetenv("KORVAN_SCOPED_ENV_TEST");
+    {
+        const ScopedEnv added("KORVAN_SCOPED_ENV_TEST", "during");
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("KORVAN_SCOPED_ENV_TEST"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "TestEnvironment.h"
-#include "link/CMemorySerialDevice.h"
 #include "link/CSerialChannel.h"
 #include "link/CTrafficLog.h"
 #include "seam/CHeadlessUi.h"
+#include "support/link/CMemorySerialDevice.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -37,14 +38,15 @@ TEST(ByteQueueTest, HoldsAtMost8191BytesAndWraps)
 class ReplyAssemblyTest : public testing::Test {
 protected:
     explicit ReplyAssemblyTest(CSerialChannel::Variant variant = CSerialChannel::Variant::Debugger)
-        : m_channel(m_ui, m_pipe, variant)
+        : m_channel(m_pipe, variant)
     {
         m_ui.SetOutputSink({});
         m_ui.SetErrorSink({});
         m_log.SetEnabled(true);
         m_channel.SetTrafficLog(&m_log);
+        m_channel.SetFaultNotification([this](CSerialChannel::ReaderFault) { ++m_faults; });
     }
-    void SetUp() override { ASSERT_TRUE(m_channel.Open("memory", 57600, 0)); }
+    void SetUp() override { ASSERT_TRUE(m_channel.Open("memory", 57600, 0).Ok()); }
 
     // Feeds the far side's bytes and waits until the reader has assembled them.
     void Arrive(const QByteArray& bytes, Split split = Split::Whole)
@@ -63,9 +65,11 @@ protected:
         slot.Release();
         return text;
     }
-    // Bytes the reader reported dropped in the traffic log.
+    // Bytes the reader reported dropped in the traffic log (whose DEBUG-tab copy the reader
+    // posts to this thread).
     qsizetype DroppedBytes() const
     {
+        QCoreApplication::processEvents();
         static const QRegularExpression note(QStringLiteral("<Overflow: (\\d+) bytes dropped>"));
         qsizetype total = 0;
         for (auto it = note.globalMatch(m_ui.TabText(IUserInterface::TabDebug)); it.hasNext();) {
@@ -77,6 +81,7 @@ protected:
     CHeadlessUi m_ui;
     CMemorySerialDevice m_pipe{7};
     CTrafficLog m_log{m_ui};
+    std::atomic<int> m_faults{0};
     CSerialChannel m_channel;
 };
 
@@ -149,7 +154,7 @@ TEST_F(ReplyAssemblyTest, BurstOf8192BytesPassesWithoutLoss)
     EXPECT_LE(reply.size(), 1999);
     EXPECT_EQ(DroppedBytes() + reply.size(), 8192);  // every byte was assembled, none lost unseen
     EXPECT_EQ(reply, burst.right(reply.size()));
-    EXPECT_TRUE(m_ui.Messages().isEmpty());  // no "m_QueueRead FULL!"
+    EXPECT_EQ(m_faults, 0);  // no "m_QueueRead FULL!"
 }
 
 TEST_F(ReplyAssemblyTest, FrameThatNeverEndsStaysInsideTheBuffer)

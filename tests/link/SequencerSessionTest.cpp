@@ -1,15 +1,9 @@
 // The sequencer driving a real port (the termios device on a pseudo-terminal) against a scripted
 // far side that answers as the emulator does.
-#include "LinkStandIns.h"
-#include "ScriptedEmulator.h"
 #include "TestEnvironment.h"
-#include "link/CCommandSequencer.h"
-#include "link/CEmulatorProtocol.h"
-#include "link/CSerialChannel.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
-#include "seam/CHeadlessUi.h"
-#include "settings/CSettingsStore.h"
+#include "support/link/LinkStack.h"
+#include "support/link/LinkStandIns.h"
+#include "support/link/ScriptedEmulator.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -24,22 +18,20 @@ class SequencerSessionTest : public testing::Test {
 protected:
     SequencerSessionTest()
     {
-        m_ui.SetOutputSink({});
-        m_ui.SetErrorSink({});
-        UseSessionSettings(m_settings);
+        m_stack.UseSessionSettings();
         m_sequencer.SetViews(m_stand.Views());
         m_link.SetSessionHooks(&m_stand.session);
     }
     void SetUp() override
     {
         ASSERT_TRUE(m_peer.Start());
-        m_settings.m_COM = m_peer.PortPath();
+        m_stack.settings.m_COM = m_peer.PortPath();
         m_source = m_dir.filePath("main.c");
         ASSERT_TRUE(KorvanTest::WriteFile(m_source, "a\nb\nc\n"));
         m_stand.lines.m_addresses = {{{"main.c", 1}, 0x0123}};
         const QString image = m_dir.filePath("main.hex");
         ASSERT_TRUE(KorvanTest::WriteFile(image, ":0100000055AA\r\n:00000001FF\r\n"));
-        m_protocol.SetTargetImagePath(image);
+        m_stack.targetImagePath = image;
     }
     void TearDown() override
     {
@@ -47,10 +39,7 @@ protected:
         m_sequencer.WaitForWorker();
     }
 
-    void StartSession(const QStringList& commands)
-    {
-        ASSERT_TRUE(LinkTest::StartSession(m_link, m_sequencer, commands));
-    }
+    void StartSession(const QStringList& commands) { ASSERT_TRUE(m_stack.StartSession(commands)); }
     // Starts a session whose target is running.
     void StartRunning()
     {
@@ -66,15 +55,11 @@ protected:
     QTemporaryDir m_dir;
     QString m_source;
     CStandIns m_stand;
-    CHeadlessUi m_ui;
-    CSettingsStore m_settings;
-    CTrafficLog m_log{m_ui};
-    CSerialChannel m_channel{m_ui};
-    std::atomic<int> m_buildState{0};
-    CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
-    CEmulatorProtocol m_protocol{m_link, m_settings, m_ui};
-    CCommandSequencer m_sequencer{m_link,
-                                  m_protocol};  // its worker is stopped before the rest goes
+    CLinkStack m_stack;
+    CHeadlessUi& m_ui = m_stack.ui;
+    CTrafficLog& m_log = m_stack.log;
+    CTargetLink& m_link = m_stack.link;
+    CCommandSequencer& m_sequencer = m_stack.sequencer;
 };
 
 TEST_F(SequencerSessionTest, SessionStartDownloadsAndConfiguresTheEmulator)
@@ -101,7 +86,6 @@ TEST_F(SequencerSessionTest, SessionStartDownloadsAndConfiguresTheEmulator)
 
 TEST_F(SequencerSessionTest, BreakpointStopRunsFollowUpsThenTheRefreshCycle)
 {
-    StartRunning();
     // What the debugger controller does with the stop: mark the line, then refresh the views.
     m_stand.session.m_onProgramCounter = [this](const QString&) {
         m_ui.HandOver(IUserInterface::HandOverCommand, "SetExecuteLine");
@@ -117,6 +101,7 @@ TEST_F(SequencerSessionTest, BreakpointStopRunsFollowUpsThenTheRefreshCycle)
         m_sequencer.QueueCommand("Regi");
         m_sequencer.QueueCommand("ProcessingEnding");
     };
+    StartRunning();
     m_sequencer.SetAfterStopCommand("protocol z0,0200 \r\n");
     m_sequencer.AddAfterStopCommand("protocol z0,0300 \r\n");
     m_peer.SendUnasked("+$T00#B4");  // the target hits a breakpoint
@@ -134,6 +119,7 @@ TEST_F(SequencerSessionTest, BreakpointStopRunsFollowUpsThenTheRefreshCycle)
               (QStringList{"Running", "pc:+$0123#C6", "ShowExecuteLine", "ProcessingEnding"}));
     EXPECT_EQ(m_stand.disassembly.m_refreshes, 1);
     EXPECT_EQ(m_stand.registers.Received().size(), 2);
+    EXPECT_EQ(m_stand.WindowCallsOffTheirThread(), 0);
 
     const auto blocks = m_stand.memory.Blocks();
     ASSERT_EQ(blocks.size(), 1u);  // sixteen chunks, one 512-byte block
@@ -166,7 +152,7 @@ TEST_F(SequencerSessionTest, QuitEndsTheSessionOnItsReply)
     EXPECT_EQ(m_peer.Payloads(), (QList<QByteArray>{"I", "k"}));
     EXPECT_TRUE(m_stand.session.Saw("PortClosed"));
     EXPECT_FALSE(m_link.PortOpen());
-    EXPECT_FALSE(m_channel.Running());
+    EXPECT_FALSE(m_stack.channel.Running());
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
 }
 
@@ -194,11 +180,25 @@ TEST_F(SequencerSessionTest, UnansweredCommandEndsTheSessionAfterThreeSeconds)
     m_log.SetEnabled(false);
 }
 
+// With "View Uart Message" off nothing is logged while the session runs, but the frames that
+// led to a failure are kept and written out when it ends the session.
+TEST_F(SequencerSessionTest, FailureWritesTheLastFramesWhileTheLogIsOff)
+{
+    CTrafficLog::DeleteFile();
+    m_peer.SetAnswer("g", "");
+    StartSession({"Test_r", "Sfr", "Regi"});
+    ASSERT_TRUE(WaitForSessionEnd());
+    const QByteArray log = KorvanTest::ReadFile(CTrafficLog::Path());
+    EXPECT_TRUE(log.contains("[S]+$r#72[R]+$OK#9A\r\n[S]+$g#67[K]<Time out>")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("<Session failed: no reply to Sfr>\r\n")) << log.toStdString();
+    EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), ">Reset\n<Time out>");  // as ever
+}
+
 TEST_F(SequencerSessionTest, StopWithoutAnswerEndsTheSessionAfterTwoSeconds)
 {
     StartRunning();
     m_peer.SetAnswer("k", "");
-    m_buildState = 8;
+    m_stack.buildState.Set(CBuildState::RunAfterBuild);
     m_sequencer.QueueCommand("Stop");
     m_sequencer.DispatchNext();
     ASSERT_TRUE(WaitForSessionEnd());
@@ -206,7 +206,7 @@ TEST_F(SequencerSessionTest, StopWithoutAnswerEndsTheSessionAfterTwoSeconds)
               ">Start\n>Stop\nThe command of 'stop' is not working.\nPlease check your hardware or "
               "cable!\r\n");
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), "");
-    EXPECT_EQ(m_buildState, 0);
+    EXPECT_EQ(m_stack.buildState.Value(), CBuildState::Idle);
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
     EXPECT_TRUE(m_stand.session.Saw("PortClosed"));
 }

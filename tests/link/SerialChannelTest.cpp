@@ -1,27 +1,53 @@
-#include "LinkStandIns.h"
 #include "TestEnvironment.h"
-#include "link/CMemorySerialDevice.h"
+#include "build/BuildState.h"
+#include "host/CSerialPseudoTerminal.h"
 #include "link/CSerialChannel.h"
 #include "link/CTargetLink.h"
 #include "link/CTrafficLog.h"
 #include "seam/CHeadlessUi.h"
 #include "settings/CSettingsStore.h"
+#include "support/link/CMemorySerialDevice.h"
+#include "support/link/LinkStandIns.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// A headless user interface that also notes whether each message box was shown on the thread
+// that made it (the user-interface thread).
+class CThreadCheckingUi : public CHeadlessUi {
+public:
+    CThreadCheckingUi()
+    {
+        SetOutputSink({});
+        SetErrorSink({});
+    }
+    void MessageBox(const QString& text) override
+    {
+        if (std::this_thread::get_id() != m_thread) {
+            ++m_offThread;
+        }
+        CHeadlessUi::MessageBox(text);
+    }
+    std::atomic<int> m_offThread{0};
+
+private:
+    const std::thread::id m_thread = std::this_thread::get_id();
+};
+
 class SerialChannelTest : public testing::Test {
 protected:
     SerialChannelTest()
     {
-        m_ui.SetOutputSink({});
-        m_ui.SetErrorSink({});
         m_settings.m_SystemPath = m_dir.path() + "/";
         m_settings.m_COM = QStringLiteral("COM2");
         m_settings.m_BAUDRATE = QStringLiteral("57600");
@@ -29,41 +55,107 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    CHeadlessUi m_ui;
+    CThreadCheckingUi m_ui;
     CSettingsStore m_settings;
     CMemorySerialDevice m_pipe;
     CTrafficLog m_log{m_ui};
-    CSerialChannel m_channel{m_ui, m_pipe};
-    std::atomic<int> m_buildState{0};
+    CSerialChannel m_channel{m_pipe};
+    CBuildState m_buildState;
     CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
     LinkTest::CSession m_session;
 };
 
-TEST_F(SerialChannelTest, OpenFailuresShowTheirMessageThenThePortMessage)
+struct OpenFailureRow {
+    const char* name;
+    SerialOpenStatus status;
+    int error;
+    PortOpenResult::Failure failure;
+    QString message;
+    QString cause;
+};
+
+TEST_F(SerialChannelTest, OpenFailuresKeepTheirCauseAndShowTheirMessageThenThePortMessage)
 {
-    const std::pair<SerialOpenStatus, QString> rows[] = {
-        {SerialOpenStatus::EventFailed, "Read Event fail!"},
-        {SerialOpenStatus::OpenFailed, "Cannot open port!"},
-        {SerialOpenStatus::LineSettingsFailed, "set com state error!"},
+    using F = PortOpenResult::Failure;
+    const OpenFailureRow rows[] = {
+        {"event", SerialOpenStatus::EventFailed, EMFILE, F::EventFailed, "Read Event fail!",
+         "/dev/ttyS1: cannot create the wake-up event of the reader (errno 24"},
+        {"no such device", SerialOpenStatus::OpenFailed, ENOENT, F::NoSuchDevice,
+         "Cannot open port!", "/dev/ttyS1: no such device (errno 2"},
+        {"permission denied", SerialOpenStatus::OpenFailed, EACCES, F::PermissionDenied,
+         "Cannot open port!", "/dev/ttyS1: permission denied (errno 13"},
+        {"exclusive to another program", SerialOpenStatus::OpenFailed, EBUSY, F::InUse,
+         "Cannot open port!", "/dev/ttyS1: in use by another program (errno 16"},
+        {"locked by another program", SerialOpenStatus::OpenFailed, EWOULDBLOCK, F::InUse,
+         "Cannot open port!", "/dev/ttyS1: in use by another program (errno 11"},
+        {"other reason", SerialOpenStatus::OpenFailed, EIO, F::OpenFailed, "Cannot open port!",
+         "/dev/ttyS1: cannot be opened (errno 5"},
+        {"line settings", SerialOpenStatus::LineSettingsFailed, EINVAL, F::LineSettingsFailed,
+         "set com state error!", "/dev/ttyS1: refuses the line settings (errno 22"},
     };
-    for (const auto& [status, message] : rows) {
-        CHeadlessUi ui;
-        ui.SetErrorSink({});
-        CSerialChannel channel(ui, m_pipe);
-        CTargetLink link(channel, m_settings, ui, m_log, m_buildState);
-        m_pipe.SetOpenStatus(status);
+    for (const OpenFailureRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTrafficLog::DeleteFile();
+        CThreadCheckingUi ui;
+        CTrafficLog log(ui);
+        CSerialChannel channel(m_pipe);
+        CTargetLink link(channel, m_settings, ui, log, m_buildState);
+        m_pipe.SetOpenStatus(row.status, row.error);
         EXPECT_FALSE(link.OpenPortFromSettings());
         EXPECT_FALSE(link.PortOpen());
-        EXPECT_EQ(ui.Messages(),
-                  (QStringList{message, "The initialization of COM port was failed!!!"}));
+        EXPECT_EQ(ui.Messages(), (QStringList{row.message, CTargetLink::kPortInitFailed}));
+        EXPECT_TRUE(ui.TabText(IUserInterface::TabDebug).startsWith(row.cause))
+            << ui.TabText(IUserInterface::TabDebug).toStdString();
+        // The log is off: the failure is written out all the same, with its errno.
+        EXPECT_TRUE(KorvanTest::ReadFile(CTrafficLog::Path()).contains(row.cause.toLocal8Bit()));
 
-        // The flash writer's channel fails silently.
-        CSerialChannel writer(ui, m_pipe, CSerialChannel::Variant::FlashWriter);
-        EXPECT_FALSE(writer.Open("/dev/ttyS1", 115200, 0));
-        EXPECT_EQ(ui.Messages().size(), 2);
+        const PortOpenResult result = channel.Open("/dev/ttyS1", 115200, 0);
+        EXPECT_EQ(result.failure, row.failure);
+        EXPECT_EQ(result.error, row.error);
     }
     m_pipe.SetOpenStatus(SerialOpenStatus::Ok);
     EXPECT_TRUE(m_link.OpenPortFromSettings());  // nothing of a failed open stays in the way
+}
+
+TEST(PortOpenResultTest, PermissionDeniedSaysHowToGetAccess)
+{
+    const PortOpenResult denied = PortOpenResult::FromDevice(SerialOpenStatus::OpenFailed, EACCES);
+    EXPECT_TRUE(denied.Cause("/dev/ttyUSB0")
+                    .endsWith("add your user to the dialout group (sudo "
+                              "usermod -aG dialout $USER) and log in "
+                              "again"));
+    EXPECT_FALSE(PortOpenResult::FromDevice(SerialOpenStatus::OpenFailed, EBUSY)
+                     .Cause("/dev/ttyUSB0")
+                     .contains("dialout"));
+}
+
+// The cause of a failed open comes from the termios device itself, not from a double.
+TEST(SerialChannelOpenTest, RealDeviceFailuresKeepTheirCause)
+{
+    CSerialChannel channel;
+    const PortOpenResult missing = channel.Open("/dev/korvan-no-such-port", 57600, 0);
+    EXPECT_EQ(missing.failure, PortOpenResult::Failure::NoSuchDevice);
+    EXPECT_EQ(missing.error, ENOENT);
+
+    CSerialPseudoTerminal pty;
+    ASSERT_TRUE(pty.Open());
+    CSerialChannel first;
+    ASSERT_TRUE(first.Open(pty.SlavePath(), 57600, 0).Ok());
+    const PortOpenResult busy = channel.Open(pty.SlavePath(), 57600, 0);
+    EXPECT_EQ(busy.failure, PortOpenResult::Failure::InUse) << busy.error;
+    first.Close();
+
+    if (geteuid() != 0) {  // root may open anything
+        QTemporaryDir dir;
+        const QString locked = dir.filePath("ttyLocked");
+        QFile file(locked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+        const PortOpenResult denied = channel.Open(locked, 57600, 0);
+        EXPECT_EQ(denied.failure, PortOpenResult::Failure::PermissionDenied);
+        EXPECT_EQ(denied.error, EACCES);
+    }
 }
 
 TEST_F(SerialChannelTest, PortComesFromTheSettingsThroughTheComMapping)
@@ -93,17 +185,24 @@ TEST_F(SerialChannelTest, PortComesFromTheSettingsThroughTheComMapping)
 
 TEST_F(SerialChannelTest, FlashWriterLineSettings)
 {
-    CSerialChannel writer(m_ui, m_pipe, CSerialChannel::Variant::FlashWriter);
-    const std::pair<int, int> rows[] = {{9600, 2}, {19200, 1}, {115200, 0}};
-    for (const auto& [baud, perByte] : rows) {
-        ASSERT_TRUE(writer.Open("/dev/ttyS0", baud, 1));
-        EXPECT_FALSE(m_pipe.LastSettings().raiseModemLines);
-        EXPECT_EQ(m_pipe.LastSettings().writeTimeoutPerByteMs, perByte) << baud;
-        EXPECT_EQ(m_pipe.LastSettings().writeTimeoutConstantMs, 0);
+    CSerialChannel writer(m_pipe, CSerialChannel::Variant::FlashWriter);
+    struct Row {
+        const char* name;
+        int baud;
+        int perByte;
+    };
+    const Row rows[] = {{"two ms a byte at 9600", 9600, 2},
+                        {"one ms a byte at 19200", 19200, 1},
+                        {"none above", 115200, 0}};
+    for (const Row& row : rows) {
+        ASSERT_TRUE(writer.Open("/dev/ttyS0", row.baud, 1).Ok()) << row.name;
+        EXPECT_FALSE(m_pipe.LastSettings().raiseModemLines) << row.name;
+        EXPECT_EQ(m_pipe.LastSettings().writeTimeoutPerByteMs, row.perByte) << row.name;
+        EXPECT_EQ(m_pipe.LastSettings().writeTimeoutConstantMs, 0) << row.name;
         writer.Close();
     }
     const QByteArray command = "$isp_erase_chip#OK";
-    ASSERT_TRUE(writer.Open("/dev/ttyS0", 9600, 1));
+    ASSERT_TRUE(writer.Open("/dev/ttyS0", 9600, 1).Ok());
     EXPECT_EQ(writer.Write(reinterpret_cast<const std::uint8_t*>(command.constData()), 18), 18u);
     EXPECT_EQ(m_pipe.WriteSizes(), std::vector<std::size_t>{18});
 }
@@ -129,15 +228,32 @@ TEST_F(SerialChannelTest, SendTextWritesByteByByteOnlyWhileOpenAndLogsAlways)
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabDebug), "+$c#63+$s#73");
 }
 
+TEST_F(SerialChannelTest, LogKeepsTheLastEntriesWhileOff)
+{
+    CTrafficLog::DeleteFile();
+    ASSERT_TRUE(m_link.OpenPortFromSettings());
+    for (int i = 0; i < 100; ++i) {
+        m_link.SendText("+$" + QByteArray::number(i) + "#00");
+    }
+    const QByteArray ring = m_log.RingText();
+    EXPECT_TRUE(ring.startsWith("+$36#00"));  // the last 64
+    EXPECT_TRUE(ring.endsWith("+$99#00"));
+    EXPECT_FALSE(QFile::exists(CTrafficLog::Path()));
+
+    m_link.ClosePort();
+    ASSERT_TRUE(m_link.OpenPortFromSettings());  // a new session starts with an empty ring
+    EXPECT_EQ(m_log.RingText(), "");
+}
+
 TEST_F(SerialChannelTest, ClosePortEndsTheSessionState)
 {
     ASSERT_TRUE(m_link.OpenPortFromSettings());
-    m_buildState = 8 | 4;
+    m_buildState.Set(CBuildState::RunAfterBuild | CBuildState::Linking);
     m_ui.SetDebugStatus("STOP");
     m_link.ClosePort();
     EXPECT_FALSE(m_link.PortOpen());
     EXPECT_FALSE(m_pipe.IsOpen());
-    EXPECT_EQ(m_buildState, 4);
+    EXPECT_EQ(m_buildState.Value(), CBuildState::Linking);
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
     EXPECT_TRUE(m_session.Saw("PortClosed"));
     m_link.SendText("+$c#63");
@@ -151,13 +267,26 @@ TEST_F(SerialChannelTest, UnpluggedDeviceWakesTheConsumer)
     CReplySlot& slot = m_channel.ReplySlot();
     m_pipe.HangUp();
     EXPECT_EQ(slot.Wait({}, 5000ms), CReplySlot::Outcome::Lost);
-    EXPECT_TRUE(m_ui.TabText(IUserInterface::TabDebug).contains("<Port lost>"));
+    // The reader's note reaches the DEBUG tab through the user-interface thread.
+    EXPECT_TRUE(KorvanTest::WaitUntil(
+        [&] { return m_ui.TabText(IUserInterface::TabDebug).contains("<Port lost>"); }));
     m_channel.ResetReplyState();  // still gone for the next conversation on this open port
     EXPECT_EQ(slot.Wait({}, 0ms), CReplySlot::Outcome::Lost);
 
     m_link.ClosePort();
     ASSERT_TRUE(m_link.OpenPortFromSettings());  // plugged in again
     EXPECT_EQ(slot.Wait({}, 0ms), CReplySlot::Outcome::Pending);
+}
+
+// The reader never shows anything itself: its fault is reported on the user-interface thread.
+TEST_F(SerialChannelTest, ReaderFaultIsReportedOnTheUserInterfaceThread)
+{
+    m_settings.m_COM = QStringLiteral("/dev/ttyUSB3");
+    ASSERT_TRUE(m_link.OpenPortFromSettings());
+    m_pipe.FailWait();
+    ASSERT_TRUE(KorvanTest::WaitUntil([&] { return !m_ui.Messages().isEmpty(); }));
+    EXPECT_EQ(m_ui.Messages(), QStringList{"Error while creating ThreadWatchComm, /dev/ttyUSB3"});
+    EXPECT_EQ(m_ui.m_offThread, 0);
 }
 
 }  // namespace

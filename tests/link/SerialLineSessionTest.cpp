@@ -1,8 +1,6 @@
 // Debug sessions as the line and the user make them: a program download at a real line's pace
 // against rariro-sim --baud, a line that takes nothing, and sessions opened again and again by an
 // ordinary user (the tests run as root, which TIOCEXCL does not keep out).
-#include "LinkStandIns.h"
-#include "SimulatorProcess.h"
 #include "TestEnvironment.h"
 #include "host/CSerialPseudoTerminal.h"
 #include "link/CCommandSequencer.h"
@@ -12,6 +10,9 @@
 #include "link/CTrafficLog.h"
 #include "seam/CHeadlessUi.h"
 #include "settings/CSettingsStore.h"
+#include "support/link/LinkStack.h"
+#include "support/link/LinkStandIns.h"
+#include "support/link/SimulatorProcess.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -90,7 +91,7 @@ protected:
     {
         m_ui.SetOutputSink({});
         m_ui.SetErrorSink({});
-        UseSessionSettings(m_settings);
+        m_stack.UseSessionSettings();
         m_sequencer.SetViews(m_stand.Views());
         m_link.SetSessionHooks(&m_stand.session);
         CTrafficLog::DeleteFile();
@@ -110,7 +111,7 @@ protected:
     }
     void StartSession(const QStringList& commands)
     {
-        ASSERT_TRUE(LinkTest::StartSession(m_link, m_sequencer, commands))
+        ASSERT_TRUE(m_stack.StartSession(commands))
             << m_ui.TabText(IUserInterface::TabBuild).toStdString();
     }
     bool WaitForSessionEnd(int timeoutMs)
@@ -123,20 +124,19 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         const QString path = m_dir.filePath(QStringLiteral("program.hex"));
         ASSERT_TRUE(KorvanTest::WriteFile(path, HexText(program)));
-        m_protocol.SetTargetImagePath(path);
+        m_stack.targetImagePath = path;
     }
 
     CSimulatorProcess m_sim;  // ends last, after the port is closed
     QTemporaryDir m_dir;
     CStandIns m_stand;
-    CHeadlessUi m_ui;
-    CSettingsStore m_settings;
-    CTrafficLog m_log{m_ui};
-    CSerialChannel m_channel{m_ui};
-    std::atomic<int> m_buildState{0};
-    CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
-    CEmulatorProtocol m_protocol{m_link, m_settings, m_ui};
-    CCommandSequencer m_sequencer{m_link, m_protocol};  // its worker is stopped before the rest
+    LinkTest::CLinkStack m_stack;  // its sequencer's worker is stopped before the rest
+    CHeadlessUi& m_ui = m_stack.ui;
+    CSettingsStore& m_settings = m_stack.settings;
+    CTrafficLog& m_log = m_stack.log;
+    CSerialChannel& m_channel = m_stack.channel;
+    CTargetLink& m_link = m_stack.link;
+    CCommandSequencer& m_sequencer = m_stack.sequencer;
 };
 
 // At 9600 baud a 30 KB program takes about 40 s to go out. The reply time-out (3000 ms) must

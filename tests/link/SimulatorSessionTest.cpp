@@ -1,18 +1,12 @@
 // Debug sessions through the real channel, protocol and sequencer against rariro-sim on a
 // pseudo-terminal, with an SDCC-built program (tests/fixtures/link/pattern, see build.sh there)
 // and its real line table.
-#include "LinkStandIns.h"
-#include "SimulatorProcess.h"
 #include "TestEnvironment.h"
 #include "debuginfo/CDebugInfo.h"
 #include "hex/IntelHex.h"
-#include "link/CCommandSequencer.h"
-#include "link/CEmulatorProtocol.h"
-#include "link/CSerialChannel.h"
-#include "link/CTargetLink.h"
-#include "link/CTrafficLog.h"
-#include "seam/CHeadlessUi.h"
-#include "settings/CSettingsStore.h"
+#include "support/link/LinkStack.h"
+#include "support/link/LinkStandIns.h"
+#include "support/link/SimulatorProcess.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -108,9 +102,9 @@ class SimulatorSessionTest : public testing::Test {
 protected:
     SimulatorSessionTest()
     {
-        m_ui.SetOutputSink({});
-        m_ui.SetErrorSink({});
-        UseSessionSettings(m_settings);
+        m_readerUi.SetOutputSink({});
+        m_readerUi.SetErrorSink({});
+        m_stack.UseSessionSettings();
         m_stand.memory.m_space = IMemoryWindow::External;
         LinkViews views = m_stand.Views();
         views.lines = &m_info.Lines();
@@ -118,7 +112,7 @@ protected:
         views.programCounter = &m_session;
         m_sequencer.SetViews(views);
         m_link.SetSessionHooks(&m_session);
-        m_protocol.SetTargetImagePath(kProgramDir + "pattern.hex");
+        m_stack.targetImagePath = kProgramDir + "pattern.hex";
     }
     void SetUp() override
     {
@@ -146,12 +140,9 @@ protected:
     void StartSimulator(const QStringList& arguments = {})
     {
         ASSERT_TRUE(m_sim.Start(arguments)) << m_sim.Output().toStdString();
-        m_settings.m_COM = m_sim.LinkPath();
+        m_stack.settings.m_COM = m_sim.LinkPath();
     }
-    void StartSession(const QStringList& commands)
-    {
-        ASSERT_TRUE(LinkTest::StartSession(m_link, m_sequencer, commands));
-    }
+    void StartSession(const QStringList& commands) { ASSERT_TRUE(m_stack.StartSession(commands)); }
     void StartRunning()
     {
         StartSession({"ResetAndRun"});
@@ -213,18 +204,15 @@ protected:
     std::atomic<bool> m_hookReleased{false};
     CStandIns m_stand;
     CSessionWithRunHook m_session;
-    CHeadlessUi m_ui;
-    CDebugInfo m_info{m_ui};
+    CHeadlessUi m_readerUi;  // the debug information's messages
+    CDebugInfo m_info{m_readerUi};
     int m_breakLine = -1;
     int m_breakAddress = -1;
-    CSettingsStore m_settings;
-    CTrafficLog m_log{m_ui};
-    CSerialChannel m_channel{m_ui};
-    std::atomic<int> m_buildState{0};
-    CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
-    CEmulatorProtocol m_protocol{m_link, m_settings, m_ui};
-    CCommandSequencer m_sequencer{m_link,
-                                  m_protocol};  // its worker is stopped before the rest goes
+    CLinkStack m_stack;
+    CHeadlessUi& m_ui = m_stack.ui;
+    CTrafficLog& m_log = m_stack.log;
+    CTargetLink& m_link = m_stack.link;
+    CCommandSequencer& m_sequencer = m_stack.sequencer;
 };
 
 TEST_F(SimulatorSessionTest, InitialSequenceDownloadsTheProgramIntoCodeMemory)
@@ -285,6 +273,7 @@ TEST_F(SimulatorSessionTest, BreakpointStopRunsFollowUpsAndTheRefreshCycle)
         QRegularExpression("^Regi:\\+\\$[0-9A-F]{16}#[0-9A-F]{2}$").match(views[1]).hasMatch())
         << views[1].toStdString();
     EXPECT_EQ(m_stand.disassembly.m_refreshes, 1);
+    EXPECT_EQ(m_stand.WindowCallsOffTheirThread(), 0);
     const auto blocks = m_stand.memory.Blocks();
     ASSERT_EQ(blocks.size(), 1u);
     QByteArray pattern;
@@ -334,7 +323,7 @@ TEST_F(SimulatorSessionTest, QuitEndsTheSessionAndFreesThePort)
     EXPECT_FALSE(log.contains("$T00")) << log.toStdString();  // the stop reply is not taken
     EXPECT_TRUE(m_session.Saw("PortClosed"));
     EXPECT_FALSE(m_link.PortOpen());
-    EXPECT_FALSE(m_channel.Running());
+    EXPECT_FALSE(m_stack.channel.Running());
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
 
     // The next session opens the same port and is answered.
@@ -382,7 +371,7 @@ TEST_F(SimulatorSessionTest, UnansweredStopEndsTheSession)
 {
     StartSimulator({"--fault", "silence=1"});
     StartRunning();
-    m_buildState = 8;
+    m_stack.buildState.Set(CBuildState::RunAfterBuild);
     QElapsedTimer clock;
     clock.start();
     DispatchFromUi({"Stop"});
@@ -392,7 +381,7 @@ TEST_F(SimulatorSessionTest, UnansweredStopEndsTheSession)
               ">Start\n>Stop\nThe command of 'stop' is not working.\nPlease check your hardware or "
               "cable!\r\n");
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), "");
-    EXPECT_EQ(m_buildState, 0);
+    EXPECT_EQ(m_stack.buildState.Value(), CBuildState::Idle);
     EXPECT_EQ(m_ui.DebugStatus(), "EXIT");
     EXPECT_TRUE(m_session.Saw("PortClosed"));
     EXPECT_FALSE(m_link.PortOpen());

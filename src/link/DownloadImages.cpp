@@ -1,10 +1,11 @@
-#include "link/MonitorImages.h"
+#include "link/DownloadImages.h"
 
+#include "devices/DeviceTable.h"
 #include "host/Paths.h"
 
 #include <QFile>
 
-namespace MonitorImages {
+namespace DownloadImages {
 
 namespace {
 
@@ -18,29 +19,43 @@ constexpr char kDo80z520[] = ":03000000020030CB\r\n"
 constexpr char kVo80z510[] = ":07007B0075815FC2AF80FE3A\r\n"
                              ":00000001FF\r\n";
 
+std::optional<QByteArray> ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
 }  // namespace
+
+std::optional<QByteArray> TargetImage(const QString& path)
+{
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return ReadFile(Host::ResolveCaseInsensitive(Host::ToHostPath(path)));
+}
 
 QString PalomixFilePath()
 {
     return Host::InstallRoot() + QStringLiteral("bin/mds_code_palomix.ihex");
 }
 
-std::optional<QByteArray> ForDevice(const QString& deviceOption)
+std::optional<QByteArray> MonitorImage(const QString& deviceOption)
 {
     const QString option = deviceOption.trimmed();
-    if (option == u"-G DO80Z520") {
+    if (option == kDo80z520DeviceOption) {
         return QByteArray(kDo80z520);
     }
-    if (option == u"-G VO80Z510") {
+    if (option == kVo80z510DeviceOption) {
         return QByteArray(kVo80z510);
     }
-    if (option == u"-G PALOMIX10") {
-        QFile file(PalomixFilePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            return file.readAll();
-        }
+    if (option == kPalomixDeviceOption) {
+        return ReadFile(PalomixFilePath());
     }
     return std::nullopt;
 }
 
-}  // namespace MonitorImages
+}  // namespace DownloadImages

@@ -1,4 +1,4 @@
-#include "SimulatorProcess.h"
+#include "support/link/SimulatorProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

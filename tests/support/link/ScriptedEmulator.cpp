@@ -1,4 +1,4 @@
-#include "ScriptedEmulator.h"
+#include "support/link/ScriptedEmulator.h"
 
 namespace LinkTest {
 

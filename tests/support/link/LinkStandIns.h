@@ -3,13 +3,10 @@
 // Stand-ins for what later parts of the debugger implement (line table, windows, watch
 // evaluator, run-state hooks): they record what the link hands them and answer from tables.
 
-#include "debuginfo/ILineAddressLookup.h"
-#include "link/CCommandSequencer.h"
-#include "link/CTargetLink.h"
 #include "link/IFrameSink.h"
+#include "link/ILineAddressLookup.h"
 #include "link/ISessionHooks.h"
 #include "link/ITargetViews.h"
-#include "settings/CSettingsStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,17 +16,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace LinkTest {
-
-// The settings of a session on a ZENVA1.0 device at 57600 baud with the emulator's own memory,
-// clock and reset; the port is the caller's.
-void UseSessionSettings(CSettingsStore& settings);
-
-// Opens the port from the settings, queues the commands and starts the worker; false when the
-// port does not open.
-bool StartSession(CTargetLink& link, CCommandSequencer& sequencer, const QStringList& commands);
 
 // Collects everything the protocol sends: texts as they are, raw bytes one call each.
 class CRecordingSink : public IFrameSink {
@@ -50,7 +41,7 @@ public:
     int m_rawWrites = 0;
 };
 
-class CLineTable : public ILineAddressLookup {
+class CLineAddresses : public ILineAddressLookup {
 public:
     int FindAddress(const QString& fileName, int line) const override
     {
@@ -59,7 +50,7 @@ public:
         return it == m_addresses.end() ? -1 : it->second;
     }
     std::map<std::pair<QString, int>, int> m_addresses;
-    mutable int m_lookups = 0;
+    mutable std::atomic<int> m_lookups{0};
 };
 
 class CVariables : public IVariableLocator {
@@ -72,16 +63,40 @@ public:
     std::map<QString, VariableLocation> m_variables;
 };
 
-class CRegisters : public IRegisterViews {
+// Counts the calls that arrive on another thread than the one that made the window: the
+// windows belong to the user-interface thread, and the link must hand its calls over.
+class CThreadWitness {
+public:
+    int CallsOffItsThread() const { return m_callsOffItsThread.load(); }
+
+protected:
+    void Witness() const
+    {
+        if (std::this_thread::get_id() != m_thread) {
+            ++m_callsOffItsThread;
+        }
+    }
+
+private:
+    const std::thread::id m_thread = std::this_thread::get_id();
+    mutable std::atomic<int> m_callsOffItsThread{0};
+};
+
+class CRegisters : public IRegisterViews, public CThreadWitness {
 public:
     void ReceiveSfrReply(const QString& reply) override { Record("Sfr:" + reply); }
     void ReceiveRegisterReply(const QString& reply) override { Record("Regi:" + reply); }
     int SfrAddress(const QString& name) const override
     {
+        Witness();
         auto it = m_sfrs.find(name);
         return it == m_sfrs.end() ? -1 : it->second;
     }
-    int LastPsw() const override { return m_psw; }
+    int LastPsw() const override
+    {
+        Witness();
+        return m_psw;
+    }
     QStringList Received() const
     {
         std::lock_guard lock(m_mutex);
@@ -90,21 +105,29 @@ public:
     std::map<QString, int> m_sfrs;
     int m_psw = 0;
 
-private:
+protected:
     void Record(const QString& text)
     {
+        Witness();
         std::lock_guard lock(m_mutex);
         m_received << text;
     }
+
+private:
     mutable std::mutex m_mutex;
     QStringList m_received;
 };
 
-class CMemoryWindow : public IMemoryWindow {
+class CMemoryWindow : public IMemoryWindow, public CThreadWitness {
 public:
-    int SelectedSpace() const override { return m_space; }
+    int SelectedSpace() const override
+    {
+        Witness();
+        return m_space;
+    }
     void ReceiveBlock(const std::array<std::uint8_t, 512>& block) override
     {
+        Witness();
         std::lock_guard lock(m_mutex);
         m_blocks.push_back(block);
     }
@@ -120,14 +143,18 @@ private:
     std::vector<std::array<std::uint8_t, 512>> m_blocks;
 };
 
-class CDisassembly : public IDisassemblyRefresh {
+class CDisassembly : public IDisassemblyRefresh, public CThreadWitness {
 public:
-    void RefreshAroundProgramCounter() override { ++m_refreshes; }
+    void RefreshAroundProgramCounter() override
+    {
+        Witness();
+        ++m_refreshes;
+    }
     std::atomic<int> m_refreshes{0};
 };
 
 // A watch evaluator whose passes answer from a script.
-class CWatches : public IWatchEvaluator {
+class CWatches : public IWatchEvaluator, public CThreadWitness {
 public:
     void StoreValue(const QString& expression, const QString& payload) override
     {
@@ -153,15 +180,18 @@ public:
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
-    Pass m_startResult = Pass::Done;
-    Pass m_continueResult = Pass::Done;
+    std::atomic<Pass> m_startResult{Pass::Done};
+    std::atomic<Pass> m_continueResult{Pass::Done};
 
-private:
+protected:
     void Record(const QString& text)
     {
+        Witness();
         std::lock_guard lock(m_mutex);
         m_calls << text;
     }
+
+private:
     mutable std::mutex m_mutex;
     QStringList m_calls;
 };
@@ -191,12 +221,14 @@ public:
     std::atomic<bool> m_workspaceOpen{true};
     std::function<void(const QString&)> m_onProgramCounter;
 
-private:
+protected:
     void Record(const QString& text)
     {
         std::lock_guard lock(m_mutex);
         m_events << text;
     }
+
+private:
     mutable std::mutex m_mutex;
     QStringList m_events;
 };
@@ -216,12 +248,18 @@ struct CStandIns {
         v.session = &session;
         return v;
     }
+    // Calls that reached a window on another thread than the user-interface thread.
+    int WindowCallsOffTheirThread() const
+    {
+        return disassembly.CallsOffItsThread() + watches.CallsOffItsThread() +
+               memory.CallsOffItsThread() + registers.CallsOffItsThread();
+    }
     CDisassembly disassembly;
     CWatches watches;
     CMemoryWindow memory;
     CRegisters registers;
     CVariables variables;
-    CLineTable lines;
+    CLineAddresses lines;
     CSession session;
 };
 

@@ -15,6 +15,9 @@
 // reader sees as one burst (one wait, then reads until nothing is left). A fed text can arrive
 // whole, byte by byte or in random pieces. Everything written is recorded, call by call.
 // Used to test reply assembly and the sequencer without a port, and by the fuzz target.
+//
+// Open fails, when told to, as the termios device does: with its status, and errno set to the
+// error of the call that failed.
 class CMemorySerialDevice : public ISerialDevice {
 public:
     enum class Split { Whole, OneByOne, Random };
@@ -28,6 +31,8 @@ public:
     bool WaitUntilDrained(int timeoutMs = 5000);
     // The device goes away (an unplugged adapter).
     void HangUp();
+    // The reader's wait fails (an error of the wait itself, not of the device).
+    void FailWait();
 
     QByteArray Written() const;
     std::vector<std::size_t> WriteSizes() const;
@@ -35,7 +40,7 @@ public:
     // Called after every Write, outside the device's lock (a scripted far side answers here).
     void SetOnWrite(std::function<void(const QByteArray& bytes)> onWrite);
 
-    void SetOpenStatus(SerialOpenStatus status);
+    void SetOpenStatus(SerialOpenStatus status, int error = 0);
     QString LastPath() const;
     SerialLineSettings LastSettings() const;
     int OpenCount() const;
@@ -58,11 +63,13 @@ private:
     QByteArray m_available;
     bool m_open = false;
     bool m_lost = false;
+    bool m_waitFails = false;
     bool m_readerWaiting = false;
     QByteArray m_written;
     std::vector<std::size_t> m_writeSizes;
     std::function<void(const QByteArray&)> m_onWrite;
     SerialOpenStatus m_openStatus = SerialOpenStatus::Ok;
+    int m_openError = 0;
     QString m_path;
     SerialLineSettings m_settings;
     int m_openCount = 0;

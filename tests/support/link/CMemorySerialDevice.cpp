@@ -1,6 +1,7 @@
-#include "link/CMemorySerialDevice.h"
+#include "support/link/CMemorySerialDevice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -19,7 +20,8 @@ void CMemorySerialDevice::Feed(const QByteArray& bytes, Split split)
             } else if (split == Split::Random) {
                 size = std::uniform_int_distribution<qsizetype>(1, size)(m_random);
             }
-            m_arrivals.push_back(bytes.mid(at, size));
+            // A copy of its own: the far side's text is not shared with the reader's thread.
+            m_arrivals.emplace_back(bytes.constData() + at, size);
             at += size;
         }
     }
@@ -39,6 +41,15 @@ void CMemorySerialDevice::HangUp()
     {
         std::lock_guard lock(m_mutex);
         m_lost = true;
+    }
+    m_changed.notify_all();
+}
+
+void CMemorySerialDevice::FailWait()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_waitFails = true;
     }
     m_changed.notify_all();
 }
@@ -68,10 +79,11 @@ void CMemorySerialDevice::SetOnWrite(std::function<void(const QByteArray&)> onWr
     m_onWrite = std::move(onWrite);
 }
 
-void CMemorySerialDevice::SetOpenStatus(SerialOpenStatus status)
+void CMemorySerialDevice::SetOpenStatus(SerialOpenStatus status, int error)
 {
     std::lock_guard lock(m_mutex);
     m_openStatus = status;
+    m_openError = error;
 }
 
 QString CMemorySerialDevice::LastPath() const
@@ -101,10 +113,15 @@ SerialOpenResult CMemorySerialDevice::Open(const QString& path, const SerialLine
         ++m_openCount;
         m_open = m_openStatus == SerialOpenStatus::Ok;
         m_lost = false;
+        m_waitFails = false;
         m_arrivals.clear();
         m_available.clear();
     }
     m_changed.notify_all();
+    std::lock_guard lock(m_mutex);
+    if (m_openStatus != SerialOpenStatus::Ok) {
+        errno = m_openError;
+    }
     return m_openStatus;
 }
 
@@ -168,10 +185,14 @@ SerialWait CMemorySerialDevice::WaitForInput()
     }
     m_readerWaiting = true;
     m_changed.notify_all();
-    m_changed.wait(lock, [this] { return !m_open || m_lost || !m_arrivals.empty(); });
+    m_changed.wait(lock,
+                   [this] { return !m_open || m_lost || m_waitFails || !m_arrivals.empty(); });
     m_readerWaiting = false;
     if (!m_open) {
         return SerialWait::Released;
+    }
+    if (m_waitFails) {
+        return SerialWait::Error;
     }
     if (m_lost) {
         return SerialWait::Lost;
