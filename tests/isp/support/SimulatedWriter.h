@@ -21,7 +21,7 @@ public:
         int writerStatus = 3;             // emulation mode, as the hardware starts
         int eraseMs = 0;
         int pacedBaud = 0;  // the timing of a real line at this rate; 0 as fast as the pty goes
-        Sim::CFaultSettings faults;
+        Sim::CFaultSettings faults{};
         std::uint64_t seed = 1;
     };
 
