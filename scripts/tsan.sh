@@ -3,6 +3,10 @@
 # ${TSAN_BUILD_DIR:-tsan-build} and runs them. Exit status 1 when a test fails or a race is
 # reported; the reports are kept in <build dir>/tsan/<program>.log. Races that only Qt's own
 # (uninstrumented) synchronisation orders are suppressed by scripts/tsan.supp, which says why.
+# Known limit: the tests that start rariro-sim fork a multi-threaded process, after which GCC 12's
+# runtime loses what it knew of earlier mutex hand-offs ("Mutex ... is already destroyed" in a
+# report whose two accesses hold the same mutex); run such suites on their own with GTEST_FILTER
+# to tell those apart.
 #   scripts/tsan.sh                      link, simulator-server and (when present) debugger tests
 #   scripts/tsan.sh link_tests           only these test programs
 #   GTEST_FILTER='Sequencer*' scripts/tsan.sh link_tests
@@ -36,7 +40,7 @@ for program in "${programs[@]}"; do
   log="$dir/tsan/$program.log"
   # Each report also goes to the log; a race does not stop the run, the summary counts them.
   if ! TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp log_path=$log.part ${TSAN_OPTIONS:-}" \
-    "$dir/tests/$program" --gtest_brief=1; then
+    "$dir/tests/$program" --gtest_brief=1 ${GTEST_FILTER:+--gtest_filter="$GTEST_FILTER"}; then
     status=1
   fi
   cat "$log".part.* >"$log" 2>/dev/null || : >"$log"

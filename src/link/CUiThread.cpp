@@ -5,7 +5,8 @@
 #include <QObject>
 #include <QThread>
 
-#include <condition_variable>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -47,17 +48,14 @@ void CUiThread::Run(const std::function<void()>& work) const
         work();
         return;
     }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    Post([&] {
+    // Shared: the user-interface thread may still be in notify_one when the caller returns.
+    const auto done = std::make_shared<std::atomic<int>>(0);
+    Post([&work, done] {
         work();
-        std::lock_guard lock(mutex);
-        done = true;
-        changed.notify_one();  // under the lock: the caller's stack holds `changed`
+        done->store(1, std::memory_order_release);
+        done->notify_one();
     });
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return done; });
+    done->wait(0, std::memory_order_acquire);
 }
 
 void CUiThread::Post(std::function<void()> work) const
