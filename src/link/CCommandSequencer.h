@@ -3,6 +3,7 @@
 #include "link/CCommandActions.h"
 #include "link/CUiThread.h"
 #include "link/CUiThreadViews.h"
+#include "link/ICommandQueue.h"
 #include "link/ITargetViews.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ struct SessionSettings;
 // and the after-stop commands, held for each text operation only, never across a send, a wait
 // or a hand-over. The windows are only ever called on the user-interface thread (the worker
 // hands its calls over); the worker reads the session's copy of the settings, never the store.
-class CCommandSequencer {
+class CCommandSequencer : public ICommandQueue {
 public:
     static inline const QString kStarLine =
         QStringLiteral("\n***********************************************************\n");
@@ -57,7 +58,7 @@ public:
     // The destructor stops the worker: destroy the sequencer before what it talks to.
     CCommandSequencer(CTargetLink& link, CSerialChannel& channel, CEmulatorProtocol& protocol,
                       CTrafficLog& log, IUserInterface& ui, CBuildState& buildState);
-    ~CCommandSequencer();
+    ~CCommandSequencer() override;
     CCommandSequencer(const CCommandSequencer&) = delete;
     CCommandSequencer& operator=(const CCommandSequencer&) = delete;
 
@@ -69,7 +70,7 @@ public:
 
     // "WatchPointerContinue"/"WatchArrayContinue" go to the front of a non-empty queue; a second
     // "ProcessingEnding" is not added; everything else is appended.
-    void QueueCommand(const QString& text);
+    void QueueCommand(const QString& text) override;
     void ClearQueue();
     QStringList QueuedCommands() const;
     QString CurrentCommand() const;
@@ -81,7 +82,7 @@ public:
     // Takes the next command (the empty text when there is none), makes it current and performs
     // it. Returns once its frame is sent; local commands, and commands with nothing to send, go
     // straight on to the next.
-    void DispatchNext();
+    void DispatchNext() override;
     // Hands a reply to whoever waits for it, by the current command and the build state.
     void RouteReply(const QString& reply);
 
