@@ -60,7 +60,8 @@ public:
     bool ClearBreakpoints();
     bool RemoveBreakpointsOfFile(const QString& path);
     int BreakpointCount() const;
-    // The raw entry i, or nothing ("not set") when it is empty.
+    // The raw entry i (numbered from 1 to BreakpointCount), or nothing ("not set") when it is
+    // empty.
     std::optional<QString> BreakpointAt(int i) const;
     int LineOfBreakpoint(int i) const;  // -1 when not set
     // The directory (ending with a separator) and file name of entry i, as stored; callers

@@ -1,0 +1,427 @@
+// The debug session: start, continue, stop, reset, end, and the handling of each stop.
+#include "debug/CDebugger.h"
+
+#include "build/BuildState.h"
+#include "debug/IDebugViews.h"
+#include "debug/SessionCommands.h"
+#include "debuginfo/CDebugInfo.h"
+#include "devices/DeviceTable.h"
+#include "host/NumberText.h"
+#include "host/Paths.h"
+#include "link/CCommandSequencer.h"
+#include "link/CTargetLink.h"
+#include "link/CTrafficLog.h"
+#include "link/SessionSettings.h"
+#include "seam/IUserInterface.h"
+#include "settings/CSettingsStore.h"
+#include "workspace/CWorkspace.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kStepi = QStringLiteral("Stepi");
+
+}  // namespace
+
+CDebugger::CDebugger(CCommandSequencer& sequencer, CTargetLink& link, CSettingsStore& settings,
+                     CWorkspace& workspace, CDebugInfo& info, IUserInterface& ui,
+                     CBuildState& buildState)
+    : m_sequencer(sequencer),
+      m_link(link),
+      m_settings(settings),
+      m_workspace(workspace),
+      m_info(info),
+      m_ui(ui),
+      m_buildState(buildState)
+{}
+
+QString CDebugger::HexImagePath() const
+{
+    if (m_state.emulationMode) {
+        return m_emulationImage;
+    }
+    return m_workspace.IsOpen() ? m_workspace.Main().HexPath() : QString();
+}
+
+bool CDebugger::RunsFromFlash() const
+{
+    return IsFlashOnly(m_settings.m_Device) || IsSmallPage(m_settings.m_Device);
+}
+
+bool CDebugger::HexImageExists() const
+{
+    const QString path = HexImagePath();
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// ---- enabling ----
+
+bool CDebugger::CanGoKey() const
+{
+    const int build = m_buildState.Value();
+    return m_workspace.IsOpen() && m_state.Idle() && HexImageExists() &&
+           (build == CBuildState::Idle || build == CBuildState::RunAfterBuild);
+}
+
+bool CDebugger::CanResetAndRun() const
+{
+    return m_workspace.IsOpen() && m_state.debugging && !m_state.busy;
+}
+
+bool CDebugger::CanStop() const
+{
+    return m_workspace.IsOpen() && m_state.running && m_state.debugging && !m_state.busy &&
+           !IsFlashOnly(m_settings.m_Device);
+}
+
+bool CDebugger::CanStopDebugging() const
+{
+    return m_workspace.IsOpen() && m_state.debugging;
+}
+
+bool CDebugger::CanDownloadAndRun() const
+{
+    return !m_workspace.IsOpen() && !m_state.emulationMode;
+}
+
+// ---- the session ----
+
+void CDebugger::GoKey()
+{
+    if (RunsFromFlash() && !m_state.debugging) {
+        if (m_hooks.updateFlash) {
+            m_hooks.updateFlash();
+        }
+        return;
+    }
+    Go();
+}
+
+void CDebugger::Go()
+{
+    if (!HexImageExists() || RunsFromFlash()) {
+        m_buildState.Remove(CBuildState::RunAfterBuild);
+        return;
+    }
+    GoOrStart();
+}
+
+void CDebugger::GoOrStart()
+{
+    m_sequencer.SetCurrentCommand(QString());
+    RemoveExecuteMarks();
+    if (m_state.debugging) {
+        Print(QStringLiteral(">Continue\n"));
+        Continue();
+        return;
+    }
+    StartSession();
+}
+
+DebugProject CDebugger::SessionProject() const
+{
+    DebugProject project;
+    project.compilerStyle = m_settings.m_CompilerStyle;
+    if (m_state.emulationMode) {
+        project.directory = Host::WithTrailingSeparator(Host::DirectoryOf(m_emulationImage));
+        project.hexFileName = Host::FileNameOf(m_emulationImage);
+        project.name = QFileInfo(m_emulationImage).completeBaseName();
+        return project;
+    }
+    const CProjectRecord& main = m_workspace.Main();
+    project.directory = main.m_directory;
+    project.name = main.m_name;
+    project.hexFileName = main.m_hexFileName;
+    project.sources = main.m_sources;
+    return project;
+}
+
+void CDebugger::StartSession()
+{
+    if (m_views != nullptr) {
+        m_views->ResetWatches();
+    }
+    m_ui.ClearDebug();
+    CTrafficLog::DeleteFile();
+    m_ui.SetDebugStatus(CDebuggerState::kStatusInit);
+
+    // With no port the first command times out and the session ends there.
+    m_link.OpenPortFromSettings();
+    const DebugProject project = SessionProject();
+    m_info.LoadDebugInfo(project);
+
+    m_sequencer.ClearQueue();
+    m_workspaceOpen = m_workspace.IsOpen();
+    m_smallPage = IsSmallPage(m_settings.m_Device);
+    m_sessionDirectory = project.directory;
+    m_state.stepMode = CDebuggerState::StepNone;
+    m_state.SetLastCommand(QString());
+    m_state.debugging = true;
+    m_ui.HandOver(IUserInterface::HandOverTitle, CDebuggerState::kTitleDebugging);
+    m_state.busy = true;
+
+    m_sequencer.UseSettings(SessionSettings::Take(m_settings, HexImagePath()));
+    for (const QString& command : SessionCommands::InitialCommands(m_settings.m_Device)) {
+        m_sequencer.QueueCommand(command);
+    }
+    QueueBreakpoints(true);
+    m_sequencer.QueueCommand(QStringLiteral("ResetAndRun"));
+    m_sequencer.StartWorker();
+}
+
+void CDebugger::Continue()
+{
+    ContinueRun();
+}
+
+// Continue without its line in the DEBUG tab (Step Over runs this way too).
+void CDebugger::ContinueRun()
+{
+    m_ui.SetDebugStatus(CDebuggerState::kStatusRun);
+    m_state.busy = true;
+    if (!m_state.dontClearBreakpoints) {
+        QueueBreakpoints(true);
+    }
+    Dispatch(QStringLiteral("Continue"));
+}
+
+void CDebugger::EndSession()
+{
+    if (m_state.debugging) {
+        if (m_state.running) {
+            // The worker ends on whatever the emulator answers.
+            Dispatch(QStringLiteral("Quit"));
+        } else {
+            m_sequencer.RequestStop();
+        }
+    }
+    m_state.SetLastCommand(QString());
+    RemoveExecuteMarks();
+}
+
+void CDebugger::ResetAndRun()
+{
+    m_ui.SetDebugStatus(CDebuggerState::kStatusReset);
+    RemoveExecuteMarks();
+    m_sequencer.UseSettings(SessionSettings::Take(m_settings, HexImagePath()));
+    for (const QString& command : SessionCommands::ResetAndRunSetup(m_settings.m_Device)) {
+        m_sequencer.QueueCommand(command);
+    }
+    QueueBreakpoints(true);
+    Dispatch(QStringLiteral("ResetAndRun"));
+}
+
+void CDebugger::Stop()
+{
+    m_state.busy = true;
+    const QString last = m_state.LastCommand();
+    if (m_smallPage && (last == CDebuggerState::kNext || last == CDebuggerState::kStep)) {
+        // Stepping by single steps: the next stop ends it.
+        m_state.SetLastCommand(CDebuggerState::kStepiStop);
+        return;
+    }
+    Dispatch(QStringLiteral("Stop"));
+}
+
+void CDebugger::DownloadAndRun(const QString& hexPath)
+{
+    m_emulationImage = hexPath;
+    m_state.emulationMode = true;
+    GoOrStart();
+}
+
+void CDebugger::EmulationStop()
+{
+    EndSession();
+    m_state.emulationMode = false;
+}
+
+bool CDebugger::ConfirmStopDebugger()
+{
+    if (!m_state.debugging) {
+        return true;
+    }
+    if (!m_ui.AskYesNo(kAskStopDebugger)) {
+        return false;
+    }
+    EndSession();
+    return true;
+}
+
+// ---- the link's hooks ----
+
+void CDebugger::OnTargetRunning()
+{
+    m_state.busy = false;
+    m_state.running = true;
+    m_ui.SetDebugStatus(CDebuggerState::kStatusRun);
+}
+
+void CDebugger::ShowExecuteLine()
+{
+    const CDebuggerState::Location at = m_state.ExecutionLocation();
+    if (m_hooks.showExecuteLine) {
+        m_hooks.showExecuteLine(ExecuteLinePath(at.file), at.lineIndex);
+    }
+}
+
+void CDebugger::OnProcessingEnding()
+{
+    m_state.SetLastCommand(QString());
+    m_state.running = false;
+    m_state.busy = false;
+    m_ui.SetDebugStatus(CDebuggerState::kStatusStop);
+    if (m_views != nullptr) {
+        m_views->RedrawAfterStop();
+    }
+}
+
+void CDebugger::OnPortClosed()
+{
+    RemoveExecuteMarks();
+    m_state.busy = false;
+    m_state.running = false;
+    m_state.debugging = false;
+    m_state.stepMode = CDebuggerState::StepNone;
+    m_ui.HandOver(IUserInterface::HandOverTitle, CDebuggerState::kTitle);
+}
+
+// ---- a stop ----
+
+void CDebugger::HandleProgramCounter(const QString& reply)
+{
+    const int pc = static_cast<int>(NumberText::ParseHex(QStringView(reply).mid(2, 4)));
+    const CLineTable& lines = m_info.Lines();
+    QString file;
+    int exact = 0;
+    const int line = lines.FindLine(pc, file, exact);
+    const int index = lines.EntryIndexOf(pc);
+    const bool selfLoop = lines.CodeByte(pc) == 0x80 && lines.CodeByte(pc + 1) == 0xFE;
+    m_state.programCounter = pc;
+
+    if (line == -1 || index == -1) {
+        if (selfLoop) {
+            StopAtInfiniteLoop(pc);
+        } else if (pc > lines.CodeTop()) {
+            Print(QString::asprintf(
+                ">Current PC : 0x%4.4X\nPC address is more than Maximum code address(0x%x)!\n", pc,
+                lines.CodeTop()));
+            m_state.running = false;
+            EndSession();
+        } else {
+            // Inside a line's code: single steps until a line starts.
+            Dispatch(kStepi);
+            Print(QString::asprintf(">Current PC : 0x%4.4X\n", pc));
+        }
+        return;
+    }
+
+    if (m_state.stepMode == CDebuggerState::StepLine && !selfLoop) {
+        bool same = false;
+        const int previous = lines.EntryAddress(index - 1);
+        if (previous != -1) {
+            QString previousFile;
+            int previousExact = 0;
+            same = lines.FindLine(previous, previousFile, previousExact) == line &&
+                   previousFile == file;
+        }
+        if ((exact == 0 || same) &&
+            (!m_smallPage || m_state.LastCommand() != CDebuggerState::kStepiStop)) {
+            Dispatch(kStepi);
+            return;
+        }
+    }
+
+    m_state.stepMode = CDebuggerState::StepNone;
+    m_state.SetExecutionLocation({pc, file, line - 1, m_sessionDirectory});
+    Print(QString::asprintf(">Stop at %4.4X\n", pc));
+    m_state.busy = true;
+    m_ui.HandOver(IUserInterface::HandOverCommand, QStringLiteral("SetExecuteLine"));
+    QueueRefresh();
+}
+
+void CDebugger::StopAtInfiniteLoop(int pc)
+{
+    Print(QStringLiteral("/***********************************************************\n"));
+    Print(QString::asprintf("Cannot find Source line and infinite loop code!\n"
+                            "< current pc = 0x%4.4x >\n",
+                            pc));
+    Print(QString::asprintf("0x%4.4X : 80 FE - SJMP 0xFE\n", pc));
+    Print(QStringLiteral("***********************************************************/\n"));
+    Dispatch(QStringLiteral("Disassemble"));
+    m_state.SetLastCommand(QString());
+    m_state.busy = false;
+    m_state.running = false;
+    m_ui.SetDebugStatus(CDebuggerState::kStatusStop);
+}
+
+void CDebugger::QueueRefresh()
+{
+    // The windows and the workspace's breakpoints belong to the user-interface thread.
+    m_uiThread.Run([this] {
+        const auto shown = [this](IDebugViews::Window w) {
+            return m_views != nullptr && m_views->Shown(w);
+        };
+        m_sequencer.ClearQueue();
+        if (shown(IDebugViews::Sfr) || shown(IDebugViews::Watch) || shown(IDebugViews::Registers)) {
+            m_sequencer.QueueCommand(QStringLiteral("Sfr"));
+        }
+        if (shown(IDebugViews::Watch)) {
+            m_views->QueueWatchReads();
+        }
+        if (!m_state.dontClearBreakpoints) {
+            QueueBreakpoints(false);
+        }
+        if (shown(IDebugViews::Disassembly)) {
+            m_sequencer.QueueCommand(QStringLiteral("Disassemble"));
+        }
+        if (shown(IDebugViews::Memory)) {
+            m_views->QueueMemoryRefresh();
+        }
+        if (shown(IDebugViews::Registers)) {
+            m_sequencer.QueueCommand(QStringLiteral("Regi"));
+        }
+        m_sequencer.QueueCommand(QStringLiteral("ProcessingEnding"));
+    });
+}
+
+// ---- helpers ----
+
+QString CDebugger::ExecuteLinePath(const QString& file) const
+{
+    if (file.isEmpty() || QFileInfo(file).isAbsolute()) {
+        return file;
+    }
+    return m_sessionDirectory + file;
+}
+
+void CDebugger::QueueBreakpoints(bool set)
+{
+    // Emulation mode has no workspace, and so no breakpoints.
+    if (!m_workspace.IsOpen()) {
+        return;
+    }
+    for (const QString& command : SessionCommands::BreakpointCommands(
+             m_workspace.Project(), m_workspace.HwBreakpoints(), set)) {
+        m_sequencer.QueueCommand(command);
+    }
+}
+
+void CDebugger::RemoveExecuteMarks()
+{
+    if (m_hooks.removeExecuteMarks) {
+        m_uiThread.Run(m_hooks.removeExecuteMarks);
+    }
+}
+
+void CDebugger::Dispatch(const QString& command)
+{
+    m_sequencer.QueueCommand(command);
+    m_sequencer.DispatchNext();
+}
+
+void CDebugger::Print(const QString& text)
+{
+    m_ui.AppendDebug(text);
+}

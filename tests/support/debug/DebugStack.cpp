@@ -1,0 +1,97 @@
+#include "support/debug/DebugStack.h"
+
+#include "support/debug/SessionProgram.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace DebugTest {
+
+namespace {
+
+// Runs the user-interface thread's events while waiting, so hand-overs complete.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+}  // namespace
+
+CDebugStack::CDebugStack()
+{
+    link.UseSessionSettings();
+    LinkViews linkViews = windows.Views();
+    linkViews.lines = &info.Lines();
+    linkViews.session = &debugger;
+    linkViews.programCounter = &debugger;
+    link.sequencer.SetViews(linkViews);
+    link.link.SetSessionHooks(&debugger);
+    debugger.SetViews(&views);
+}
+
+CDebugStack::~CDebugStack()
+{
+    // The worker calls the debugger: it ends before anything it talks to goes.
+    link.sequencer.RequestStop();
+    link.sequencer.WaitForWorker();
+    link.link.SetSessionHooks(nullptr);
+    link.log.SetEnabled(false);
+    simulator.Stop();
+}
+
+QString CDebugStack::OpenSessionWorkspace()
+{
+    const QString directory = m_dir.path() + QLatin1Char('/');
+    if (workspace.NewWorkspace(QStringLiteral("session"), directory, false) !=
+        CWorkspace::CreateResult::Created) {
+        return QStringLiteral("cannot create the workspace");
+    }
+    const QString error = BuildSessionProgram(directory);
+    if (!error.isEmpty()) {
+        return error;
+    }
+    workspace.AddFiles({SourcePath()});
+    link.UseSessionSettings();  // a new workspace takes the default device and compiler
+    return {};
+}
+
+bool CDebugStack::StartSimulator(const QStringList& arguments)
+{
+    if (!simulator.Start(arguments)) {
+        return false;
+    }
+    link.settings.m_COM = simulator.LinkPath();
+    return true;
+}
+
+void CDebugStack::ToggleBreakpointAt(const QString& marker)
+{
+    debugger.ToggleBreakpoint(SourcePath(), SessionLine(marker) - 1);
+}
+
+bool CDebugStack::WaitForStop(int timeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            return link.ui.DebugStatus() == CDebuggerState::kStatusStop && debugger.State().Idle();
+        },
+        timeoutMs);
+}
+
+bool CDebugStack::WaitForSessionEnd(int timeoutMs)
+{
+    return WaitUntil([&] { return !link.sequencer.WorkerRunning() && !debugger.State().debugging; },
+                     timeoutMs);
+}
+
+}  // namespace DebugTest
