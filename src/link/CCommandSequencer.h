@@ -103,7 +103,9 @@ public:
     QString MemoryReadBuffer() const { return m_actions.MemoryReadBuffer(); }
 
 private:
-    enum class Taken { Routed, TimedOut };
+    // What became of a reply: routed, a time-out, discarded (damaged: the wait goes on), or the
+    // end of the session (the stop request, Quit's reply, a lost port).
+    enum class Taken { Routed, TimedOut, Discarded, Ended };
 
     // DispatchNext; with `seen` (the worker's, after a reply) it takes nothing, and returns
     // false, while a command another thread dispatched since take number `seen` is current.
@@ -114,6 +116,7 @@ private:
     void SequencerWorker();
     void EndSessionOnFailure(const QString& message, const QByteArray& reason);
     Taken TakeReply();
+    bool BuildStepRunning() const;
     void QueueStopFollowUps();
     void OnReplyTimeout();
     void OnStopWatchdog();

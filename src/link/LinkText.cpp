@@ -40,3 +40,33 @@ QByteArray Hex(std::uint32_t value, int digits, bool upperCase)
 }
 
 }  // namespace LinkText
+
+namespace LinkText {
+
+QByteArray VerifiedFrames(const QByteArray& text)
+{
+    QByteArray frames;
+    qsizetype start = text.indexOf('$');
+    while (start >= 0) {
+        qsizetype end = start + 1;
+        unsigned sum = 0;
+        while (end < text.size() && text[end] != '#' && text[end] != '$' && text[end] >= ' ' &&
+               text[end] <= '~') {
+            sum += static_cast<unsigned char>(text[end]);
+            ++end;
+        }
+        if (end + 2 < text.size() && text[end] == '#') {
+            const int high = HexDigitValue(QLatin1Char(text[end + 1]));
+            const int low = HexDigitValue(QLatin1Char(text[end + 2]));
+            if (high >= 0 && low >= 0 && static_cast<unsigned>(high * 16 + low) == (sum & 0xFF)) {
+                frames += '+' + text.mid(start, end + 3 - start);
+                start = text.indexOf('$', end + 3);
+                continue;
+            }
+        }
+        start = text.indexOf('$', start + 1);
+    }
+    return frames;
+}
+
+}  // namespace LinkText

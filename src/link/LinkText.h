@@ -19,4 +19,10 @@ int HexDigitValue(QChar c);
 // "%N.NX" (upper case) or "%N.Nx": at least `digits` hexadecimal digits.
 QByteArray Hex(std::uint32_t value, int digits, bool upperCase = true);
 
+// The well-formed frames of a received text, each as "+$payload#HH", in order: a frame is '$',
+// printable payload without '$' or '#', '#' and the two hexadecimal digits of the payload's
+// byte sum. Bytes outside frames and frames whose sum does not match are left out; the empty
+// text when none remains.
+QByteArray VerifiedFrames(const QByteArray& text);
+
 }  // namespace LinkText

@@ -55,6 +55,11 @@ std::array<std::uint8_t, CCommandActions::kMemoryBlockBytes> DecodeBlock(const Q
 
 // ---- the sequencer: build output, or the answered command's receiver ----
 
+bool CCommandSequencer::BuildStepRunning() const
+{
+    return (m_buildState.Value() & kStepBits) != 0;
+}
+
 QString CCommandSequencer::AccumulatedReply() const
 {
     std::lock_guard lock(m_routeMutex);

@@ -6,6 +6,7 @@
 #include "link/CSerialChannel.h"
 #include "link/CTargetLink.h"
 #include "link/CTrafficLog.h"
+#include "link/LinkText.h"
 #include "link/NamedCommand.h"
 #include "seam/IUserInterface.h"
 
@@ -75,20 +76,27 @@ void CCommandSequencer::SequencerWorker()
         if (Dispatch(taken) && NamedCommand::Find(CurrentCommand()).armsReplyTimeout) {
             m_ui.ArmTimer(IUserInterface::TimerReply, kReplyTimeoutMs);
         }
-        const CReplySlot::Outcome outcome = m_slot.Wait([this] { return m_stopRequested.load(); });
-        if (m_stopRequested || EndsOnReply(CurrentCommand())) {
-            break;  // Quit: any reply (not taken) or the stop request ends the session
+        Taken result = Taken::Discarded;
+        while (result == Taken::Discarded) {
+            const CReplySlot::Outcome outcome =
+                m_slot.Wait([this] { return m_stopRequested.load(); });
+            if (m_stopRequested || EndsOnReply(CurrentCommand())) {
+                result = Taken::Ended;  // Quit: any reply (not taken) or the stop request
+            } else if (outcome == CReplySlot::Outcome::Lost) {
+                EndSessionOnFailure(kPortLost, "port lost while " +
+                                                   CurrentCommand().toLatin1().left(100) +
+                                                   " was outstanding");
+                result = Taken::Ended;
+            } else {
+                taken = DispatchCount();
+                const QString answered = CurrentCommand().left(100);
+                result = TakeReply();
+                if (result == Taken::TimedOut) {
+                    EndSessionOnFailure(kCannotReceive, "no reply to " + answered.toLatin1());
+                }
+            }
         }
-        if (outcome == CReplySlot::Outcome::Lost) {
-            EndSessionOnFailure(kPortLost, "port lost while " +
-                                               CurrentCommand().toLatin1().left(100) +
-                                               " was outstanding");
-            break;
-        }
-        taken = DispatchCount();
-        const QString answered = CurrentCommand().left(100);
-        if (TakeReply() == Taken::TimedOut) {
-            EndSessionOnFailure(kCannotReceive, "no reply to " + answered.toLatin1());
+        if (result != Taken::Routed) {
             break;
         }
         ClearCurrentUnlessOtherSent(taken);
@@ -107,6 +115,7 @@ void CCommandSequencer::EndSessionOnFailure(const QString& message, const QByteA
 
 CCommandSequencer::Taken CCommandSequencer::TakeReply()
 {
+    const bool timerWasArmed = m_ui.TimerArmed(IUserInterface::TimerReply);
     m_ui.KillTimer(IUserInterface::TimerReply);
     if (m_slot.CurrentState() == CReplySlot::TimedOut) {
         m_ui.AppendDebug(kTimeOut);
@@ -114,9 +123,23 @@ CCommandSequencer::Taken CCommandSequencer::TakeReply()
         m_slot.Release();
         return Taken::TimedOut;
     }
-    const QByteArray reply = m_slot.Text();
+    QByteArray reply = m_slot.Text();
     if (!EndsOnReply(CurrentCommand())) {
         m_log.Write("[R]" + reply + "\r\n");
+        // Replies are read as the emulator framed them: a damaged or garbled reply read as it
+        // stands would show a wrong stop line or wrong values. It counts as no reply at all, and
+        // the command's time-out goes on. Build output is passed on as it comes.
+        if (!BuildStepRunning()) {
+            reply = LinkText::VerifiedFrames(reply);
+            if (reply.isEmpty()) {
+                m_log.Write("[bad reply]");
+                m_slot.Release();
+                if (timerWasArmed) {
+                    m_ui.ArmTimer(IUserInterface::TimerReply, kReplyTimeoutMs);
+                }
+                return Taken::Discarded;
+            }
+        }
         RouteReply(QString::fromLatin1(reply));
         if (reply.contains("$T00")) {
             QueueStopFollowUps();
