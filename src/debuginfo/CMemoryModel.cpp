@@ -1,0 +1,203 @@
+#include "debuginfo/CMemoryModel.h"
+
+#include "debuginfo/CLineTable.h"
+#include "devices/DeviceTable.h"
+#include "host/AtomicFile.h"
+#include "host/NumberText.h"
+#include "link/ICommandQueue.h"
+#include "seam/IUserInterface.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int kReadsPerRefresh = CMemoryModel::kBufferBytes / CMemoryModel::kReadBytes;
+
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') {
+        return u - u'0';
+    }
+    if (u >= u'a' && u <= u'f') {
+        return u - u'a' + 10;
+    }
+    if (u >= u'A' && u <= u'F') {
+        return u - u'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
+
+CMemoryModel::CMemoryModel(const CLineTable& code, ICommandQueue& queue, IUserInterface& ui,
+                           std::function<bool()> sessionActive, std::function<bool()> targetStopped)
+    : m_code(code),
+      m_queue(queue),
+      m_ui(ui),
+      m_sessionActive(std::move(sessionActive)),
+      m_targetStopped(std::move(targetStopped))
+{}
+
+QStringList CMemoryModel::AreaChoices(const QString& deviceOption)
+{
+    if (RunsFromEmulatorMemory(deviceOption)) {
+        return {QStringLiteral("CODE"), QStringLiteral("IDATA")};
+    }
+    return {QStringLiteral("CODE"), QStringLiteral("IDATA"), QStringLiteral("XDATA")};
+}
+
+void CMemoryModel::SelectSpace(int space)
+{
+    if (space == Code || space == Internal || space == External) {
+        m_space = space;
+    }
+}
+
+QString CMemoryModel::AreaName() const
+{
+    return m_space == External ? QStringLiteral("XDATA") : QStringLiteral("IDATA");
+}
+
+// ---- the address box and the refresh ----
+
+int CMemoryModel::ParseAddress(const QString& text)
+{
+    const qsizetype marker = text.indexOf(u"0x");
+    if (marker >= 0) {
+        return static_cast<int>(NumberText::ParseHex(QStringView(text).mid(marker + 2)));
+    }
+    return NumberText::ParseDecimal(text);
+}
+
+bool CMemoryModel::EnterAddress()
+{
+    m_addressText = QString::asprintf("0x%x", static_cast<unsigned>(ParseAddress(m_addressText)));
+    return m_sessionActive && m_sessionActive();
+}
+
+void CMemoryModel::HandleRefreshRequest()
+{
+    if (m_targetStopped && m_targetStopped()) {
+        Refresh();
+    }
+    m_queue.DispatchNext();
+}
+
+void CMemoryModel::Refresh()
+{
+    m_startAddress = ParseAddress(m_addressText);
+    if (m_space == Code) {
+        for (int i = 0; i < kBufferBytes; ++i) {
+            const int byte = m_code.CodeByte(m_startAddress + i);
+            m_bytes[static_cast<std::size_t>(i)] =
+                byte < 0 ? 0xFF : static_cast<std::uint8_t>(byte);
+        }
+        return;
+    }
+    QueueTargetReads(m_space == External ? "mX" : "mI");
+}
+
+// One start, fourteen continues and one finish: the sequencer joins their replies.
+void CMemoryModel::QueueTargetReads(const char* readCommand)
+{
+    for (int i = 0; i < kReadsPerRefresh; ++i) {
+        const char* step = i == 0 ? "start" : i == kReadsPerRefresh - 1 ? "finish" : "continue";
+        m_queue.QueueCommand(
+            QString::asprintf("protocol %s %s,%4.4X,%4.4X\r\n", step, readCommand,
+                              static_cast<unsigned>(m_startAddress + i * kReadBytes),
+                              static_cast<unsigned>(kReadBytes)));
+    }
+}
+
+void CMemoryModel::ReceiveBlock(const Buffer& block)
+{
+    m_bytes = block;
+}
+
+// ---- editing ----
+
+bool CMemoryModel::IsEditable() const
+{
+    return m_sessionActive && m_sessionActive();
+}
+
+void CMemoryModel::SetCursor(int offset)
+{
+    if (offset >= 0 && offset < kBufferBytes) {
+        m_cursor = offset;
+        m_lowNibble = false;
+    }
+}
+
+bool CMemoryModel::TypeCharacter(QChar c)
+{
+    const int digit = HexDigitValue(c);
+    if (digit < 0 || !IsEditable()) {
+        return false;
+    }
+    std::uint8_t& byte = m_bytes[static_cast<std::size_t>(m_cursor)];
+    byte = m_lowNibble ? static_cast<std::uint8_t>((byte & 0xF0) | digit)
+                       : static_cast<std::uint8_t>((byte & 0x0F) | (digit << 4));
+    m_queue.QueueCommand(
+        QStringLiteral("MemoryWrite,%1,%2").arg(m_startAddress + m_cursor).arg(byte));
+    m_queue.DispatchNext();
+    if (!m_lowNibble) {
+        m_lowNibble = true;
+    } else if (m_cursor + 1 < kBufferBytes) {
+        m_cursor += 1;
+        m_lowNibble = false;
+    } else {
+        m_lowNibble = false;
+    }
+    return true;
+}
+
+// ---- Save Memory ----
+
+bool CMemoryModel::CanSaveMemory() const
+{
+    return m_sessionActive && m_sessionActive() && m_targetStopped && m_targetStopped();
+}
+
+bool CMemoryModel::CheckSaveArea() const
+{
+    if (m_space == Code) {
+        m_ui.MessageBox(QStringLiteral("Code Area not supported."));
+        return false;
+    }
+    return true;
+}
+
+QString CMemoryModel::SuggestedSaveName(const QDateTime& now) const
+{
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return QString::asprintf("%s_%4.4d_%2.2d_%2.2d_%2.2d_%2.2d_%2.2d.txt", qPrintable(AreaName()),
+                             date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                             time.second());
+}
+
+QByteArray CMemoryModel::SaveText(const QString& fileName) const
+{
+    QString text = fileName + u' ' + AreaName() +
+                   QString::asprintf(" [%4.4X ~ %4.4X]\r\n", static_cast<unsigned>(m_startAddress),
+                                     static_cast<unsigned>(m_startAddress + kBufferBytes - 1));
+    for (int i = 0; i < kBufferBytes; ++i) {
+        if (i % kBytesPerRow == 0) {
+            text += QString::asprintf("\r\n0x%4.4X:", static_cast<unsigned>(m_startAddress + i));
+        }
+        text += QString::asprintf(" %2.2X", m_bytes[static_cast<std::size_t>(i)]);
+    }
+    return text.toLocal8Bit();
+}
+
+bool CMemoryModel::SaveMemory(const QString& path) const
+{
+    QString error;
+    if (!Host::WriteFileAtomically(path, SaveText(path), &error)) {
+        m_ui.MessageBox(QStringLiteral("Cannot write %1: %2").arg(path, error));
+        return false;
+    }
+    return true;
+}
