@@ -364,6 +364,9 @@ void CDebugger::QueueRefresh()
             return m_views != nullptr && m_views->Shown(w);
         };
         m_sequencer.ClearQueue();
+        if (m_views != nullptr) {
+            m_views->StoppedAt(m_state.programCounter);
+        }
         if (shown(IDebugViews::Sfr) || shown(IDebugViews::Watch) || shown(IDebugViews::Registers)) {
             m_sequencer.QueueCommand(QStringLiteral("Sfr"));
         }

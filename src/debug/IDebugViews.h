@@ -8,6 +8,8 @@ public:
     enum Window { Sfr, Watch, Registers, Disassembly, Memory };
     virtual ~IDebugViews() = default;
     virtual bool Shown(Window window) const = 0;
+    // The target stopped at this program counter (before the windows' reads are queued).
+    virtual void StoppedAt(int programCounter) = 0;
     // A new session: the watch window's items and values are cleared.
     virtual void ResetWatches() = 0;
     // Queues the reads of every watch expression of the project.

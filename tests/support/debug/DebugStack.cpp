@@ -27,16 +27,23 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 
 }  // namespace
 
-CDebugStack::CDebugStack()
+CDebugStack::CDebugStack(Windows which)
 {
     link.UseSessionSettings();
-    LinkViews linkViews = windows.Views();
+    LinkViews linkViews = which == Windows::Models ? models.Views() : windows.Views();
     linkViews.lines = &info.Lines();
     linkViews.session = &debugger;
     linkViews.programCounter = &debugger;
     link.sequencer.SetViews(linkViews);
     link.link.SetSessionHooks(&debugger);
-    debugger.SetViews(&views);
+    if (which == Windows::Models) {
+        for (int w = IDebugViews::Sfr; w <= IDebugViews::Memory; ++w) {
+            models.SetShown(static_cast<IDebugViews::Window>(w), true);
+        }
+        debugger.SetViews(&models);
+    } else {
+        debugger.SetViews(&views);
+    }
 }
 
 CDebugStack::~CDebugStack()
@@ -62,6 +69,7 @@ QString CDebugStack::OpenSessionWorkspace()
     }
     workspace.AddFiles({SourcePath()});
     link.UseSessionSettings();  // a new workspace takes the default device and compiler
+    models.SetDeviceOption(link.settings.m_Device);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debug/CDebugViews.h"
 #include "debug/CDebugger.h"
 #include "debug/IDebugViews.h"
 #include "debuginfo/CDebugInfo.h"
@@ -21,6 +22,7 @@ namespace DebugTest {
 class CRecordingViews : public IDebugViews {
 public:
     bool Shown(Window window) const override { return m_shown[window].load(); }
+    void StoppedAt(int pc) override { Record(QStringLiteral("StoppedAt %1").arg(pc)); }
     void ResetWatches() override { Record(QStringLiteral("ResetWatches")); }
     void QueueWatchReads() override
     {
@@ -68,7 +70,9 @@ private:
 // Create it on the thread that plays the user-interface thread.
 class CDebugStack {
 public:
-    CDebugStack();
+    // The windows the debugger and the link work with: recording stand-ins, or the real models.
+    enum class Windows { StandIns, Models };
+    explicit CDebugStack(Windows windows = Windows::StandIns);
     ~CDebugStack();
 
     // Builds the program into a new workspace "session" in a temporary directory; empty on
@@ -95,6 +99,9 @@ public:
     CRecordingViews views;
     CDebugger debugger{link.sequencer, link.link, link.settings,  workspace,
                        info,           link.ui,   link.buildState};
+    CDebugViews models{info, link.sequencer, link.ui,
+                       [this] { return workspace.IsOpen() && debugger.State().debugging; },
+                       [this] { return debugger.State().Idle(); }};
 };
 
 }  // namespace DebugTest
