@@ -1,0 +1,79 @@
+#pragma once
+
+#include "link/ITargetViews.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CSymbolLookup;
+class ICommandQueue;
+class IFrameSink;
+
+// Evaluation of member expressions ("s.a", "p->a", "s.in.b", "p->next->a") and array elements
+// ("buf[3]", "buf[0x10]") that need reads of target memory, some depending on the values of
+// others. The evaluation runs in passes from the first token; each pass takes the values it
+// already has from the read cache and stops at the first read it has not: in a pass the
+// sequencer dispatched ("WatchPointer"/"WatchArray" and their "Continue" commands) it sends that
+// read, in a pass run on the arrival of a reply it queues the continuation command instead.
+//
+// Reads are always "mI,<address>,<size>" frames, whatever the symbol's area; an address goes out
+// as its low 16 bits (a generic pointer's value keeps its space tag in the byte above them). The
+// read cache pairs each sent read with its reply and lives for one evaluation.
+//
+// Grammar: a member expression is identifiers separated by "." or "->" (identifiers cannot
+// contain '.', '-' or '>'); an element expression is name[index] with a decimal index, or a
+// hexadecimal one written 0x...
+//
+// User-interface thread only (the sequencer hands its calls over).
+class CWatchEvaluation {
+public:
+    using Pass = IWatchEvaluator::Pass;
+    using Kind = IWatchEvaluator::Kind;
+
+    // A finished pass's value: the item's raw value ("%4.4x") and sub-kind.
+    struct Result {
+        Pass pass = Pass::Failed;
+        std::uint32_t value = 0;
+        int subKind = 0;
+    };
+
+    CWatchEvaluation(const CSymbolLookup& symbols, ICommandQueue& queue, IFrameSink& sink);
+
+    // A new evaluation of the expression, with an empty read cache, and its first pass.
+    Result Start(Kind kind, const QString& expression);
+    // A pass that may send the next read.
+    Result Continue(Kind kind);
+    // The reply to the outstanding read joins the cache, then a pass runs in reply mode. A reply
+    // when no read is outstanding is dropped (no pass).
+    Result Resume(Kind kind, const QString& reply);
+    // Forgets the evaluation and its cache.
+    void Reset();
+
+    const QString& Expression() const { return m_expression; }
+    // The reads sent so far in this evaluation, in order.
+    std::vector<QByteArray> SentReads() const;
+
+private:
+    enum class Mode { Send, OnReply };
+    struct CachedRead {
+        QByteArray request;  // the whole frame
+        QString reply;       // the whole reply; empty until it has arrived
+    };
+
+    Result RunPass(Kind kind, Mode mode);
+    Result MemberPassCdb(Mode mode);
+    Result ElementPassCdb(Mode mode);
+    // The value at the address, or nothing when the pass has to wait for it.
+    std::optional<std::uint32_t> Read(int address, int size, Mode mode);
+
+    const CSymbolLookup& m_symbols;
+    ICommandQueue& m_queue;
+    IFrameSink& m_sink;
+    QString m_expression;
+    Kind m_kind = Kind::Pointer;
+    std::vector<CachedRead> m_cache;
+};
