@@ -2,17 +2,25 @@
 
 #include "debuginfo/CDebugInfo.h"
 
-CDebugViews::CDebugViews(CDebugInfo& info, ICommandQueue& queue, IUserInterface& ui,
-                         std::function<bool()> sessionActive, std::function<bool()> targetStopped)
+CDebugViews::CDebugViews(CDebugInfo& info, CProjectFile& project, ICommandQueue& queue,
+                         IFrameSink& sink, IUserInterface& ui, std::function<bool()> sessionActive,
+                         std::function<bool()> targetStopped,
+                         CSymbolLookup::ProgramCounter programCounter)
     : m_info(info),
+      m_symbols(info.Cdb(), std::move(programCounter)),
+      m_watches(m_symbols, project, queue, sink),
       m_registers(queue, sessionActive),
       m_memory(info.Lines(), queue, ui, sessionActive, std::move(targetStopped))
-{}
+{
+    m_watches.SetSessionActive(std::move(sessionActive));
+}
 
 LinkViews CDebugViews::Views()
 {
     LinkViews views;
     views.disassembly = this;
+    views.watches = &m_watches;
+    views.variables = &m_symbols;
     views.memory = &m_memory;
     views.registers = &m_registers;
     views.lines = &m_info.Lines();
@@ -30,11 +38,17 @@ void CDebugViews::StoppedAt(int programCounter)
     m_registers.Sfr().SetProgramCounter(programCounter);
 }
 
-void CDebugViews::ResetWatches()
-{}
+void CDebugViews::SessionStarting(const QString& deviceOption, int compilerStyle)
+{
+    SetDeviceOption(deviceOption);
+    SetCompilerStyle(compilerStyle);
+    m_watches.Clear();
+}
 
 void CDebugViews::QueueWatchReads()
-{}
+{
+    m_watches.AddProjectWatches();
+}
 
 void CDebugViews::QueueMemoryRefresh()
 {

@@ -140,7 +140,7 @@ DebugProject CDebugger::SessionProject() const
 void CDebugger::StartSession()
 {
     if (m_views != nullptr) {
-        m_views->ResetWatches();
+        m_views->SessionStarting(m_settings.m_Device, m_settings.m_CompilerStyle);
     }
     m_ui.ClearDebug();
     CTrafficLog::DeleteFile();

@@ -244,10 +244,13 @@ void CWatchModel::AddProjectWatches()
 long long CWatchModel::ValueOfWatch(const QString& expression) const
 {
     const int index = IndexOf(expression);
-    if (index < 0) {
+    const QString cell = index < 0 ? QString() : Cell(index + 1, ColumnHex);
+    // A watch with no value ("??" for an unknown symbol, or nothing read yet) must not pass a
+    // macro's check for 0.
+    if (!cell.startsWith(u"0x")) {
         return -1;
     }
-    return WatchText::ValueOfCell(Cell(index + 1, ColumnHex));
+    return WatchText::ValueOfCell(cell);
 }
 
 void CWatchModel::Clear()

@@ -83,7 +83,7 @@ public:
     // a stop's refresh).
     void AddProjectWatches();
     // The value the hexadecimal column shows for the expression, as the macro checks compare it;
-    // -1 when no item has the expression.
+    // -1 when no item has the expression or it shows no value ("??", or nothing read yet).
     long long ValueOfWatch(const QString& expression) const;
     // Empties every cell below the header and the item list.
     void Clear();

@@ -353,11 +353,11 @@ TEST_F(WatchModelTest, ValueOfWatchReadsTheHexColumn)
         m_model.AddWatch(expression, 0);
     }
     m_model.StoreValue("count", "3412");
-    EXPECT_EQ(m_model.ValueOfWatch("count"), 0);  // nothing shown before the refresh
+    EXPECT_EQ(m_model.ValueOfWatch("count"), -1);  // nothing shown before the refresh
     m_model.FinishRefresh();
     EXPECT_EQ(m_model.ValueOfWatch("count"), 0x1234);
     EXPECT_EQ(m_model.ValueOfWatch("s"), 0x08);
-    EXPECT_EQ(m_model.ValueOfWatch("nothing"), 0);  // "??" reads as 0
+    EXPECT_EQ(m_model.ValueOfWatch("nothing"), -1);  // "??" is no value
     EXPECT_EQ(m_model.ValueOfWatch("absent"), -1);
 }
 

@@ -23,7 +23,10 @@ class CRecordingViews : public IDebugViews {
 public:
     bool Shown(Window window) const override { return m_shown[window].load(); }
     void StoppedAt(int pc) override { Record(QStringLiteral("StoppedAt %1").arg(pc)); }
-    void ResetWatches() override { Record(QStringLiteral("ResetWatches")); }
+    void SessionStarting(const QString&, int) override
+    {
+        Record(QStringLiteral("SessionStarting"));
+    }
     void QueueWatchReads() override
     {
         Record(QStringLiteral("QueueWatchReads"));
@@ -99,9 +102,14 @@ public:
     CRecordingViews views;
     CDebugger debugger{link.sequencer, link.link, link.settings,  workspace,
                        info,           link.ui,   link.buildState};
-    CDebugViews models{info, link.sequencer, link.ui,
+    CDebugViews models{info,
+                       workspace.Project(),
+                       link.sequencer,
+                       link.link,
+                       link.ui,
                        [this] { return workspace.IsOpen() && debugger.State().debugging; },
-                       [this] { return debugger.State().Idle(); }};
+                       [this] { return debugger.State().Idle(); },
+                       [this] { return debugger.State().programCounter.load(); }};
 };
 
 }  // namespace DebugTest
