@@ -78,7 +78,7 @@ bool CCommandActions::Regi(const CommandText&)
 
 bool CCommandActions::Stop(const CommandText&)
 {
-    m_ui.ArmTimer(IUserInterface::TimerStopWatchdog, CCommandSequencer::kStopWatchdogMs);
+    m_ui.ArmTimer(IUserInterface::TimerStopWatchdog, m_sequencer.StopWatchdogMs());
     m_protocol.Stop();
     m_ui.AppendDebug(QStringLiteral(">Stop\n"));
     return true;

@@ -86,6 +86,12 @@ public:
     // Hands a reply to whoever waits for it, by the current command and the build state.
     void RouteReply(const QString& reply);
 
+    // The reply time-out and the Stop watchdog (kReplyTimeoutMs, kStopWatchdogMs). Only tests and
+    // benchmarks that run many failing sessions shorten them; set while no worker runs.
+    void SetTimeouts(int replyMs, int stopWatchdogMs);
+    int ReplyTimeoutMs() const { return m_replyTimeoutMs.load(); }
+    int StopWatchdogMs() const { return m_stopWatchdogMs.load(); }
+
     // Clears the stop request and starts SequencerWorker (one per session).
     void StartWorker();
     // The worker ends at its next wake-up, at once when it is waiting.
@@ -145,6 +151,8 @@ private:
     mutable std::mutex m_routeMutex;  // the accumulated reply (read by other threads)
     QString m_accumulatedReply;
 
+    std::atomic<int> m_replyTimeoutMs{kReplyTimeoutMs};
+    std::atomic<int> m_stopWatchdogMs{kStopWatchdogMs};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_workerRunning{false};
     std::thread m_worker;

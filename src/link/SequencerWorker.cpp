@@ -42,6 +42,12 @@ void CCommandSequencer::StartWorker()
     m_worker = std::thread(&CCommandSequencer::SequencerWorker, this);
 }
 
+void CCommandSequencer::SetTimeouts(int replyMs, int stopWatchdogMs)
+{
+    m_replyTimeoutMs = replyMs;
+    m_stopWatchdogMs = stopWatchdogMs;
+}
+
 void CCommandSequencer::RequestStop()
 {
     m_stopRequested = true;
@@ -74,7 +80,7 @@ void CCommandSequencer::SequencerWorker()
         m_log.Write("[S]");
         // A command the user interface sent meanwhile is awaited as it is, without a time-out.
         if (Dispatch(taken) && NamedCommand::Find(CurrentCommand()).armsReplyTimeout) {
-            m_ui.ArmTimer(IUserInterface::TimerReply, kReplyTimeoutMs);
+            m_ui.ArmTimer(IUserInterface::TimerReply, ReplyTimeoutMs());
         }
         Taken result = Taken::Discarded;
         while (result == Taken::Discarded) {
@@ -135,7 +141,7 @@ CCommandSequencer::Taken CCommandSequencer::TakeReply()
                 m_log.Write("[bad reply]");
                 m_slot.Release();
                 if (timerWasArmed) {
-                    m_ui.ArmTimer(IUserInterface::TimerReply, kReplyTimeoutMs);
+                    m_ui.ArmTimer(IUserInterface::TimerReply, ReplyTimeoutMs());
                 }
                 return Taken::Discarded;
             }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace DebugTest {
 
@@ -11,7 +12,9 @@ const QString kSource = QStringLiteral(KORVAN_FIXTURES "/debug/session.c");
 
 }  // namespace
 
-QString BuildSessionProgram(const QString& directory)
+namespace {
+
+QString Compile(const QString& directory)
 {
     const QString copy = directory + QStringLiteral("session.c");
     QFile::remove(copy);
@@ -28,6 +31,26 @@ QString BuildSessionProgram(const QString& directory)
         sdcc.exitCode() != 0) {
         return QStringLiteral("sdcc failed: ") + QString::fromLocal8Bit(sdcc.readAll()) +
                sdcc.errorString();
+    }
+    return {};
+}
+
+}  // namespace
+
+// The program is compiled once per test program and copied from there: many sessions use it.
+QString BuildSessionProgram(const QString& directory)
+{
+    static QTemporaryDir built;
+    static const QString error = Compile(built.path() + QLatin1Char('/'));
+    if (!error.isEmpty()) {
+        return error;
+    }
+    for (const char* name : {"session.c", "session.hex", "session.cdb"}) {
+        const QString target = directory + QLatin1String(name);
+        QFile::remove(target);
+        if (!QFile::copy(built.path() + QLatin1Char('/') + QLatin1String(name), target)) {
+            return QStringLiteral("cannot copy the program to ") + target;
+        }
     }
     return {};
 }
