@@ -27,7 +27,16 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 
 }  // namespace
 
-CDebugStack::CDebugStack(Windows which)
+CDebugStack::CDebugStack(Windows which) : CDebugStack(which, nullptr)
+{}
+
+CDebugStack::CDebugStack(Windows which, ISerialDevice& device) : CDebugStack(which, &device)
+{}
+
+CDebugStack::CDebugStack(Windows which, ISerialDevice* device)
+    : m_link(device != nullptr ? std::make_unique<LinkTest::CLinkStack>(*device)
+                               : std::make_unique<LinkTest::CLinkStack>()),
+      link(*m_link)
 {
     link.UseSessionSettings();
     LinkViews linkViews = which == Windows::Models ? models.Views() : windows.Views();

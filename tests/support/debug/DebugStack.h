@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace DebugTest {
@@ -76,6 +77,8 @@ public:
     // The windows the debugger and the link work with: recording stand-ins, or the real models.
     enum class Windows { StandIns, Models };
     explicit CDebugStack(Windows windows = Windows::StandIns);
+    // On the given serial device (which must outlive the stack) instead of the channel's own.
+    CDebugStack(Windows windows, ISerialDevice& device);
     ~CDebugStack();
 
     // Builds the program into a new workspace "session" in a temporary directory; empty on
@@ -93,9 +96,14 @@ public:
     int StopLine() const { return debugger.State().ExecutionLocation().lineIndex + 1; }
     QString DebugText() const { return link.ui.TabText(IUserInterface::TabDebug); }
 
+private:
+    CDebugStack(Windows windows, ISerialDevice* device);
+
+public:
     QTemporaryDir m_dir;
     LinkTest::CSimulatorProcess simulator;
-    LinkTest::CLinkStack link;
+    std::unique_ptr<LinkTest::CLinkStack> m_link;
+    LinkTest::CLinkStack& link;
     CWorkspace workspace{link.settings, link.ui};
     CDebugInfo info{link.ui};
     LinkTest::CStandIns windows;  // the link's windows (registers, memory, watches, ...)
