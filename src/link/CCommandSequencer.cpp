@@ -142,12 +142,23 @@ bool CCommandSequencer::Dispatch(std::optional<std::uint64_t> seen)
             }
         }
         const NamedCommand& command = NamedCommand::Find(text);
+        // A command sent outside the worker's own turn (by the user interface, or by a reply's
+        // handler) is timed as well: a lost reply would otherwise leave the debugger busy for
+        // good. The time-out runs before the frame goes out, so a fast reply always finds it.
+        const bool timed = !seen && m_workerRunning && command.armsReplyTimeout &&
+                           command.then != Then::DispatchNext;
+        if (timed) {
+            m_ui.ArmTimer(IUserInterface::TimerReply, ReplyTimeoutMs());
+        }
         const bool sent =
             command.perform != nullptr && (m_actions.*command.perform)(command.Split(text));
         // Waiting for a reply that cannot come would only end the session in a time-out.
         if (command.then != Then::DispatchNext &&
             (command.then != Then::AwaitReplyIfSent || sent)) {
             return true;
+        }
+        if (timed) {
+            m_ui.KillTimer(IUserInterface::TimerReply);
         }
     }
 }

@@ -163,6 +163,12 @@ int TrialsPerChunk()
     return n > 0 ? n : 50;
 }
 
+// KORVAN_FAULT_FIRST=K starts each chunk at its trial K (to repeat one seed).
+int FirstTrial()
+{
+    return qEnvironmentVariableIntValue("KORVAN_FAULT_FIRST");
+}
+
 class DebuggerFaultTest : public testing::TestWithParam<int> {};
 
 TEST_P(DebuggerFaultTest, EverySessionEndsWithItsMessageOrGoesOnCorrectly)
@@ -170,7 +176,7 @@ TEST_P(DebuggerFaultTest, EverySessionEndsWithItsMessageOrGoesOnCorrectly)
     const int trials = TrialsPerChunk();
     int ended = 0;
     int stoppedByUser = 0;
-    for (int i = 0; i < trials; ++i) {
+    for (int i = FirstTrial(); i < FirstTrial() + trials; ++i) {
         const int seed = GetParam() * 100000 + i + 1;
         CTrial trial(seed);
         const QString failure = trial.Run();
