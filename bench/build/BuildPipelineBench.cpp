@@ -59,7 +59,7 @@ struct Bench {
         if (m_build.IsRunning()) {
             m_loop.exec();
         }
-        while (m_build.IsRunning() || m_state.load() != 0) {
+        while (m_build.IsRunning() || m_state.Value() != 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         return timer.nsecsElapsed() / 1e6;
@@ -69,7 +69,7 @@ struct Bench {
     CSettingsStore m_settings;
     CHeadlessUi m_ui;
     CWorkspace m_ws{m_settings, m_ui};
-    std::atomic<int> m_state{0};
+    CBuildState m_state;
     CBuildPipeline m_build{m_settings, m_ws, m_ui, m_state};
     std::atomic<bool> m_ok{false};
 };

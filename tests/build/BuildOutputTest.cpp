@@ -18,7 +18,8 @@ TEST_P(BuildOutputRoute, ToolOutputGoesToTheTabAndWhileABuildCollectsToTheLog)
 {
     CHeadlessUi ui;
     ui.SetOutputSink([](const QString&) {});
-    std::atomic<int> state{GetParam().state};
+    CBuildState state;
+    state.Set(GetParam().state);
     CBuildOutput output(ui, state);
     output.AppendToolOutput("main.c:3: error\n");
     EXPECT_EQ(ui.TabText(IUserInterface::TabBuild), "main.c:3: error\n");
@@ -38,7 +39,8 @@ TEST(BuildOutput, TheSummaryShowsTheLogAgainAndEmptiesIt)
 {
     CHeadlessUi ui;
     ui.SetOutputSink([](const QString&) {});
-    std::atomic<int> state{6};
+    CBuildState state;
+    state.Set(6);
     CBuildOutput output(ui, state);
     output.AppendToTabAndLog("banner\n");
     output.AppendToolOutput("tool\n");

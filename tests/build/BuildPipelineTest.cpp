@@ -110,7 +110,7 @@ TEST_F(BuildPipeline, NewStyleLinkPutsTheMainObjectFirstWithoutADevice)
                                 "/bin/true --debug main.rel util.rel -o demo.hex\r\n");
     // The stand-in linker made no image: the build failed, and says so.
     EXPECT_EQ(m_results, QStringList{"error"});
-    EXPECT_EQ(m_state.load(), 0);
+    EXPECT_EQ(m_state.Value(), 0);
     EXPECT_FALSE(m_build.FollowUpPending());
 }
 
@@ -201,7 +201,7 @@ TEST_F(BuildPipeline, CompileRunsOnlyTheActiveSource)
     EXPECT_FALSE(m_build.CanCompile(Path("p/b.h")));
     EXPECT_FALSE(m_build.CanCompile(Path("p/other.c")));
     m_build.Compile(Path("p/b.asm"));
-    EXPECT_EQ(m_state.load(), 2);
+    EXPECT_EQ(m_state.Value(), 2);
     ASSERT_TRUE(WaitForBuild());
     EXPECT_EQ(Text("comp.bat"), "/bin/true -cjl b.asm\r\n");
     EXPECT_TRUE(BuildTab().contains("\nAssembling...\n"));
@@ -213,7 +213,7 @@ TEST_F(BuildPipeline, CompileRunsOnlyTheActiveSource)
     m_build.Compile(Path("p/a.c*"));
     EXPECT_TRUE(
         BuildTab().endsWith("Compiling...\nSkipping ... a.c (no relevant changes detected)\n"));
-    EXPECT_EQ(m_state.load(), 0);
+    EXPECT_EQ(m_state.Value(), 0);
 }
 
 TEST_F(BuildPipeline, MakeLibraryOfALibraryProjectWithLibrariesReturnsToItsDirectory)
@@ -234,7 +234,7 @@ TEST_F(BuildPipeline, MakeLibraryOfALibraryProjectWithLibrariesReturnsToItsDirec
                                        Path("p/") +
                                        "\r\n/bin/true -c -G DO80Z520 own.c\r\n"
                                        "/bin/ar cr Libdemo.a own.rel\r\n/bin/ranlib Libdemo.a\r\n");
-    EXPECT_EQ(m_state.load(), 0);
+    EXPECT_EQ(m_state.Value(), 0);
 }
 
 TEST_F(BuildPipeline, CleanRemovesBuildOutputOnly)
@@ -280,7 +280,7 @@ TEST_F(BuildPipeline, ABatchThatCannotBeWrittenLeavesTheBuildIdle)
     m_build.ReBuildAll();
     ASSERT_TRUE(WaitForBuild());
     EXPECT_TRUE(BuildTab().contains("Cannot write " + Path("p/comp.bat")));
-    EXPECT_EQ(m_state.load(), 0);
+    EXPECT_EQ(m_state.Value(), 0);
     EXPECT_FALSE(m_build.FollowUpPending());
     EXPECT_EQ(m_results, QStringList{"error"});
     EXPECT_TRUE(m_build.CanBuild());

@@ -41,7 +41,7 @@ BuildTest::BuildTest()
     };
     hooks.startProgram = [this] {
         ++m_programStarts;
-        m_state &= ~8;
+        m_state.Remove(8);
     };
     hooks.startFlashUpdate = [this] { ++m_flashUpdates; };
     hooks.buildResult = [this](bool ok) { m_results << (ok ? "ok" : "error"); };
@@ -118,7 +118,7 @@ bool BuildTest::WaitForBuild(int timeoutMs)
 {
     return KorvanTest::WaitUntil(
         [this] {
-            return !m_build.IsRunning() && (m_state.load() & ~8) == 0 &&
+            return !m_build.IsRunning() && (m_state.Value() & ~8) == 0 &&
                    !m_ui.TimerArmed(IUserInterface::TimerBuildAndRun) &&
                    !m_ui.TimerArmed(IUserInterface::TimerRebuildAll);
         },

@@ -44,7 +44,7 @@ protected:
     CSettingsStore m_settings;
     CHeadlessUi m_ui;
     CWorkspace m_ws;
-    std::atomic<int> m_state{0};
+    CBuildState m_state;
     CBuildPipeline m_build;
 
     QStringList m_results;  // "ok" / "error" per reported build result

@@ -174,7 +174,7 @@ TEST_F(SampleBuild, MissingCompilerIsReportedAndTheLinkNamesTheObject)
             QStringLiteral("\ncannot find %1\ncannot be compiled.").arg(Path("ticker/main.asm")),
             "not found main source"}));
     EXPECT_EQ(m_results, QStringList{"error"});
-    EXPECT_EQ(m_state.load(), 0);
+    EXPECT_EQ(m_state.Value(), 0);
 
     // After a good build the compiler's old output is there: the link names the missing object.
     m_settings.m_CompilerPath = compiler;
@@ -190,7 +190,7 @@ TEST_F(SampleBuild, MissingCompilerIsReportedAndTheLinkNamesTheObject)
         QStringLiteral("\nCannot Link ... cannot find %1\n").arg(Path("ticker/main.rel"))));
     EXPECT_EQ(m_results.last(), "error");
     EXPECT_FALSE(QFileInfo::exists(Path("ticker/ticker.hex")));
-    EXPECT_EQ(m_state.load(), 0);
+    EXPECT_EQ(m_state.Value(), 0);
     EXPECT_FALSE(m_build.FollowUpPending());
 }
 
@@ -223,7 +223,7 @@ TEST_F(SampleBuild, MixedProjectLinksItsAssemblerAndTheLibraryItMade)
     EXPECT_TRUE(lib.contains(QStringLiteral("/bin/new/ar cr Libmathlib.a crc8.rel scale.rel\r\n")))
         << lib.toStdString();
     EXPECT_TRUE(lib.contains(QStringLiteral("cd %1\r\n").arg(Path("mixed/mathlib/"))));
-    EXPECT_EQ(m_state.load(), 0);
+    EXPECT_EQ(m_state.Value(), 0);
 
     m_build.Build();
     ASSERT_TRUE(WaitForBuild());
@@ -316,7 +316,7 @@ TEST_F(SampleBuild, BuildAndRunStartsTheProgramOrTheFlashUpdate)
     ASSERT_TRUE(WaitForBuild());
     EXPECT_EQ(m_programStarts, 1);
     EXPECT_EQ(m_flashUpdates, 1);
-    EXPECT_EQ(m_state.load(), 0);
+    EXPECT_EQ(m_state.Value(), 0);
 }
 
 TEST_F(SampleBuild, BuildAndRunDuringADebugSessionStopsItAndRetries)

@@ -1,7 +1,6 @@
 // The steps that follow the end of a batch: the follow-up queue, the search for the main
 // source, the link step with its incremental rule, the HEX rewrite, summary and backup.
 #include "build/BuildBackup.h"
-#include "build/BuildBits.h"
 #include "build/BuildSummary.h"
 #include "build/CBuildPipeline.h"
 #include "build/MainSource.h"
@@ -15,8 +14,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-
-using namespace BuildBits;
 
 namespace {
 
@@ -38,12 +35,12 @@ void CBuildPipeline::OnBatchEnded(const QString& /*path*/)
         }
     }
     if (step == u"2") {
-        m_state &= ~kCompiling;
+        m_state.Remove(CBuildState::Compiling);
         ProcessFollowUp();
     } else if (step == u"3") {
         AfterLink();
     } else if (step == u"5") {
-        m_state &= ~kMakingLibrary;
+        m_state.Remove(CBuildState::MakingLibrary);
     }
 }
 
@@ -72,7 +69,7 @@ void CBuildPipeline::Abandon()
         m_followUp.clear();
     }
     ReportResult(false);
-    m_state = 0;  // last: idle lets the next command in
+    m_state.Set(0);  // last: idle lets the next command in
 }
 
 void CBuildPipeline::ReportResult(bool ok)
@@ -99,7 +96,7 @@ void CBuildPipeline::RunFindMainSource()
     }
     m_ui.MessageBox(kCannotFindAssembly.arg(main.missingAsm));
     m_ui.MessageBox(kNotFoundMain);
-    if ((m_state.load() & kRunAfter) != 0) {
+    if ((m_state.Value() & CBuildState::RunAfterBuild) != 0) {
         std::lock_guard lock(m_mutex);
         if (!m_followUp.empty()) {
             m_followUp.pop_front();
@@ -107,7 +104,7 @@ void CBuildPipeline::RunFindMainSource()
     }
     // No summary follows: the macro engine learns of the failure here.
     ReportResult(false);
-    m_state &= ~(kLinking | kRunAfter);
+    m_state.Remove(CBuildState::Linking | CBuildState::RunAfterBuild);
 }
 
 void CBuildPipeline::RunLinkStep(int mainIndex)
@@ -165,7 +162,7 @@ void CBuildPipeline::RunLinkStep(int mainIndex)
     if (!job->rebuild && QFileInfo::exists(job->hexPath) && newest < TimeOf(job->hexPath)) {
         m_output.AppendToTabAndLog(kSkippingLink);
         ProduceSummary(*job);
-        m_state &= ~kLinking;
+        m_state.Remove(CBuildState::Linking);
         return;
     }
     QFile::remove(Host::ResolveCaseInsensitive(job->Path("target_code.ihex")));
@@ -195,12 +192,12 @@ void CBuildPipeline::AfterLink()
             m_followUp.clear();
         }
         ReportResult(false);
-        m_state &= ~(kLinking | kRunAfter);
+        m_state.Remove(CBuildState::Linking | CBuildState::RunAfterBuild);
         return;
     }
     NormaliseHexFile(job->hexPath);
     ProduceSummary(*job);
-    m_state &= ~kLinking;
+    m_state.Remove(CBuildState::Linking);
     ProcessFollowUp();
 }
 
@@ -237,7 +234,7 @@ void CBuildPipeline::Go()
     const QString device = job ? job->tools.device : QString();
     const bool session = m_hooks.debugSessionActive && m_hooks.debugSessionActive();
     if ((IsFlashOnly(device) || IsSmallPage(device)) && !session) {
-        m_state &= ~kRunAfter;
+        m_state.Remove(CBuildState::RunAfterBuild);
         if (m_hooks.startFlashUpdate) {
             m_hooks.startFlashUpdate();
         }
@@ -246,6 +243,6 @@ void CBuildPipeline::Go()
     if (m_hooks.startProgram) {
         m_hooks.startProgram();
     } else {
-        m_state &= ~kRunAfter;
+        m_state.Remove(CBuildState::RunAfterBuild);
     }
 }

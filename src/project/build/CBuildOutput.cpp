@@ -1,14 +1,13 @@
 #include "build/CBuildOutput.h"
 
-#include "build/BuildBits.h"
 #include "seam/IUserInterface.h"
 
 void CBuildOutput::AppendToolOutput(const QString& text)
 {
-    const int state = m_state.load();
+    const int state = m_state.Value();
     std::lock_guard lock(m_mutex);
-    using namespace BuildBits;
-    if (state != kCompiling && (state & (kCompiling | kLinking | kMakingLibrary)) != 0) {
+    if (state != CBuildState::Compiling && (state & (CBuildState::Compiling | CBuildState::Linking |
+                                                     CBuildState::MakingLibrary)) != 0) {
         m_log += text;
     }
     m_ui.AppendBuild(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "build/BuildState.h"
 #include <QString>
 
 #include <atomic>
@@ -14,8 +15,7 @@ class IUserInterface;
 // Thread rules: any thread.
 class CBuildOutput {
 public:
-    CBuildOutput(IUserInterface& ui, std::atomic<int>& buildState) : m_ui(ui), m_state(buildState)
-    {}
+    CBuildOutput(IUserInterface& ui, CBuildState& buildState) : m_ui(ui), m_state(buildState) {}
 
     // A piece of tool output: the tab only while the state is exactly 2 (a single-file
     // compile), the log and the tab while bit 2, 4 or 16 is set; otherwise the tab only.
@@ -34,7 +34,7 @@ public:
 
 private:
     IUserInterface& m_ui;
-    std::atomic<int>& m_state;
+    CBuildState& m_state;
     mutable std::mutex m_mutex;
     QString m_log;
 };

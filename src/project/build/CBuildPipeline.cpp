@@ -1,6 +1,5 @@
 #include "build/CBuildPipeline.h"
 
-#include "build/BuildBits.h"
 #include "build/BuildClean.h"
 #include "build/CommandLine.h"
 #include "build/DiagnosticLine.h"
@@ -14,8 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-using namespace BuildBits;
 
 namespace {
 
@@ -45,7 +42,7 @@ QString DocumentFileName(const QString& activeDocument)
 }  // namespace
 
 CBuildPipeline::CBuildPipeline(CSettingsStore& settings, CWorkspace& workspace, IUserInterface& ui,
-                               std::atomic<int>& buildState)
+                               CBuildState& buildState)
     : m_settings(settings),
       m_workspace(workspace),
       m_ui(ui),
@@ -75,16 +72,16 @@ bool CBuildPipeline::CanCompile(const QString& activeDocument) const
 {
     const QString name = DocumentFileName(activeDocument);
     return m_workspace.IsOpen() && !(m_hooks.debugSessionActive && m_hooks.debugSessionActive()) &&
-           m_state.load() == 0 && !m_workspace.IsLibraryProject() &&
+           m_state.Value() == 0 && !m_workspace.IsLibraryProject() &&
            (BatchText::IsCSource(name) || BatchText::IsAsmSource(name)) &&
            m_workspace.Project().ContainsSource(name);
 }
 
 bool CBuildPipeline::CanBuild() const
 {
-    const int state = m_state.load();
-    return m_workspace.IsOpen() && (state == 0 || state == kRunAfter) && !FollowUpPending() &&
-           !m_workspace.IsLibraryProject();
+    const int state = m_state.Value();
+    return m_workspace.IsOpen() && (state == 0 || state == CBuildState::RunAfterBuild) &&
+           !FollowUpPending() && !m_workspace.IsLibraryProject();
 }
 
 bool CBuildPipeline::CanBuildAndRun() const
@@ -187,11 +184,11 @@ void CBuildPipeline::Compile(const QString& activeDocument)
     if (step.isEmpty()) {
         return;
     }
-    m_state = kCompiling;
+    m_state.Set(CBuildState::Compiling);
     QFile::remove(object);
     const QString batch = job.Path("comp.bat");
     if (!WriteBatch(batch, step) || !StartBatch(batch, "2")) {
-        m_state = 0;
+        m_state.Set(0);
     }
 }
 
@@ -229,7 +226,7 @@ bool CBuildPipeline::StopDebuggerFirst(Kind kind)
 void CBuildPipeline::OnRetryTimer(Kind kind)
 {
     const bool sessionEnding = m_hooks.debugSessionActive && m_hooks.debugSessionActive();
-    if (sessionEnding || (m_state.load() & ~kRunAfter) != 0) {
+    if (sessionEnding || (m_state.Value() & ~CBuildState::RunAfterBuild) != 0) {
         m_ui.ArmTimer(kind == Kind::BuildAndRun ? IUserInterface::TimerBuildAndRun
                                                 : IUserInterface::TimerRebuildAll,
                       1000);
@@ -263,7 +260,8 @@ void CBuildPipeline::StartBuild(Kind kind)
             m_followUp.clear();
         }
     }
-    m_state = kCompiling | kLinking | (kind == Kind::BuildAndRun ? kRunAfter : 0);
+    m_state.Set(CBuildState::Compiling | CBuildState::Linking |
+                (kind == Kind::BuildAndRun ? CBuildState::RunAfterBuild : 0));
     if (m_hooks.saveModifiedDocuments) {
         m_hooks.saveModifiedDocuments();
     }
@@ -297,7 +295,7 @@ void CBuildPipeline::StartBuild(Kind kind)
         }
     }
     if (text.isEmpty()) {
-        m_state &= ~kCompiling;
+        m_state.Remove(CBuildState::Compiling);
         ProcessFollowUp();
         return;
     }
@@ -318,7 +316,7 @@ void CBuildPipeline::MakeLibrary()
     if (m_hooks.saveModifiedDocuments) {
         m_hooks.saveModifiedDocuments();
     }
-    m_state |= kMakingLibrary;
+    m_state.Add(CBuildState::MakingLibrary);
     {
         std::lock_guard lock(m_mutex);
         m_job = job;
@@ -357,7 +355,7 @@ void CBuildPipeline::MakeLibrary()
     }
     const QString batch = job->Path("libcomp.bat");
     if (!WriteBatch(batch, text) || !StartBatch(batch, "5")) {
-        m_state &= ~kMakingLibrary;
+        m_state.Remove(CBuildState::MakingLibrary);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "build/BuildHooks.h"
 #include "build/BuildJob.h"
+#include "build/BuildState.h"
 #include "build/CBatchRunner.h"
 #include "build/CBuildOutput.h"
 
@@ -53,7 +54,7 @@ public:
     static inline const QString kOnGo = QStringLiteral("OnGo");
 
     CBuildPipeline(CSettingsStore& settings, CWorkspace& workspace, IUserInterface& ui,
-                   std::atomic<int>& buildState);
+                   CBuildState& buildState);
     ~CBuildPipeline();
     CBuildPipeline(const CBuildPipeline&) = delete;
     CBuildPipeline& operator=(const CBuildPipeline&) = delete;
@@ -116,7 +117,7 @@ private:
     CSettingsStore& m_settings;
     CWorkspace& m_workspace;
     IUserInterface& m_ui;
-    std::atomic<int>& m_state;
+    CBuildState& m_state;
     BuildHooks m_hooks;
     std::function<QDateTime()> m_clock;
     CBuildOutput m_output;
