@@ -77,16 +77,20 @@ bool CBuildPipeline::CanCompile(const QString& activeDocument) const
            m_workspace.Project().ContainsSource(name);
 }
 
+// Idle, or only the run-after-build bit (and the library bit) left: no compile or link runs.
 bool CBuildPipeline::CanBuild() const
 {
     const int state = m_state.Value();
-    return m_workspace.IsOpen() && (state == 0 || state == CBuildState::RunAfterBuild) &&
-           !FollowUpPending() && !m_workspace.IsLibraryProject();
+    constexpr int kStepBits = 1 | CBuildState::Compiling | CBuildState::Linking;
+    return m_workspace.IsOpen() && (state == 0 || (state & CBuildState::RunAfterBuild) != 0) &&
+           (state & kStepBits) == 0 && !FollowUpPending() && !m_workspace.IsLibraryProject();
 }
 
 bool CBuildPipeline::CanBuildAndRun() const
 {
-    return CanBuild();
+    const int state = m_state.Value();
+    return m_workspace.IsOpen() && (state == 0 || state == CBuildState::RunAfterBuild) &&
+           !FollowUpPending() && !m_workspace.IsLibraryProject();
 }
 
 bool CBuildPipeline::CanMakeLibrary() const

@@ -1,0 +1,164 @@
+// Brisolt's composition root: the subsystems, their wiring and the start and end of the program.
+#include "ide/CBrisoltApp.h"
+
+#include "devices/DeviceTable.h"
+#include "host/NumberText.h"
+#include "link/CCommandSequencer.h"
+#include "seam/IUserInterface.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kBuildOk = 257;
+constexpr int kBuildError = 258;
+
+}  // namespace
+
+CBrisoltApp::CBrisoltApp(IUserInterface& ui)
+    : m_ui(ui),
+      m_sequencer(std::make_unique<CCommandSequencer>(m_link, m_channel, m_protocol, m_log, m_ui,
+                                                      m_buildState))
+{
+    m_debugger = std::make_unique<CDebugger>(*m_sequencer, m_link, m_settings, m_workspace, m_info,
+                                             m_ui, m_buildState);
+    m_views = std::make_unique<CDebugViews>(
+        m_info, m_workspace.Project(), *m_sequencer, m_link, m_ui,
+        [this] { return m_workspace.IsOpen() && m_debugger->State().debugging; },
+        [this] { return m_debugger->State().Idle(); },
+        [this] { return m_debugger->State().programCounter.load(); });
+    LinkViews views = m_views->Views();
+    views.session = m_debugger.get();
+    views.programCounter = m_debugger.get();
+    m_sequencer->SetViews(views);
+    m_link.SetSessionHooks(m_debugger.get());
+    m_debugger->SetViews(m_views.get());
+    WireHooks();
+    RegisterCommands();
+}
+
+CBrisoltApp::~CBrisoltApp()
+{
+    // The sequencer's worker calls the debugger and the windows: it ends first.
+    m_sequencer->RequestStop();
+    m_sequencer->WaitForWorker();
+    m_sequencer.reset();
+    m_link.SetSessionHooks(nullptr);
+    m_flash.Wait();
+}
+
+void CBrisoltApp::SetShellHooks(ShellHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    WireHooks();
+}
+
+void CBrisoltApp::WireHooks()
+{
+    // Calls from workers reach the command map on the user-interface thread. They are posted,
+    // never waited for: the user-interface thread may itself be waiting for that worker.
+    const auto onUi = [this](std::function<void()> work) {
+        return [this, work = std::move(work)] { m_uiThread.Post(work); };
+    };
+
+    WorkspaceHooks workspace;
+    workspace.resetMainWindow = [this] {
+        m_views->Registers().Sfr().Clear();
+        m_views->Watches().Clear();
+        if (m_hooks.resetMainWindow) {
+            m_hooks.resetMainWindow();
+        }
+    };
+    workspace.debugSessionActive = [this] { return m_debugger->State().debugging.load(); };
+    workspace.endDebugSession = [this] {
+        m_debugger->EndSession();
+        m_sequencer->WaitForWorker();
+    };
+    workspace.closeAllDocuments = m_hooks.closeAllDocuments;
+    workspace.openDocument = m_hooks.openDocument;
+    workspace.clearBreakpointMarks = m_hooks.breakpointMarksChanged;
+    workspace.fileViewChanged = m_hooks.fileViewChanged;
+    m_workspace.SetHooks(workspace);
+
+    BuildHooks build;
+    build.debugSessionActive = [this] { return m_debugger->State().debugging.load(); };
+    build.stopDebugger = [this] { m_debugger->EndSession(); };
+    build.saveModifiedDocuments = m_hooks.saveModifiedDocuments;
+    build.startProgram = onUi([this] { m_commands.Execute(CommandId::GoKey); });
+    build.startFlashUpdate = onUi([this] { UpdateFlash(); });
+    build.buildResult = [this](bool ok) {
+        m_uiThread.Post([this, ok] { Report(ok ? kBuildOk : kBuildError); });
+    };
+    build.openAtLine = m_hooks.openAtLine;
+    m_build.SetHooks(build);
+
+    DebuggerHooks debugger;
+    debugger.removeExecuteMarks = m_hooks.removeExecuteMarks;
+    debugger.showExecuteLine = m_hooks.showExecuteLine;
+    debugger.breakpointMarksChanged = m_hooks.breakpointMarksChanged;
+    debugger.updateFlash = [this] { UpdateFlash(); };
+    m_debugger->SetHooks(debugger);
+}
+
+void CBrisoltApp::Start(const QStringList& arguments, const QString& systemDirectory)
+{
+    m_settings.LoadAtStartup(systemDirectory);
+    m_debugger->State().emulationMode = false;
+    m_debugger->State().dontClearBreakpoints = false;
+    m_log.SetEnabled(false);
+    m_ui.SetDebugStatus(CDebuggerState::kStatusExit);
+    m_ui.HandOver(IUserInterface::HandOverTitle, CDebuggerState::kTitle);
+    for (const QString& argument : arguments) {
+        if (m_workspace.OpenFromCommandLine(argument)) {
+            m_ui.SetDebugStatus(CDebuggerState::kStatusExit);
+        } else if (QFileInfo(argument).isFile() && m_hooks.openDocument) {
+            m_hooks.openDocument(QFileInfo(argument).absoluteFilePath());
+        }
+    }
+}
+
+bool CBrisoltApp::RequestExit()
+{
+    if (m_build.IsRunning() && !m_ui.AskYesNo(kChildRunning)) {
+        return false;
+    }
+    if (m_debugger->State().debugging) {
+        m_debugger->EndSession();
+        m_sequencer->WaitForWorker();
+    }
+    return true;
+}
+
+bool CBrisoltApp::HexExists() const
+{
+    return m_workspace.IsOpen() && QFileInfo(m_workspace.Main().HexPath()).isFile();
+}
+
+bool CBrisoltApp::UpdateFlashDevice() const
+{
+    return IsFlashOnly(m_settings.m_Device) || IsSmallPage(m_settings.m_Device);
+}
+
+void CBrisoltApp::UpdateFlash()
+{
+    if (!m_workspace.IsOpen() || m_flash.Running()) {
+        return;
+    }
+    const QString com = m_settings.m_COM;
+    m_ispPort.SetPort(m_settings.DevicePathForPort(com),
+                      NumberText::ParseDecimal(m_settings.m_BAUDRATE),
+                      CSettingsStore::PortNumberOf(com));
+    m_flash.Start({m_workspace.Main().HexPath(), m_settings.m_Device});
+}
+
+void CBrisoltApp::OnFlashUpdateResult(int result)
+{
+    m_uiThread.Post([this, result] { Report(result); });
+}
+
+void CBrisoltApp::Report(int code)
+{
+    if (m_resultSink) {
+        m_resultSink(code);
+    }
+}
