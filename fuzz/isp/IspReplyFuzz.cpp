@@ -7,7 +7,7 @@
 #include "isp/CIspSerialPort.h"
 #include "isp/FlashThread.h"
 #include "isp/IspDeviceProfile.h"
-#include "link/CMemorySerialDevice.h"
+#include "support/link/CMemorySerialDevice.h"
 #include "seam/CHeadlessUi.h"
 
 #include <cstdlib>
