@@ -117,7 +117,20 @@ void CCommandSequencer::QueueStopFollowUps()
 
 void CCommandSequencer::DispatchNext()
 {
+    // One command at a time: what the user interface queues while a reply is outstanding (a
+    // second nibble typed before the first one's write was answered) waits for the worker's
+    // next turn instead of going out behind the other command's back.
+    if (m_workerRunning && m_uiThread.IsCurrent() && ReplyOutstanding()) {
+        return;
+    }
     Dispatch(std::nullopt);
+}
+
+bool CCommandSequencer::ReplyOutstanding() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return !m_current.isEmpty() &&
+           NamedCommand::Find(m_current).then != NamedCommand::Then::DispatchNext;
 }
 
 // The worker and the user-interface thread take turns, but the turn passes without a lock: the

@@ -80,8 +80,9 @@ public:
     void AddAfterStopCommand(const QString& text);
 
     // Takes the next command (the empty text when there is none), makes it current and performs
-    // it. Returns once its frame is sent; local commands, and commands with nothing to send, go
-    // straight on to the next.
+    // it. On the user-interface thread, while a reply is outstanding, the command stays queued
+    // for the worker instead. Returns once its frame is sent; local commands, and commands with
+    // nothing to send, go straight on to the next.
     void DispatchNext() override;
     // Hands a reply to whoever waits for it, by the current command and the build state.
     void RouteReply(const QString& reply);
@@ -117,6 +118,7 @@ private:
     // false, while a command another thread dispatched since take number `seen` is current.
     bool Dispatch(std::optional<std::uint64_t> seen);
     bool OtherSentLocked(std::uint64_t seen) const;
+    bool ReplyOutstanding() const;
     std::uint64_t DispatchCount() const;
     void ClearCurrentUnlessOtherSent(std::uint64_t seen);
     void SequencerWorker();
