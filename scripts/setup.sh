@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sdcc sdcc-ucsim
+  binutils-powerpc-linux-gnu  # its assembler makes the ELF/stabs test files
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

@@ -37,6 +37,11 @@ public:
     // The device option decides the SFR rows; the compiler style the symbol lookup.
     void SetDeviceOption(const QString& option);
     void SetCompilerStyle(int style) { m_symbols.SetCompilerStyle(style); }
+    // The symbol lookup of the reader of kStyleClassic or kStyleKeil, owned by the caller.
+    void SetSymbolSource(int compilerStyle, const ISymbolSource* source)
+    {
+        m_symbols.SetSource(compilerStyle, source);
+    }
     // What redraws the windows at the end of a stop's refresh (the Qt windows' hook).
     void SetRedraw(std::function<void()> redraw) { m_redraw = std::move(redraw); }
     // Rows of the disassembly grid in view.
