@@ -49,6 +49,8 @@ public:
 
     CWatchModel& Watches() { return m_watches; }
     const CSymbolLookup& Symbols() const { return m_symbols; }
+    // Where the readers of the Classic and KEIL styles plug their lookups in.
+    CSymbolLookup& Symbols() { return m_symbols; }
     CRegisterViews& Registers() { return m_registers; }
     CMemoryModel& Memory() { return m_memory; }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 class CCdbReader;
+class IKeilTypes;
 
 // What a symbol lookup tells of a name: its byte size, its memory area (1 internal RAM read
 // directly, 2 internal RAM read indirectly, 3 external RAM; 4 and 5 other spaces of the KEIL
@@ -64,6 +65,10 @@ public:
     int CompilerStyle() const { return m_style.load(); }
     // The lookup of kStyleClassic or kStyleKeil, owned by the caller; null takes it away.
     void SetSource(int compilerStyle, const ISymbolSource* source);
+    // The KEIL reader's type queries, which the member and element evaluation of that style
+    // walks; owned by the caller, null takes them away.
+    void SetKeilTypes(const IKeilTypes* types) { m_keilTypes = types; }
+    const IKeilTypes* KeilTypes() const { return m_keilTypes; }
 
     const CCdbReader& Cdb() const { return m_cdb; }
 
@@ -83,4 +88,5 @@ private:
     ProgramCounter m_programCounter;
     std::atomic<int> m_style;
     std::array<const ISymbolSource*, 4> m_sources{};  // by compiler style
+    const IKeilTypes* m_keilTypes = nullptr;
 };

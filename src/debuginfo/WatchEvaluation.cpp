@@ -2,6 +2,7 @@
 
 #include "debuginfo/CCdbReader.h"
 #include "debuginfo/CSymbolLookup.h"
+#include "debuginfo/IKeilTypes.h"
 #include "debuginfo/WatchText.h"
 #include "host/NumberText.h"
 #include "link/CEmulatorProtocol.h"
@@ -78,6 +79,54 @@ int ElementSize(const QString& type)
     return -1;
 }
 
+// Byte size of a KEIL basic type code that is a plain value (2 to 7); 0 for any other code.
+int KeilBasicSize(int type)
+{
+    switch (type) {
+    case 2:
+    case 3:
+        return 1;
+    case 4:
+    case 5:
+        return 2;
+    case 6:
+    case 7:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// KEIL type tags the member evaluation follows.
+constexpr int kKeilStructure = 0x25;
+constexpr int kKeilPointer = 0x28;
+constexpr int kKeilTag26 = 0x26;  // read as two bytes
+
+// Bytes read for a KEIL member of this type (not a structure) when it ends the expression; -1 for
+// a type that cannot be shown.
+int KeilMemberReadSize(const IKeilTypes& types, int type, int tag)
+{
+    if (const int size = KeilBasicSize(type); size > 0) {
+        return size;
+    }
+    switch (tag) {
+    case kKeilPointer:
+        return types.KeilTypeSize(type);
+    case kKeilTag26:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// The index of an element expression: hexadecimal when written 0x..., else decimal.
+std::uint32_t ElementIndex(const QString& token)
+{
+    const QString index = token.toLower();
+    return index.startsWith(u"0x") ? NumberText::ParseHex(index)
+                                   : static_cast<std::uint32_t>(NumberText::ParseDecimal(index));
+}
+
 QByteArray Hex4(std::uint32_t value)
 {
     return QByteArray::number(value & 0xFFFFu, 16).toUpper().rightJustified(4, '0');
@@ -135,9 +184,12 @@ CWatchEvaluation::Result CWatchEvaluation::RunPass(Kind kind, Mode mode)
     case kStyleNew:
         return kind == Kind::Pointer ? MemberPassCdb(mode) : ElementPassCdb(mode);
     case kStyleKeil:
-        // The KEIL evaluation walks the OMF-51 type entries (symbol type, type base, type size,
-        // member list); it arrives with that reader. Until then it fails like an unknown symbol.
-        return {};
+        // Without the reader's type queries nothing can be walked: it fails like an unknown
+        // symbol.
+        if (m_symbols.KeilTypes() == nullptr) {
+            return {};
+        }
+        return kind == Kind::Pointer ? MemberPassKeil(mode) : ElementPassKeil(mode);
     default:
         // The ELF/stabs lookups give plain values only: nothing to evaluate.
         return {};
@@ -245,10 +297,7 @@ CWatchEvaluation::Result CWatchEvaluation::ElementPassCdb(Mode mode)
     if (size < 0) {
         return {};
     }
-    const QString index = tokens[1].text.toLower();
-    const std::uint32_t position =
-        index.startsWith(u"0x") ? NumberText::ParseHex(index)
-                                : static_cast<std::uint32_t>(NumberText::ParseDecimal(index));
+    const std::uint32_t position = ElementIndex(tokens[1].text);
     const std::uint32_t address =
         static_cast<std::uint32_t>(symbol.address) + position * static_cast<std::uint32_t>(size);
     const auto value = Read(static_cast<int>(address), size, mode);
@@ -270,8 +319,9 @@ std::optional<std::uint32_t> CWatchEvaluation::Read(int address, int size, Mode 
         if (read.reply.isEmpty()) {
             return std::nullopt;
         }
-        // The emulator sends the bytes lowest address first; SDCC keeps values little-endian.
-        return NumberText::ParseHex(WatchText::ReverseBytes(WatchText::ReplyPayload(read.reply)));
+        const QString payload = WatchText::ReplyPayload(read.reply);
+        return NumberText::ParseHex(
+            m_symbols.CompilerStyle() == kStyleKeil ? payload : WatchText::ReverseBytes(payload));
     }
     if (mode == Mode::Send) {
         m_cache.push_back({request, QString()});
@@ -282,4 +332,117 @@ std::optional<std::uint32_t> CWatchEvaluation::Read(int address, int size, Mode 
                                  .toString());
     }
     return std::nullopt;
+}
+
+// The base is a structure, or a pointer to one whose value is the running address; each member
+// is found in the member list of the current structure type.
+CWatchEvaluation::Result CWatchEvaluation::MemberPassKeil(Mode mode)
+{
+    const IKeilTypes& types = *m_symbols.KeilTypes();
+    const std::vector<Token> tokens = Tokens(m_expression, u".->");
+    if (tokens.empty()) {
+        return {};
+    }
+    const auto restAfter = [&](const Token& token) {
+        return QStringView(m_expression).mid(token.end);
+    };
+
+    const QString& base = tokens[0].text;
+    int type = types.KeilSymbolType(base);
+    if (type == 0) {
+        return {};
+    }
+    const SymbolInfo symbol = m_symbols.LookUp(base);
+    std::uint32_t address = 0;
+    if (symbol.kind == SymbolInfo::kStruct) {
+        if (!restAfter(tokens[0]).startsWith(u'.')) {
+            return {};
+        }
+        address = static_cast<std::uint32_t>(symbol.address);
+    } else if (symbol.kind == SymbolInfo::kPointer) {
+        if (!restAfter(tokens[0]).startsWith(u"->")) {
+            return {};
+        }
+        const auto value = Read(symbol.address, types.KeilTypeSize(type), mode);
+        if (!value) {
+            return {Pass::Waiting};
+        }
+        address = *value;
+        type = types.KeilTypeBase(type);
+        if (type == 0) {
+            return {};
+        }
+    } else {
+        return {};
+    }
+
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        int offset = 0;
+        int memberType = 0;
+        if (types.KeilFindMember(type, tokens[i].text, offset, memberType) == 0) {
+            return {};
+        }
+        const int tag = types.KeilTypeTag(memberType);
+        const QStringView rest = restAfter(tokens[i]);
+        const std::uint32_t member = address + static_cast<std::uint32_t>(offset);
+        if (rest.startsWith(u'.')) {
+            if (tag != kKeilStructure) {
+                return {};
+            }
+            address = member;
+            type = memberType;
+        } else if (rest.startsWith(u"->")) {
+            if (tag != kKeilPointer) {
+                return {};
+            }
+            const auto value = Read(static_cast<int>(member), types.KeilTypeSize(memberType), mode);
+            if (!value) {
+                return {Pass::Waiting};
+            }
+            address = *value;
+            type = types.KeilTypeBase(memberType);
+        } else if (rest.isEmpty()) {
+            if (tag == kKeilStructure) {
+                return {Pass::Done, member, tag};  // its address
+            }
+            const int size = KeilMemberReadSize(types, memberType, tag);
+            if (size < 0) {
+                return {};
+            }
+            const auto value = Read(static_cast<int>(member), size, mode);
+            if (!value) {
+                return {Pass::Waiting};
+            }
+            return {Pass::Done, *value, tag};
+        } else {
+            return {};
+        }
+    }
+    return {};  // the expression ended on an operator
+}
+
+CWatchEvaluation::Result CWatchEvaluation::ElementPassKeil(Mode mode)
+{
+    const IKeilTypes& types = *m_symbols.KeilTypes();
+    const std::vector<Token> tokens = Tokens(m_expression, u"[] ");
+    if (tokens.size() < 2) {
+        return {};
+    }
+    const QString& name = tokens[0].text;
+    const SymbolInfo symbol = m_symbols.LookUp(name);
+    const int type = types.KeilSymbolType(name);
+    if (symbol.kind != SymbolInfo::kArray || type == 0) {
+        return {};
+    }
+    const int size = KeilBasicSize(types.KeilTypeBase(type));
+    if (size == 0) {
+        return {};
+    }
+    const std::uint32_t address = static_cast<std::uint32_t>(symbol.address) +
+                                  ElementIndex(tokens[1].text) * static_cast<std::uint32_t>(size);
+    const auto value = Read(static_cast<int>(address), size, mode);
+    if (!value) {
+        return {Pass::Waiting};
+    }
+    return {Pass::Done, *value, kSubKindArray};
 }

@@ -67,7 +67,10 @@ private:
     Result RunPass(Kind kind, Mode mode);
     Result MemberPassCdb(Mode mode);
     Result ElementPassCdb(Mode mode);
-    // The value at the address, or nothing when the pass has to wait for it.
+    Result MemberPassKeil(Mode mode);
+    Result ElementPassKeil(Mode mode);
+    // The value at the address, or nothing when the pass has to wait for it. The emulator sends
+    // the bytes lowest address first: SDCC's values are little-endian, the KEIL tools' big-endian.
     std::optional<std::uint32_t> Read(int address, int size, Mode mode);
 
     const CSymbolLookup& m_symbols;

@@ -340,7 +340,7 @@ TEST_F(WatchModelTest, ValueOrderFollowsTheStyle)
         EXPECT_EQ(RowTexts(1), (QStringList{row.expression, row.hex, row.decimal}))
             << row.style << row.expression;
     }
-    // Neither style evaluates members yet.
+    // Without a reader's type queries neither style evaluates members.
     EXPECT_EQ(m_model.StartEvaluation(Kind::Pointer, "s.a"), Pass::Failed);
     m_lookup.SetCompilerStyle(kStyleKeil);
     EXPECT_EQ(m_model.StartEvaluation(Kind::Array, "table[1]"), Pass::Failed);
