@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int kMaxTicks = 400;
-constexpr int kMaxTreeDepth = 5;
+constexpr int kMaxTreeDepth = 10;     // separators in a listed path
+constexpr int kListingBudget = 2000;  // listings per input, so a search loop stays cheap
 
 void Require(bool condition)
 {
@@ -48,12 +49,14 @@ public:
     unsigned char m_state = 0;
 };
 
+int g_listings = 0;
+
 // A small made-up tree: every directory lists a few workspace files, other files and
 // subdirectories, chosen by its path, down to a fixed depth.
 std::vector<MacroDirectoryEntry> FakeListing(const QString& directory)
 {
     std::vector<MacroDirectoryEntry> entries;
-    if (directory.count(u'/') > kMaxTreeDepth) {
+    if (directory.count(u'/') > kMaxTreeDepth || ++g_listings > kListingBudget) {
         return entries;
     }
     const size_t seed = qHash(directory);
@@ -135,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     std::vector<std::string_view> files = Split(halves[0], "\n%%\n");
     files.resize(std::min<size_t>(files.size(), 4));
 
+    g_listings = 0;
     qint64 now = 0;
     MacroEngineEnvironment environment;
     environment.logPath = g_logPath;

@@ -18,9 +18,9 @@ enum class MacroAction {
 };
 
 // What the macro engine needs from the IDE. The composition root implements it; tests use a
-// stub. Every call comes from the user-interface thread, from the engine's timer tick or from
-// Start. None of them may run the engine's tick again from inside (they may run an event loop:
-// the engine's timer is stopped while it executes a command).
+// stub. Every call comes on the user-interface thread, from the engine's tick or from Start. A
+// call may run an event loop (a question box): the engine's timer is stopped meanwhile, and a
+// Stop or Start the user makes meanwhile is honoured when the call returns.
 class IMacroHost {
 public:
     virtual ~IMacroHost() = default;
