@@ -1,0 +1,74 @@
+#pragma once
+
+#include "macro/IMacroHost.h"
+#include "settings/CSettingsStore.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <functional>
+
+// The IDE as the macro engine sees it, with its state set by the test. Every call is recorded
+// as one line ("Issue Go", "OpenWorkspace /dir/ name", "AddWatch x", ...).
+// The compiler and device selections go to a real settings store, so a save shows what the
+// workspace would receive.
+class CStubMacroHost : public IMacroHost {
+public:
+    bool OpenWorkspace(const QString& directory, const QString& name) override
+    {
+        calls << QStringLiteral("OpenWorkspace %1 %2").arg(directory, name);
+        return true;
+    }
+    void SaveWorkspace() override
+    {
+        calls << QStringLiteral("SaveWorkspace device=%1 style=%2")
+                     .arg(settings.m_Device)
+                     .arg(settings.m_CompilerStyle);
+    }
+    void SetCompilerByName(const QString& name) override
+    {
+        calls << QStringLiteral("SetCompiler ") + name;
+        settings.SetCompilerByName(name);
+    }
+    void SetDeviceByName(const QString& name) override
+    {
+        calls << QStringLiteral("SetDevice ") + name;
+        settings.SetDeviceByName(name);
+    }
+    void Issue(MacroAction action) override
+    {
+        calls << QStringLiteral("Issue ") + ActionName(action);
+        if (onIssue) {
+            onIssue(action);
+        }
+    }
+    bool BuildStepRunning() override { return buildStepRunning; }
+    bool DebuggerBusy() override { return busy; }
+    bool DebuggerRunning() override { return running; }
+    bool DebuggerDebugging() override { return debugging; }
+    long long ValueOfWatch(const QString& expression) override
+    {
+        return watches.value(expression, -1);
+    }
+    void AddWatch(const QString& expression) override
+    {
+        calls << QStringLiteral("AddWatch ") + expression;
+    }
+
+    static QString ActionName(MacroAction action)
+    {
+        static const char* const kNames[] = {
+            "RebuildAll",  "Clean",      "CloseWorkspace", "BuildAndRun", "Go",
+            "UpdateFlash", "StopTarget", "StepOver",       "StepInto",    "Stepi"};
+        return QString::fromLatin1(kNames[static_cast<int>(action)]);
+    }
+
+    QStringList calls;
+    CSettingsStore settings;
+    bool buildStepRunning = false;
+    bool busy = false;
+    bool running = false;
+    bool debugging = false;
+    QMap<QString, long long> watches;
+    std::function<void(MacroAction)> onIssue;
+};
