@@ -45,9 +45,10 @@ void CBrisoltApp::RegisterFileCommands()
     AddWindowCommand(FileOpen, "&Open...\tCtrl+O");
     AddWindowCommand(FileClose, "&Close");
     AddWindowCommand(NewWorkspace, "N&ew Workspace", notD);
-    AddWindowCommand(OpenWorkspace, "Open &Workspace", notD);
-    m_commands.Add(
-        {SaveWorkspace, "Sa&ve Workspace", W, {}, [this] { m_workspace.SaveWorkspace(); }});
+    AddWindowCommand(CommandId::OpenWorkspace, "Open &Workspace", notD);
+    m_commands.Add({CommandId::SaveWorkspace, "Sa&ve Workspace", W, {}, [this] {
+                        m_workspace.SaveWorkspace();
+                    }});
     m_commands.Add(
         {CloseWorkspace, "Close Wor&kspace", W, {}, [this] { m_workspace.CloseWorkspace(); }});
     AddWindowCommand(FileSave, "&Save\tCtrl+S", [this] {
@@ -274,6 +275,17 @@ void CBrisoltApp::RegisterOtherCommands()
     AddWindowCommand(RemoveLibProject, "Remove Lib project", [this] {
         return m_workspace.IsOpen() && Ask<bool>(m_hooks.librarySelected, false);
     });
-    // Ctrl+M: the macro engine's command, wired by whoever owns the engine.
-    AddWindowCommand(Macro, QString());
+    // Ctrl+M: stops a running macro, else asks for a file and starts it.
+    m_commands.Add({CommandId::Macro,
+                    QString(),
+                    {},
+                    [this] { return m_macro->Running(); },
+                    [this] {
+                        if (m_macro->Running()) {
+                            m_macro->Stop();
+                        } else if (const QString path = Ask<QString>(m_hooks.chooseMacroFile, {});
+                                   !path.isEmpty()) {
+                            m_macro->StartOrStop(path);
+                        }
+                    }});
 }

@@ -8,12 +8,7 @@
 
 #include <QFileInfo>
 
-namespace {
-
-constexpr int kBuildOk = 257;
-constexpr int kBuildError = 258;
-
-}  // namespace
+#include <map>
 
 CBrisoltApp::CBrisoltApp(IUserInterface& ui)
     : m_ui(ui),
@@ -33,6 +28,7 @@ CBrisoltApp::CBrisoltApp(IUserInterface& ui)
     m_sequencer->SetViews(views);
     m_link.SetSessionHooks(m_debugger.get());
     m_debugger->SetViews(m_views.get());
+    m_macro = std::make_unique<CMacroEngine>(static_cast<IMacroHost&>(*this), m_ui);
     WireHooks();
     RegisterCommands();
 }
@@ -45,6 +41,7 @@ CBrisoltApp::~CBrisoltApp()
     m_sequencer.reset();
     m_link.SetSessionHooks(nullptr);
     m_flash.Wait();
+    m_macro.reset();
 }
 
 void CBrisoltApp::SetShellHooks(ShellHooks hooks)
@@ -86,8 +83,9 @@ void CBrisoltApp::WireHooks()
     build.saveModifiedDocuments = m_hooks.saveModifiedDocuments;
     build.startProgram = onUi([this] { m_commands.Execute(CommandId::GoKey); });
     build.startFlashUpdate = onUi([this] { UpdateFlash(); });
+    // The macro engine takes its result codes from any thread.
     build.buildResult = [this](bool ok) {
-        m_uiThread.Post([this, ok] { Report(ok ? kBuildOk : kBuildError); });
+        m_macro->SetResult(ok ? CMacroEngine::kBuildOk : CMacroEngine::kBuildError);
     };
     build.openAtLine = m_hooks.openAtLine;
     m_build.SetHooks(build);
@@ -153,12 +151,81 @@ void CBrisoltApp::UpdateFlash()
 
 void CBrisoltApp::OnFlashUpdateResult(int result)
 {
-    m_uiThread.Post([this, result] { Report(result); });
+    m_macro->SetResult(result);
 }
 
-void CBrisoltApp::Report(int code)
+// ---- the macro engine's IDE ----
+
+bool CBrisoltApp::OpenWorkspace(const QString& directory, const QString& name)
 {
-    if (m_resultSink) {
-        m_resultSink(code);
+    const bool opened = m_workspace.OpenWorkspace(directory, name);
+    if (opened) {
+        m_ui.SetDebugStatus(CDebuggerState::kStatusExit);
     }
+    return opened;
+}
+
+void CBrisoltApp::SaveWorkspace()
+{
+    if (m_workspace.IsOpen()) {
+        m_workspace.SaveWorkspace();
+    }
+}
+
+void CBrisoltApp::SetCompilerByName(const QString& name)
+{
+    m_settings.SetCompilerByName(name);
+}
+
+void CBrisoltApp::SetDeviceByName(const QString& name)
+{
+    m_settings.SetDeviceByName(name);
+}
+
+void CBrisoltApp::Issue(MacroAction action)
+{
+    static const std::map<MacroAction, int> kCommands = {
+        {MacroAction::RebuildAll, CommandId::RebuildAll},
+        {MacroAction::Clean, CommandId::Clean},
+        {MacroAction::CloseWorkspace, CommandId::CloseWorkspace},
+        {MacroAction::BuildAndRun, CommandId::BuildAndRun},
+        {MacroAction::Go, CommandId::Go},
+        {MacroAction::UpdateFlash, CommandId::UpdateFlash},
+        {MacroAction::StopTarget, CommandId::Stop},
+        {MacroAction::StepOver, CommandId::StepOver},
+        {MacroAction::StepInto, CommandId::StepInto},
+        {MacroAction::Stepi, CommandId::Stepi},
+    };
+    m_commands.Execute(kCommands.at(action));
+}
+
+bool CBrisoltApp::BuildStepRunning()
+{
+    return m_buildState.HasAny(1 | CBuildState::Compiling | CBuildState::Linking |
+                               CBuildState::MakingLibrary);
+}
+
+bool CBrisoltApp::DebuggerBusy()
+{
+    return m_debugger->State().busy;
+}
+
+bool CBrisoltApp::DebuggerRunning()
+{
+    return m_debugger->State().running;
+}
+
+bool CBrisoltApp::DebuggerDebugging()
+{
+    return m_debugger->State().debugging;
+}
+
+long long CBrisoltApp::ValueOfWatch(const QString& expression)
+{
+    return m_views->Watches().ValueOfWatch(expression);
+}
+
+void CBrisoltApp::AddWatch(const QString& expression)
+{
+    m_views->Watches().AddWatch(expression, 1);
 }

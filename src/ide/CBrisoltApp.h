@@ -15,6 +15,8 @@
 #include "link/CTargetLink.h"
 #include "link/CTrafficLog.h"
 #include "link/CUiThread.h"
+#include "macro/CMacroEngine.h"
+#include "macro/IMacroHost.h"
 #include "settings/CSettingsStore.h"
 #include "workspace/CWorkspace.h"
 
@@ -28,11 +30,11 @@ class IUserInterface;
 
 // Brisolt without its windows: owns the session-wide state (settings, workspace, build state,
 // build pipeline, serial channel, traffic log, target link, command sequencer, debugger and its
-// views, flash update) and wires them to each other; holds the command map that menus, keys,
-// toolbars and macros run. The Qt main window and the batch front end each create one with
-// their own user interface. The sequencer goes first when it is destroyed, before anything its
-// worker talks to. User-interface thread.
-class CBrisoltApp : private IFlashUpdateResultSink {
+// views, flash update, macro engine) and wires them to each other; it is the macro engine's IDE;
+// holds the command map that menus, keys, toolbars and macros run. The Qt main window and the batch
+// front end each create one with their own user interface. The sequencer goes first when it is
+// destroyed, before anything its worker talks to. User-interface thread.
+class CBrisoltApp : private IFlashUpdateResultSink, private IMacroHost {
 public:
     static inline const QString kChildRunning =
         QStringLiteral("Child process is running\nClose anyway");
@@ -44,8 +46,6 @@ public:
 
     // The windows' side; set before Start.
     void SetShellHooks(ShellHooks hooks);
-    // Where the outcomes of builds and flash updates go (the macro engine): 257/258, 513/514.
-    void SetResultSink(std::function<void(int code)> sink) { m_resultSink = std::move(sink); }
 
     // Start-up without the frame: loads the settings (from `systemDirectory`, or the system
     // directory), clears the switches, and opens a workspace named on the command line (an
@@ -67,6 +67,7 @@ public:
     CFlashUpdate& FlashUpdate() { return m_flash; }
     CIspSerialPort& FlashPort() { return m_ispPort; }
     IUserInterface& Ui() { return m_ui; }
+    CMacroEngine& Macro() { return *m_macro; }
 
     // Update flash: the project's image into the chip of a flash-only or small-page device.
     void UpdateFlash();
@@ -81,13 +82,24 @@ private:
     void AddWindowCommand(int id, const QString& text, std::function<bool()> enabled = {});
     bool HexExists() const;
     bool UpdateFlashDevice() const;
-    void Report(int code);
     void OnFlashUpdateResult(int result) override;
+
+    // ---- the macro engine's IDE ----
+    bool OpenWorkspace(const QString& directory, const QString& name) override;
+    void SaveWorkspace() override;
+    void SetCompilerByName(const QString& name) override;
+    void SetDeviceByName(const QString& name) override;
+    void Issue(MacroAction action) override;
+    bool BuildStepRunning() override;
+    bool DebuggerBusy() override;
+    bool DebuggerRunning() override;
+    bool DebuggerDebugging() override;
+    long long ValueOfWatch(const QString& expression) override;
+    void AddWatch(const QString& expression) override;
 
     IUserInterface& m_ui;
     CUiThread m_uiThread;
     ShellHooks m_hooks;
-    std::function<void(int)> m_resultSink;
 
     CSettingsStore m_settings;
     CBuildState m_buildState;
@@ -103,5 +115,6 @@ private:
     std::unique_ptr<CCommandSequencer> m_sequencer;
     std::unique_ptr<CDebugger> m_debugger;
     std::unique_ptr<CDebugViews> m_views;
+    std::unique_ptr<CMacroEngine> m_macro;
     CCommandMap m_commands;
 };

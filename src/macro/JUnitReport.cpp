@@ -38,12 +38,12 @@ QString EndDescription(const MacroEnd& end)
     switch (end.reason) {
     case MacroEndReason::UnknownCommand:
         return QStringLiteral("unknown command ") + end.command;
-    case MacroEndReason::NotFound:
-        return QStringLiteral("no workspace found by ") + end.command;
     case MacroEndReason::ReloadFailed:
         return QStringLiteral("calling macro could not be read again");
     case MacroEndReason::StoppedByUser:
         return QStringLiteral("stopped by the user");
+    // A search without result is how a loop over the workspaces of a tree ends.
+    case MacroEndReason::NotFound:
     case MacroEndReason::Completed:
     case MacroEndReason::OutcomeFailed:
         break;

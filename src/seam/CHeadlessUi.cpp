@@ -1,6 +1,7 @@
 #include "seam/CHeadlessUi.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -49,10 +50,28 @@ void CHeadlessUi::Emit(const Sink& sink, const QString& text) const
     }
 }
 
-void CHeadlessUi::OnAppended(int /*tab*/, const QString& text)
+void CHeadlessUi::OnAppended(int tab, const QString& text)
 {
     std::lock_guard lock(m_headlessMutex);
+    if (tab < 0 || tab >= TabCount) {
+        Emit(m_output, text);
+        return;
+    }
+    m_printed[tab] += text;
+    const QString before = std::exchange(m_shownBefore[tab], QString());
+    if (!before.isEmpty() && text.startsWith(before)) {
+        Emit(m_output, text.mid(before.size()));  // the same text shown again, and more
+        return;
+    }
     Emit(m_output, text);
+}
+
+void CHeadlessUi::OnCleared(int tab)
+{
+    std::lock_guard lock(m_headlessMutex);
+    if (tab >= 0 && tab < TabCount) {
+        m_shownBefore[tab] = std::exchange(m_printed[tab], QString());
+    }
 }
 
 void CHeadlessUi::MessageBox(const QString& text)

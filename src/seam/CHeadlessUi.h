@@ -5,7 +5,9 @@
 #include <deque>
 
 // The user interface without a display: used by `--batch`, the command-line modes and tests.
-// Output-pane text goes to the output sink as it is appended (standard output by default);
+// Output-pane text goes to the output sink as it is appended (standard output by default); a tab
+// that is cleared and at once filled again with the text it held and more (the build log shown
+// again with its summary) prints only what is new, so a reader of the stream sees each line once;
 // message boxes and questions are lines on the error sink (standard error by default); questions
 // take their answers from a script, then the default answer. Everything shown is also kept, so a
 // caller can read what the user would have seen.
@@ -30,6 +32,7 @@ public:
 
 protected:
     void OnAppended(int tab, const QString& text) override;
+    void OnCleared(int tab) override;
 
 private:
     void Emit(const Sink& sink, const QString& text) const;
@@ -38,6 +41,10 @@ private:
     Sink m_output;
     Sink m_error;
     std::deque<bool> m_answers;
+    // Per tab: what the sink got since the tab was last cleared; after a clear, until the next
+    // append, what it had got before.
+    QString m_printed[TabCount];
+    QString m_shownBefore[TabCount];
     bool m_defaultAnswer = false;
     QStringList m_messages;
     QStringList m_questions;

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, JUnitEndTest,
     testing::Values(EndRow{"Completed", MacroEndReason::Completed, 0},
                     EndRow{"UnknownCommand", MacroEndReason::UnknownCommand, 1},
-                    EndRow{"NotFound", MacroEndReason::NotFound, 1},
+                    EndRow{"NotFound", MacroEndReason::NotFound, 0},
                     EndRow{"ReloadFailed", MacroEndReason::ReloadFailed, 1},
                     EndRow{"StoppedByUser", MacroEndReason::StoppedByUser, 1},
                     EndRow{"StillRunning", std::nullopt, 1}),

@@ -1,0 +1,142 @@
+#include "ide/CBatchFrontEnd.h"
+
+#include "ide/CBrisoltApp.h"
+#include "macro/IMacroObserver.h"
+#include "macro/JUnitReport.h"
+#include "seam/CHeadlessUi.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace BatchFrontEnd {
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+bool Succeeded(const MacroEnd& end)
+{
+    return end.reason == MacroEndReason::Completed || end.reason == MacroEndReason::NotFound;
+}
+
+}  // namespace
+
+QString Usage()
+{
+    return QStringLiteral(
+        "Usage: brisolt --batch FILE.MAC [--junit REPORT.xml] [--timeout SECONDS]\n"
+        "Runs a macro without a window and exits 0 when it ran to its end, 1 when it stopped on\n"
+        "a failure or ran out of time, 2 on bad usage or an unreadable macro file.\n"
+        "  --batch FILE.MAC     the macro to run\n"
+        "  --junit REPORT.xml   also write a JUnit XML report of its checks\n"
+        "  --timeout SECONDS    stop the macro when it has not ended after this long\n"
+        "Questions are answered Yes; output, messages and the macro log are printed.\n");
+}
+
+std::optional<Options> Parse(const QStringList& arguments, QString* error)
+{
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if ((argument == u"--batch" || argument == u"--junit" || argument == u"--timeout") &&
+            !hasValue) {
+            *error = argument + QStringLiteral(" needs a value");
+            return std::nullopt;
+        }
+        if (argument == u"--batch") {
+            options.macroPath = arguments[++i];
+        } else if (argument == u"--junit") {
+            options.junitPath = arguments[++i];
+        } else if (argument == u"--timeout") {
+            bool ok = false;
+            options.timeoutSeconds = arguments[++i].toInt(&ok);
+            if (!ok || options.timeoutSeconds <= 0) {
+                *error = QStringLiteral("--timeout needs a number of seconds above 0");
+                return std::nullopt;
+            }
+        } else {
+            *error = QStringLiteral("unknown argument ") + argument;
+            return std::nullopt;
+        }
+    }
+    if (options.macroPath.isEmpty()) {
+        *error = QStringLiteral("no macro file given");
+        return std::nullopt;
+    }
+    return options;
+}
+
+int Run(const Options& options)
+{
+    const QFileInfo macro(options.macroPath);
+    if (!macro.isFile() || !macro.isReadable()) {
+        Print(stderr,
+              QStringLiteral("brisolt: cannot read the macro file %1\n").arg(options.macroPath));
+        return kExitUsage;
+    }
+    CHeadlessUi ui;
+    ui.SetDefaultAnswer(true);
+    CBrisoltApp app(ui);
+    app.Start({});
+    // Without windows every debug view counts as shown, so each stop refreshes the watches the
+    // macro's checks read.
+    for (const auto window : {IDebugViews::Sfr, IDebugViews::Watch, IDebugViews::Registers,
+                              IDebugViews::Disassembly, IDebugViews::Memory}) {
+        app.Views().SetShown(window, true);
+    }
+
+    QEventLoop loop;
+    CMacroRunRecorder recorder;
+    recorder.onLog = [](const QString& text) { Print(stdout, text); };
+    recorder.onEnd = [&loop](const MacroEnd&) { loop.quit(); };
+    app.Macro().SetObserver(&recorder);
+
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        Print(stdout, QStringLiteral("brisolt: the macro did not end within %1 s; stopping it\n")
+                          .arg(options.timeoutSeconds));
+        app.Macro().Stop();
+        loop.quit();
+    });
+    if (!app.Macro().Start(macro.absoluteFilePath())) {
+        Print(stderr,
+              QStringLiteral("brisolt: cannot run the macro file %1\n").arg(options.macroPath));
+        return kExitUsage;
+    }
+    if (options.timeoutSeconds > 0) {
+        limit.start(options.timeoutSeconds * 1000);
+    }
+    if (!recorder.run.end) {
+        loop.exec();
+    }
+    app.Macro().SetObserver(nullptr);
+    app.RequestExit();
+
+    int code = kExitFailed;
+    if (!timedOut && recorder.run.end && Succeeded(*recorder.run.end)) {
+        code = kExitOk;
+    }
+    if (!options.junitPath.isEmpty()) {
+        QString error;
+        if (!WriteJUnitReport(options.junitPath, macro.completeBaseName(), recorder.run, &error)) {
+            Print(stderr,
+                  QStringLiteral("brisolt: cannot write %1: %2\n").arg(options.junitPath, error));
+            code = kExitFailed;
+        }
+    }
+    return code;
+}
+
+}  // namespace BatchFrontEnd

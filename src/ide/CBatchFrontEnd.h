@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// `brisolt --batch FILE.MAC [--junit REPORT.xml] [--timeout SECONDS]`: runs one macro without a
+// display. The output pane's tabs and the macro log go to standard output as they grow,
+// message boxes and questions to standard error; every question is answered Yes (a macro runs
+// unattended: "This command will stop debugger." lets a build go on). Exit codes: 0 when the
+// macro ran to its end (or its workspace search found no further workspace), 1 when it stopped
+// on a failure (BUILD_ERROR, WRITEFLASH_ERROR, STOP_ERROR, GO_ERROR, ASSERT_ERROR, a command that
+// matched no rule, a calling macro that could not be read back) or ran out of time, 2 on bad
+// usage or a macro file that cannot be read. Needs a QCoreApplication.
+namespace BatchFrontEnd {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Options {
+    QString macroPath;
+    QString junitPath;       // empty: no report
+    int timeoutSeconds = 0;  // 0: no limit
+};
+
+// The options after the program name; nullopt with the reason in *error on bad usage.
+std::optional<Options> Parse(const QStringList& arguments, QString* error);
+QString Usage();
+int Run(const Options& options);
+
+}  // namespace BatchFrontEnd
