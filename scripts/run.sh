@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Set-up, build and the main job. The main job grows with the suite: today it builds everything
-# and shows the settings store, the device table and the Intel HEX tools at work on the bundled
-# sample; as the debugger and the simulator's serial server land it starts the simulated
-# emulator and the IDE on the sample project.
+# Set-up, build and the main job on the bundled sample: the simulated target runs it, kelvaspar
+# programs it into the simulated Rariro52's chip (scripts/demo.sh), then Brisolt without a window
+# runs the demo macro against the simulated emulator - build, breakpoint, watches, step, flash
+# update (scripts/macro_demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 build_dir=${BUILD_DIR:-build}
-exec scripts/demo.sh "$build_dir"
+scripts/demo.sh "$build_dir"
+exec scripts/macro_demo.sh "$build_dir"

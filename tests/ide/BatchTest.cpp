@@ -1,0 +1,251 @@
+// `brisolt --batch` as CI runs it: the program started with a macro file, its exit code, what it
+// prints, the macro log and the JUnit report; against rariro-sim for the debugging macros.
+#include "TestEnvironment.h"
+#include "support/link/SimulatorProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBrisolt = QStringLiteral(KORVAN_BIN_DIR "/brisolt");
+const QString kSamples = QStringLiteral(KORVAN_SAMPLES);
+
+void WriteText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(text);
+}
+
+struct BatchResult {
+    int exitCode = -1;
+    QString output;  // standard output and error
+    QString log;     // the macro log
+};
+
+class CBatch {
+public:
+    CBatch() { QDir().mkpath(SystemDir()); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QString SystemDir() const { return m_dir.filePath(QStringLiteral("system")); }
+
+    BatchResult Run(const QByteArray& macro, const QStringList& extra = {})
+    {
+        WriteText(Path("run.mac"), macro);
+        return RunArguments(QStringList{"--batch", Path("run.mac")} + extra);
+    }
+    BatchResult RunArguments(const QStringList& arguments)
+    {
+        QProcess brisolt;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KORVAN_SYSTEM_DIR", SystemDir());
+        brisolt.setProcessEnvironment(environment);
+        brisolt.setProcessChannelMode(QProcess::MergedChannels);
+        brisolt.start(kBrisolt, arguments);
+        BatchResult result;
+        if (!brisolt.waitForFinished(180000)) {
+            brisolt.kill();
+            brisolt.waitForFinished();
+            result.output = "did not end: " + QString::fromLocal8Bit(brisolt.readAll());
+            return result;
+        }
+        result.exitCode = brisolt.exitStatus() == QProcess::NormalExit ? brisolt.exitCode() : -2;
+        result.output = QString::fromLocal8Bit(brisolt.readAll());
+        result.log = QString::fromLocal8Bit(KorvanTest::ReadFile(SystemDir() + "/macro.txt"));
+        return result;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// ---- macros without a target ----
+
+struct MacroCase {
+    const char* name;
+    QByteArray macro;  // "@" stands for the run's directory with a trailing separator
+    int exitCode;
+    QStringList logHas;
+    QStringList logLacks;
+    friend void PrintTo(const MacroCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BatchMacroTest : public testing::TestWithParam<MacroCase> {};
+
+TEST_P(BatchMacroTest, RunsTheMacroAndExitsWithItsOutcome)
+{
+    const MacroCase& c = GetParam();
+    CBatch batch;
+    const QByteArray dir = QDir(batch.Path("")).absolutePath().toLocal8Bit() + "/";
+    // A nested macro and a tree of three workspaces for the cases that use them.
+    WriteText(batch.Path("nested.mac"), "AddWatch,inner\n");
+    for (const char* workspace : {"tree/a/one.tvp", "tree/b/two.tvp", "tree/b/c/three.tvp"}) {
+        WriteText(batch.Path(workspace), "[source file]\r\ncount=0\r\n");
+    }
+    QByteArray macro = c.macro;
+    macro.replace('@', dir);
+    const BatchResult result = batch.Run(macro);
+    EXPECT_EQ(c.exitCode, result.exitCode) << result.output.toStdString();
+    for (const QString& text : c.logHas) {
+        EXPECT_TRUE(result.log.contains(QString(text).replace('@', dir)))
+            << text.toStdString() << " not in\n"
+            << result.log.toStdString();
+        EXPECT_TRUE(result.output.contains(QString(text).replace('@', dir)));
+    }
+    for (const QString& text : c.logLacks) {
+        EXPECT_FALSE(result.log.contains(text)) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Macros, BatchMacroTest,
+    testing::Values(
+        MacroCase{"Loop",
+                  "LoopStart,3\nAddWatch,x\nLoopEnd\n",
+                  0,
+                  {"MACRO : LoopEnd,2\nMACRO : AddWatch,x\nMACRO : LoopEnd,1\nMACRO : AddWatch,x\n"
+                   "MACRO : LoopEnd,0\nMACRO : Close \n"},
+                  {}},
+        MacroCase{"RecordBack",
+                  "AddWatch,a RecordBack,2 AddWatch,b AddWatch,c",
+                  0,
+                  {"MACRO : AddWatch,a\nMACRO : RecordBack,2\nMACRO : AddWatch,c\n"},
+                  {"AddWatch,b"}},
+        MacroCase{"NestedMacroReturns",
+                  "OpenMacro,@nested.mac\nAddWatch,after\n",
+                  0,
+                  {"MACRO : OpenMacro,@nested.mac\nMACRO : AddWatch,inner\nMACRO : AddWatch,after"},
+                  {}},
+        MacroCase{"FindProjectWalksTheTree",
+                  "FindProject,@tree\nFindNextProject\nFindNextProject\nFindNextProject\n",
+                  0,
+                  {"- Find Project : @tree/a/one.tvp\n", "- Find Project : @tree/b/two.tvp\n",
+                   "- Find Project : @tree/b/c/three.tvp\n", "- not found\n"},
+                  {}},
+        MacroCase{"UnknownCommand",
+                  "AddWatch,x\nFrobnicate\nAddWatch,y\n",
+                  1,
+                  {"MACRO : Frobnicate\nMACRO : Close \n"},
+                  {"AddWatch,y"}}),
+    [](const testing::TestParamInfo<MacroCase>& info) { return std::string(info.param.name); });
+
+TEST(BatchTest, WaitHoldsTheNextCommandBack)
+{
+    CBatch batch;
+    QElapsedTimer clock;
+    clock.start();
+    const BatchResult result = batch.Run("Wait,1\nAddWatch,x\n");
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_EQ(0, result.exitCode) << result.output.toStdString();
+    EXPECT_TRUE(result.log.contains("MACRO : Wait,1\nMACRO : AddWatch,x\n"));
+}
+
+TEST(BatchTest, BadUsageAndUnreadableMacrosExitWithTwo)
+{
+    CBatch batch;
+    EXPECT_EQ(2, batch.RunArguments({"--batch"}).exitCode);
+    EXPECT_EQ(2, batch.RunArguments({"--batch", batch.Path("missing.mac")}).exitCode);
+    EXPECT_EQ(2, batch.RunArguments({"--batch", batch.Path("")}).exitCode);  // a directory
+    EXPECT_EQ(2, batch.RunArguments({"--batch", "x.mac", "--timeout", "soon"}).exitCode);
+    EXPECT_EQ(2, batch.RunArguments({"--frobnicate"}).exitCode);
+}
+
+// ---- debugging macros on the bundled sample against the simulator ----
+
+class BatchSessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.Start({"--device", "ZENVA21"})) << m_sim.Output().toStdString();
+        m_project = QDir(m_batch.Path("demo")).absolutePath() + "/";
+        QDir().mkpath(m_project);
+        ASSERT_TRUE(QFile::copy(kSamples + "/demo/main.c", m_project + "main.c"));
+        QByteArray workspace = KorvanTest::ReadFile(kSamples + "/demo/demo.tvp");
+        const QList<QByteArray> lines = KorvanTest::ReadFile(m_project + "main.c").split('\n');
+        int line = 0;
+        for (int i = 0; i < lines.size() && line == 0; ++i) {
+            line = lines[i].contains("put_hex(total);") ? i + 1 : 0;
+        }
+        workspace += "[breakpoints]\r\ncount=1\r\n1=" + m_project.toLocal8Bit() +
+                     "main.c:" + QByteArray::number(line) + "\r\n";
+        WriteText(m_project + "demo.tvp", workspace);
+        WriteText(m_batch.SystemDir() + "/option.ini",
+                  "[Option]\r\nCOM=" + m_sim.LinkPath().toLocal8Bit() +
+                      "\r\nBAUDRATE=57600\r\nCLOCKFINAL=0100E1C5C7\r\nEMULROM=0\r\nEMULRAM=0\r\n"
+                      "EMULCLOCK=0\r\nEMULRESET=0\r\n");
+    }
+    QByteArray Macro(const QString& path)
+    {
+        QByteArray text = KorvanTest::ReadFile(path);
+        return text.replace("@DIR@", m_project.toLocal8Bit());
+    }
+
+    LinkTest::CSimulatorProcess m_sim;
+    CBatch m_batch;
+    QString m_project;
+};
+
+TEST_F(BatchSessionTest, TheDemoMacroPassesWithItsReport)
+{
+    const BatchResult result =
+        m_batch.Run(Macro(kSamples + "/demo/demo.mac"), {"--junit", m_batch.Path("report.xml")});
+    ASSERT_EQ(0, result.exitCode) << result.output.toStdString();
+    EXPECT_TRUE(result.log.contains("MACRO : ASSERT,total,0x4D8\nMACRO : Next\n"));
+    EXPECT_TRUE(result.output.contains("Flash writing"));
+    EXPECT_TRUE(result.log.endsWith("MACRO : Close \n"));
+    QXmlStreamReader xml(KorvanTest::ReadFile(m_batch.Path("report.xml")));
+    int cases = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"testsuite") {
+            EXPECT_EQ(u"0", xml.attributes().value("failures"));
+        }
+        cases += xml.isStartElement() && xml.name() == u"testcase" ? 1 : 0;
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(6, cases);  // Build, Go, two ASSERTs, Next, WriteFlash
+}
+
+TEST_F(BatchSessionTest, AFailedAssertExitsWithOneAndIsCountedInTheReport)
+{
+    const BatchResult result =
+        m_batch.Run("OpenProject," + m_project.toLocal8Bit() +
+                        ",demo\nBuild\nAddWatch,total\nGo\nASSERT,total,5\nCloseProject\n",
+                    {"--junit", m_batch.Path("report.xml")});
+    EXPECT_EQ(1, result.exitCode) << result.output.toStdString();
+    EXPECT_TRUE(result.log.endsWith("MACRO : ASSERT,total,5\nMACRO : ASSERT_ERROR \n"
+                                    "MACRO : Close \n"))
+        << result.log.toStdString();
+    const QByteArray report = KorvanTest::ReadFile(m_batch.Path("report.xml"));
+    EXPECT_TRUE(report.contains("failures=\"1\"")) << report.constData();
+}
+
+TEST_F(BatchSessionTest, ABuildErrorExitsWithOne)
+{
+    WriteText(m_project + "main.c", "void main(void) { this is not C }\n");
+    const BatchResult result =
+        m_batch.Run("OpenProject," + m_project.toLocal8Bit() + ",demo\nBuild\nGo\n");
+    EXPECT_EQ(1, result.exitCode) << result.output.toStdString();
+    EXPECT_TRUE(result.log.endsWith("MACRO : Build\nMACRO : BUILD_ERROR \nMACRO : Close \n"))
+        << result.log.toStdString();
+}
+
+TEST(BatchTimeoutTest, AMacroThatWaitsTooLongIsStopped)
+{
+    CBatch batch;
+    QElapsedTimer clock;
+    clock.start();
+    const BatchResult result = batch.Run("Wait,30\nAddWatch,x\n", {"--timeout", "1"});
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(1, result.exitCode);
+    EXPECT_TRUE(result.output.contains("did not end within 1 s")) << result.output.toStdString();
+}
+
+}  // namespace
