@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -37,7 +39,8 @@ public:
     void SetProgramCounter(int pc) { m_programCounter = pc; }
     int ProgramCounter() const { return m_programCounter; }
     // The SP row's value at the last refresh (0 before any).
-    int StackPointer() const { return m_stackPointer; }
+    // Any thread: the symbol lookup of parameters reads it on the sequencer's worker.
+    int StackPointer() const { return m_stackPointer.load(); }
 
     // ---- the grid: row 0 is the header ----
     int RowCount() const { return static_cast<int>(m_rows.size()); }
@@ -76,5 +79,5 @@ private:
     CSfrDeviceRules m_rules;
     std::vector<CRow> m_rows;
     int m_programCounter = 0;
-    int m_stackPointer = 0;
+    std::atomic<int> m_stackPointer{0};
 };

@@ -22,6 +22,12 @@ CBrisoltApp::CBrisoltApp(IUserInterface& ui)
         [this] { return m_workspace.IsOpen() && m_debugger->State().debugging; },
         [this] { return m_debugger->State().Idle(); },
         [this] { return m_debugger->State().programCounter.load(); });
+    m_info.SetReader(kStyleClassic, &m_stabs);
+    m_info.SetReader(kStyleKeil, &m_keil);
+    m_views->SetSymbolSource(kStyleClassic, &m_stabs);
+    m_views->Symbols().SetSource(kStyleKeil, &m_keil);
+    m_views->Symbols().SetKeilTypes(&m_keil);
+    m_stabs.SetStackPointer([this] { return m_views->Registers().Sfr().StackPointer(); });
     LinkViews views = m_views->Views();
     views.session = m_debugger.get();
     views.programCounter = m_debugger.get();

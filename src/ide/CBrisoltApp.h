@@ -5,6 +5,8 @@
 #include "debug/CDebugViews.h"
 #include "debug/CDebugger.h"
 #include "debuginfo/CDebugInfo.h"
+#include "debuginfo/CElfStabsReader.h"
+#include "debuginfo/CKeilReader.h"
 #include "ide/CCommandMap.h"
 #include "ide/CommandIds.h"
 #include "ide/ShellHooks.h"
@@ -109,6 +111,9 @@ private:
     CTargetLink m_link{m_channel, m_settings, m_ui, m_log, m_buildState};
     CEmulatorProtocol m_protocol{m_link};
     CDebugInfo m_info{m_ui};
+    // The readers of the Classic (ELF/stabs) and KEIL (OMF-51) toolchains' debug information.
+    CElfStabsReader m_stabs;
+    CKeilReader m_keil;
     CBuildPipeline m_build{m_settings, m_workspace, m_ui, m_buildState};
     CIspSerialPort m_ispPort{m_ui};
     CFlashUpdate m_flash{m_ispPort, m_ui, *this};
