@@ -1,5 +1,7 @@
 #include "debug/PllSearch.h"
 
+#include "host/NumberText.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -145,26 +147,11 @@ std::optional<PllParameters> Search(float target)
     return std::nullopt;
 }
 
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<std::uint64_t> ParseHexDigits(QStringView text)
 {
     std::uint64_t value = 0;
     for (QChar c : text) {
-        const int digit = HexDigit(c);
+        const int digit = NumberText::HexDigitValue(c);
         if (digit < 0) {
             return std::nullopt;
         }
@@ -186,7 +173,8 @@ bool Underflows(std::string_view number, bool hex)
 
 bool IsHexDigit(char c)
 {
-    return HexDigit(QChar(static_cast<char16_t>(static_cast<unsigned char>(c)))) >= 0;
+    return NumberText::HexDigitValue(QChar(static_cast<char16_t>(static_cast<unsigned char>(c)))) >=
+           0;
 }
 
 }  // namespace

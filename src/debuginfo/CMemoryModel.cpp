@@ -13,21 +13,6 @@ namespace {
 
 constexpr int kReadsPerRefresh = CMemoryModel::kBufferBytes / CMemoryModel::kReadBytes;
 
-int HexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
-
 }  // namespace
 
 CMemoryModel::CMemoryModel(const CLineTable& code, ICommandQueue& queue, IUserInterface& ui,
@@ -132,7 +117,7 @@ void CMemoryModel::SetCursor(int offset)
 
 bool CMemoryModel::TypeCharacter(QChar c)
 {
-    const int digit = HexDigitValue(c);
+    const int digit = NumberText::HexDigitValue(c);
     if (digit < 0 || !IsEditable()) {
         return false;
     }

@@ -17,4 +17,7 @@ std::int32_t ParseDecimal(QStringView text);
 // 0xFFFFFFFF; a minus sign negates modulo 2^32.
 std::uint32_t ParseHex(QStringView text);
 
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigitValue(QChar c);
+
 }  // namespace NumberText

@@ -1,4 +1,5 @@
 #include "link/DownloadStream.h"
+#include "host/NumberText.h"
 
 #include "link/LinkText.h"
 
@@ -15,8 +16,8 @@ std::optional<std::uint8_t> ByteAt(const QByteArray& text, qsizetype at)
     if (at + 2 > text.size()) {
         return std::nullopt;
     }
-    const int high = LinkText::HexDigitValue(QLatin1Char(text[at]));
-    const int low = LinkText::HexDigitValue(QLatin1Char(text[at + 1]));
+    const int high = NumberText::HexDigitValue(QLatin1Char(text[at]));
+    const int low = NumberText::HexDigitValue(QLatin1Char(text[at + 1]));
     if (high < 0 || low < 0) {
         return std::nullopt;
     }

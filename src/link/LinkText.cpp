@@ -12,21 +12,6 @@ int ParseDecimalOrHex(QStringView text)
     return NumberText::ParseDecimal(text);
 }
 
-int HexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
-
 QByteArray Hex(std::uint32_t value, int digits, bool upperCase)
 {
     QByteArray out = QByteArray::number(value, 16);
@@ -56,8 +41,8 @@ QByteArray VerifiedFrames(const QByteArray& text)
             ++end;
         }
         if (end + 2 < text.size() && text[end] == '#') {
-            const int high = HexDigitValue(QLatin1Char(text[end + 1]));
-            const int low = HexDigitValue(QLatin1Char(text[end + 2]));
+            const int high = NumberText::HexDigitValue(QLatin1Char(text[end + 1]));
+            const int low = NumberText::HexDigitValue(QLatin1Char(text[end + 2]));
             if (high >= 0 && low >= 0 && static_cast<unsigned>(high * 16 + low) == (sum & 0xFF)) {
                 frames += '+' + text.mid(start, end + 3 - start);
                 start = text.indexOf('$', end + 3);

@@ -13,9 +13,6 @@ namespace LinkText {
 // semantics either way.
 int ParseDecimalOrHex(QStringView text);
 
-// The value of a hexadecimal digit, -1 for any other character.
-int HexDigitValue(QChar c);
-
 // "%N.NX" (upper case) or "%N.Nx": at least `digits` hexadecimal digits.
 QByteArray Hex(std::uint32_t value, int digits, bool upperCase = true);
 

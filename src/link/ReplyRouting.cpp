@@ -1,5 +1,6 @@
 // Routing of replies: by the build state, then by the command they answer.
 #include "build/BuildState.h"
+#include "host/NumberText.h"
 #include "link/CCommandActions.h"
 #include "link/CCommandSequencer.h"
 #include "link/ISessionHooks.h"
@@ -41,8 +42,8 @@ std::array<std::uint8_t, CCommandActions::kMemoryBlockBytes> DecodeBlock(const Q
     std::array<std::uint8_t, CCommandActions::kMemoryBlockBytes> block{};
     const qsizetype pairs = std::min<qsizetype>(hex.size(), kMemoryReadCharacters) / 2;
     for (qsizetype i = 0; i < pairs; ++i) {
-        const int high = LinkText::HexDigitValue(hex[2 * i]);
-        const int low = LinkText::HexDigitValue(hex[2 * i + 1]);
+        const int high = NumberText::HexDigitValue(hex[2 * i]);
+        const int low = NumberText::HexDigitValue(hex[2 * i + 1]);
         if (high < 0 || low < 0) {
             break;
         }
