@@ -3,9 +3,9 @@
 // The time is divided by the wire time of every byte exchanged meanwhile (ten bit times each,
 // both directions: the conversation never overlaps them), so 1.0 is a link that adds nothing to
 // the line. Options: --steps N (default 20).
-#include "host/CSerialDevice.h"
 #include "support/debug/DebugStack.h"
 #include "support/debug/SessionProgram.h"
+#include "support/link/CCountingSerialDevice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,48 +23,6 @@ using DebugTest::CDebugStack;
 namespace {
 
 constexpr int kBaud = 57600;
-
-// The termios device, counting the bytes and the frames (their '#') that cross it.
-class CCountingDevice : public ISerialDevice {
-public:
-    SerialOpenResult Open(const QString& path, const SerialLineSettings& settings) override
-    {
-        return m_device.Open(path, settings);
-    }
-    void Close() override { m_device.Close(); }
-    bool IsOpen() const override { return m_device.IsOpen(); }
-    std::size_t BytesWaiting() override { return m_device.BytesWaiting(); }
-    SerialTransfer Read(std::uint8_t* buffer, std::size_t max) override
-    {
-        const SerialTransfer t = m_device.Read(buffer, max);
-        m_read += t.count;
-        return t;
-    }
-    SerialTransfer Write(const std::uint8_t* bytes, std::size_t count) override
-    {
-        const SerialTransfer t = m_device.Write(bytes, count);
-        m_written += t.count;
-        m_frames += static_cast<long>(std::count(bytes, bytes + t.count, '#'));
-        return t;
-    }
-    SerialWait WaitForInput() override { return m_device.WaitForInput(); }
-    void Purge() override { m_device.Purge(); }
-
-    void Reset()
-    {
-        m_read = 0;
-        m_written = 0;
-        m_frames = 0;
-    }
-    long Bytes() const { return m_read.load() + m_written.load(); }
-    long Frames() const { return m_frames.load(); }
-
-private:
-    CSerialDevice m_device;
-    std::atomic<long> m_read{0};
-    std::atomic<long> m_written{0};
-    std::atomic<long> m_frames{0};
-};
 
 struct Result {
     bool ok = false;
@@ -87,7 +45,7 @@ bool WaitForRefreshEnd(CDebugStack& stack, QEventLoop& loop, int limitMs = 10000
 Result Measure(int steps)
 {
     Result r;
-    CCountingDevice device;
+    LinkTest::CCountingSerialDevice device;
     CDebugStack stack(CDebugStack::Windows::Models, device);
     const QString error = stack.OpenSessionWorkspace();
     if (!error.isEmpty() || !stack.StartSimulator({"--baud", QString::number(kBaud)})) {
@@ -112,7 +70,7 @@ Result Measure(int steps)
     long bytes = 0;
     long frames = 0;
     for (int i = 0; i < steps; ++i) {
-        device.Reset();
+        device.ResetCounts();
         QElapsedTimer clock;
         clock.start();
         stack.debugger.StepOver();
@@ -122,8 +80,8 @@ Result Measure(int steps)
             return r;
         }
         totalMs += clock.nsecsElapsed() / 1e6;
-        bytes += device.Bytes();
-        frames += device.Frames();
+        bytes += static_cast<long>(device.Bytes());
+        frames += static_cast<long>(device.m_framesSent.load());
         stack.debugger.GoKey();  // round the loop to the call again
         if (!WaitForRefreshEnd(stack, loop)) {
             return r;

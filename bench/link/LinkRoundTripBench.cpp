@@ -9,7 +9,7 @@
 // the ratio of that paced simulator run.
 // --peer PATH  measure only a port served by someone else.
 // --baud N     the line rate of the wire time and of the paced far sides (default 57600).
-#include "host/CSerialDevice.h"
+#include "support/link/CCountingSerialDevice.h"
 #include "support/link/LinkStack.h"
 #include "support/link/LinkStandIns.h"
 #include "support/link/ScriptedEmulator.h"
@@ -59,38 +59,6 @@ Options ParseOptions(int& argc, char** argv)
     argc = kept;
     return o;
 }
-
-// The termios device, counting the bytes that cross the wire.
-class CCountingDevice : public ISerialDevice {
-public:
-    SerialOpenResult Open(const QString& path, const SerialLineSettings& s) override
-    {
-        return m_device.Open(path, s);
-    }
-    void Close() override { m_device.Close(); }
-    bool IsOpen() const override { return m_device.IsOpen(); }
-    std::size_t BytesWaiting() override { return m_device.BytesWaiting(); }
-    SerialTransfer Read(std::uint8_t* buffer, std::size_t max) override
-    {
-        const SerialTransfer t = m_device.Read(buffer, max);
-        m_read += t.count;
-        return t;
-    }
-    SerialTransfer Write(const std::uint8_t* bytes, std::size_t count) override
-    {
-        const SerialTransfer t = m_device.Write(bytes, count);
-        m_written += t.count;
-        return t;
-    }
-    SerialWait WaitForInput() override { return m_device.WaitForInput(); }
-    void Purge() override { m_device.Purge(); }
-
-    std::atomic<std::size_t> m_read{0};
-    std::atomic<std::size_t> m_written{0};
-
-private:
-    CSerialDevice m_device;
-};
 
 // Counts routed replies; the last one stops the clock (on the sequencer worker).
 class CFinishLine : public LinkTest::CSession {
@@ -148,7 +116,7 @@ void ServeUserInterface(const CFinishLine& finish, const CCommandSequencer& sequ
 
 Measurement RunRoundTrips(const Options& o, const QString& port)
 {
-    CCountingDevice device;
+    LinkTest::CCountingSerialDevice device;
     LinkTest::CLinkStack stack(device);
     stack.settings.m_COM = port;
     stack.settings.m_BAUDRATE = QString::number(o.baud);
