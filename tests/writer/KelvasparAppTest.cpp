@@ -75,7 +75,20 @@ TEST_F(KelvasparAppTest, ZenvaOneOneHasNoEepromMode)
     EXPECT_EQ(m_app.ShownBytes().size(), 0x10000);
 }
 
-TEST_F(KelvasparAppTest, OpenWriteAndReadBackThroughTheWorker)
+// On a line with a real line's timing, so that the write is surely still running when the
+// second operation is asked for, however loaded the machine.
+class KelvasparPacedAppTest : public KelvasparAppTest {
+protected:
+    KelvasparPacedAppTest() : KelvasparAppTest(PacedLine()) {}
+    static CSimulatedWriter::COptions PacedLine()
+    {
+        CSimulatedWriter::COptions options;
+        options.pacedBaud = 115200;
+        return options;
+    }
+};
+
+TEST_F(KelvasparPacedAppTest, OpenWriteAndReadBackThroughTheWorker)
 {
     EXPECT_FALSE(m_app.Write());
     EXPECT_EQ(m_ui.Messages(), QStringList{"Please select a binary file."});
