@@ -47,6 +47,8 @@ BuildTools Tools(int style, const QString& device = "-G DO80Z520")
 }
 
 struct TextCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     QString actual;
     QString expected;

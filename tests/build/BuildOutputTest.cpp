@@ -7,6 +7,8 @@
 namespace {
 
 struct RouteCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     int state;
     bool logged;

@@ -302,6 +302,8 @@ TEST_F(BuildPipeline, ClosingWhileABatchRunsAsksFirst)
 }
 
 struct MapCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* stored;
     const char* expected;  // relative to the installation root ("@") or the project ("%")

@@ -6,6 +6,8 @@
 namespace {
 
 struct SplitCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* line;
     QStringList words;

@@ -7,6 +7,8 @@
 namespace {
 
 struct LineCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     int style;
     const char* line;

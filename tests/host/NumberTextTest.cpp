@@ -8,6 +8,8 @@
 namespace {
 
 struct DecimalCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* text;
     std::int32_t value;
@@ -42,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NumberTextDecimal, ::testing::ValuesIn(kDecimalC
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct HexCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const HexCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* text;
     std::uint32_t value;

@@ -73,6 +73,7 @@ TEST(JUnitReportTest, OneCaseForEachOutcomeWithItsLogAndFailure)
 }
 
 struct EndRow {
+    friend void PrintTo(const EndRow& row, std::ostream* os) { *os << row.name; }
     const char* name;
     std::optional<MacroEndReason> reason;  // nullopt: no end recorded
     int failures;

@@ -7,6 +7,7 @@ namespace {
 constexpr int kUnchanged = -999;
 
 struct EffectRow {
+    friend void PrintTo(const EffectRow& row, std::ostream* os) { *os << row.name; }
     const char* name;
     const char* command;
     QStringList calls;
@@ -76,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EffectRow>& info) { return std::string(info.param.name); });
 
 struct OutcomeRow {
+    friend void PrintTo(const OutcomeRow& row, std::ostream* os) { *os << row.name; }
     const char* name;
     const char* command;
     std::function<void(CStubMacroHost&, CMacroEngine&)> after;  // the effect, once issued

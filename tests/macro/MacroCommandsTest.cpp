@@ -8,6 +8,7 @@
 namespace {
 
 struct MatchRow {
+    friend void PrintTo(const MatchRow& row, std::ostream* os) { *os << row.name; }
     const char* name;
     const char* command;
     MacroCommandKind kind;
@@ -67,6 +68,7 @@ TEST(MacroTextTest, ArgumentsFollowTheFirstCommaAndTheLastTakesTheRest)
 }
 
 struct NumberRow {
+    friend void PrintTo(const NumberRow& row, std::ostream* os) { *os << row.name; }
     const char* name;
     const char* text;
     long long assertValue;

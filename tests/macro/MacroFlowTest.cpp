@@ -100,6 +100,7 @@ TEST_F(MacroEngineFixture, FirstCommandOpeningAMacroRunsItFromItsFirstCommand)
 }
 
 struct NestedEndRow {
+    friend void PrintTo(const NestedEndRow& row, std::ostream* os) { *os << row.name; }
     const char* name;
     const char* sub;  // nullptr: OpenMacro names a file that does not exist
     QStringList watches;

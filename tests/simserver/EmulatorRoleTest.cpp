@@ -183,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Slices, BreakpointOnSliceBoundary,
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct CListCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const CListCase& c, std::ostream* os) { *os << c.device; }
     const char* device;
     size_t count;
 };
@@ -216,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, RegisterList,
                          [](const auto& info) { return SimTest::RowName(info.param.device); });
 
 struct CReplyCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const CReplyCase& c, std::ostream* os) { *os << c.payload; }
     std::string payload;
     std::string reply;
 };

@@ -52,6 +52,8 @@ std::string Summary(const std::vector<CWireMessage>& messages)
 }
 
 struct CStreamCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const CStreamCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string bytes;
     std::string expected;

@@ -34,6 +34,8 @@ std::string Values(int count, const char* pair)
 }
 
 struct CProfileCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const CProfileCase& c, std::ostream* os) { *os << c.device; }
     const char* device;
     unsigned index;
     unsigned codeSize;
@@ -118,6 +120,11 @@ TEST(WriterFlash, FramesReachIntoTheEepromButNotPastIt)
 }
 
 struct CLockCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const CLockCase& c, std::ostream* os)
+    {
+        *os << "level " << c.level << " value " << c.value;
+    }
     unsigned level;
     unsigned value;
 };

@@ -12,6 +12,8 @@
 namespace {
 
 struct CDeviceCase {
+    // The row's name in test output, not a dump of its bytes.
+    friend void PrintTo(const CDeviceCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* ideOption;
     int writerIndex;
