@@ -22,48 +22,12 @@ private:
     const CCdbReader& m_cdb;
 };
 
-// Where a walk through the code image by instruction lengths from an address runs out of code;
-// computed once for every address so that repeated walks cost nothing.
-class CImageWalkEnd {
-public:
-    explicit CImageWalkEnd(const CLineTable& table) : m_table(table) {}
-    int From(int address)
-    {
-        if (m_end.empty()) {
-            Compute();
-        }
-        if (address < 0 || static_cast<size_t>(address) >= m_end.size()) {
-            return address;
-        }
-        return m_end[static_cast<size_t>(address)];
-    }
-
-private:
-    void Compute()
-    {
-        const int size = std::max(m_table.CodeTop() + 1, 0);
-        m_end.assign(static_cast<size_t>(size), 0);
-        for (int a = size - 1; a >= 0; --a) {
-            const int op = m_table.CodeByte(a);
-            if (op < 0) {
-                m_end[a] = a;
-                continue;
-            }
-            const int next = a + InstructionLength(static_cast<uint8_t>(op));
-            m_end[a] = next < size ? m_end[next] : next;
-        }
-    }
-
-    const CLineTable& m_table;
-    std::vector<int> m_end;
-};
-
 }  // namespace
 
 void BuildCdbLineTable(const CCdbReader& cdb, CLineTable& table)
 {
     const CCdbLineSource source(cdb);
-    CImageWalkEnd walkEnd(table);
+    CCodeWalkEnd walkEnd(table);
     int64_t covered = -1;
     for (int i : cdb.Index().m_lineRecords) {
         const int64_t start = cdb.Table()[i].Address;

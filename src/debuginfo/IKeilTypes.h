@@ -18,3 +18,21 @@ public:
     virtual int KeilFindMember(int type, const QString& member, int& offset,
                                int& memberType) const = 0;
 };
+
+// Byte size of a basic type code that is a plain value (2 to 7); 0 for any other code.
+inline int KeilBasicSize(int type)
+{
+    switch (type) {
+    case 2:
+    case 3:
+        return 1;
+    case 4:
+    case 5:
+        return 2;
+    case 6:
+    case 7:
+        return 4;
+    default:
+        return 0;
+    }
+}

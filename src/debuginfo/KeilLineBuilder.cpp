@@ -11,35 +11,6 @@ namespace {
 
 constexpr int kLanguageC = 1;
 
-// Where a walk through the code image by instruction lengths from an address passes the code
-// top, computed once for every address: the last lines of each file would otherwise walk the
-// rest of the code each.
-class CCodeWalkEnd {
-public:
-    explicit CCodeWalkEnd(const CLineTable& table) : m_table(table) {}
-    int From(int address)
-    {
-        if (m_end.empty()) {
-            const int size = std::max(m_table.CodeTop() + 1, 0);
-            m_end.assign(static_cast<size_t>(size), 0);
-            for (int a = size - 1; a >= 0; --a) {
-                const int op = m_table.CodeByte(a);
-                const int next = op < 0 ? a : a + InstructionLength(static_cast<uint8_t>(op));
-                m_end[static_cast<size_t>(a)] =
-                    op < 0 ? a : (next < size ? m_end[static_cast<size_t>(next)] : next);
-            }
-        }
-        if (address < 0 || static_cast<size_t>(address) >= m_end.size()) {
-            return address;
-        }
-        return m_end[static_cast<size_t>(address)];
-    }
-
-private:
-    const CLineTable& m_table;
-    std::vector<int> m_end;
-};
-
 LineEntry EntryAt(const CKeilReader& keil, int item, int address, int end)
 {
     LineEntry entry;

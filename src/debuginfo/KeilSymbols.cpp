@@ -21,24 +21,6 @@ int AreaOfSegment(int segmentType)
     }
 }
 
-// Byte size of a basic type code; 0 for codes that are not plain values.
-int SizeOfBasicType(int type)
-{
-    switch (type) {
-    case 2:
-    case 3:
-        return 1;
-    case 4:
-    case 5:
-        return 2;
-    case 6:
-    case 7:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 }  // namespace
 
 SymbolInfo CKeilReader::LookUpSymbol(const QString& name, int programCounter) const
@@ -66,7 +48,7 @@ SymbolInfo CKeilReader::LookUpSymbol(const QString& name, int programCounter) co
         if (area == 0) {
             return {};
         }
-        const int size = SizeOfBasicType(item.typeIndex);
+        const int size = KeilBasicSize(item.typeIndex);
         if (size > 0) {
             return {size, area, item.offset, SymbolInfo::kPlainTyped};
         }

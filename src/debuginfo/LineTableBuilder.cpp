@@ -3,6 +3,9 @@
 #include "debuginfo/CLineTable.h"
 #include "debuginfo/OpcodeTable.h"
 
+#include <algorithm>
+#include <cstdint>
+
 int LineItemEnd(const CLineTable& table, int start, bool assembler,
                 const std::function<int()>& nextLineAddress)
 {
@@ -44,4 +47,22 @@ int AppendLineItem(CLineTable& table, const ILineSource& source, int sourceIndex
         address += InstructionLength(static_cast<uint8_t>(op));
     }
     return last;
+}
+
+int CCodeWalkEnd::From(int address)
+{
+    if (m_end.empty()) {
+        const int size = std::max(m_table.CodeTop() + 1, 0);
+        m_end.assign(static_cast<size_t>(size), 0);
+        for (int a = size - 1; a >= 0; --a) {
+            const int op = m_table.CodeByte(a);
+            const int next = op < 0 ? a : a + InstructionLength(static_cast<uint8_t>(op));
+            m_end[static_cast<size_t>(a)] =
+                op < 0 || next >= size ? next : m_end[static_cast<size_t>(next)];
+        }
+    }
+    if (address < 0 || static_cast<size_t>(address) >= m_end.size()) {
+        return address;
+    }
+    return m_end[static_cast<size_t>(address)];
 }

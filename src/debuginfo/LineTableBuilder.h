@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CLineTable;
 
@@ -25,3 +26,16 @@ int LineItemEnd(const CLineTable& table, int start, bool assembler,
 // or after a RET or RETI. Returns the highest address appended, or -1 when none was.
 int AppendLineItem(CLineTable& table, const ILineSource& source, int sourceIndex, int start,
                    int end, int lang);
+
+// Where a walk through the code image by instruction lengths from an address runs out of code
+// (reaches a byte without code or passes the code top). Computed for every address at the first
+// need, so the lines after a file's last line record do not each walk the rest of the image.
+class CCodeWalkEnd {
+public:
+    explicit CCodeWalkEnd(const CLineTable& table) : m_table(table) {}
+    int From(int address);
+
+private:
+    const CLineTable& m_table;
+    std::vector<int> m_end;
+};

@@ -34,35 +34,6 @@ private:
     QString m_function;
 };
 
-// Where a walk through the code image by instruction lengths from an address passes the code
-// top; computed for every address at the first need, so that the lines after the last function
-// do not each walk the whole image.
-class CImageWalk {
-public:
-    explicit CImageWalk(const CLineTable& table) : m_table(table) {}
-    int EndFrom(int address)
-    {
-        if (m_end.empty()) {
-            const int size = std::max(m_table.CodeTop() + 1, 0);
-            m_end.assign(static_cast<size_t>(size), 0);
-            for (int a = size - 1; a >= 0; --a) {
-                const int op = m_table.CodeByte(a);
-                const int next = op < 0 ? a : a + InstructionLength(static_cast<uint8_t>(op));
-                m_end[static_cast<size_t>(a)] =
-                    op < 0 || next >= size ? next : m_end[static_cast<size_t>(next)];
-            }
-        }
-        if (address < 0 || static_cast<size_t>(address) >= m_end.size()) {
-            return address;
-        }
-        return m_end[static_cast<size_t>(address)];
-    }
-
-private:
-    const CLineTable& m_table;
-    std::vector<int> m_end;
-};
-
 int ClampToInt(int64_t value)
 {
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
@@ -72,7 +43,7 @@ int ClampToInt(int64_t value)
 
 void BuildStabsLineTable(const CElfStabsReader& reader, CLineTable& table)
 {
-    CImageWalk walk(table);
+    CCodeWalkEnd walk(table);
     const std::vector<StabEntry>& stabs = reader.Stabs();
     for (size_t k = 0; k < stabs.size(); ++k) {
         if (stabs[k].n_type != StabType::kSline) {
@@ -88,7 +59,7 @@ void BuildStabsLineTable(const CElfStabsReader& reader, CLineTable& table)
         const int lang = reader.StabLineLanguage(i);
         const int end = LineItemEnd(table, begin, lang == 2, [&] {
             const std::optional<int64_t> next = reader.StabNextLineFromTable(i);
-            return next ? ClampToInt(*next) : walk.EndFrom(begin);
+            return next ? ClampToInt(*next) : walk.From(begin);
         });
         AppendLineItem(table, CStabLineSource(reader, i), i, begin, end, lang);
     }

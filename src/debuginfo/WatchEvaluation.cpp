@@ -79,24 +79,6 @@ int ElementSize(const QString& type)
     return -1;
 }
 
-// Byte size of a KEIL basic type code that is a plain value (2 to 7); 0 for any other code.
-int KeilBasicSize(int type)
-{
-    switch (type) {
-    case 2:
-    case 3:
-        return 1;
-    case 4:
-    case 5:
-        return 2;
-    case 6:
-    case 7:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // KEIL type tags the member evaluation follows.
 constexpr int kKeilStructure = 0x25;
 constexpr int kKeilPointer = 0x28;
