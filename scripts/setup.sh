@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sdcc sdcc-ucsim
+  libqt6svg6 qt6-svg-dev  # the toolbar icons are SVG
+  xvfb  # screenshots of the windows under a real X server
   binutils-powerpc-linux-gnu  # its assembler makes the ELF/stabs test files
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
