@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The main window's source documents (the MDI area of editors) as the frame and the shell see
+// them: what the enabling rules read, where the debugger's execute line and the workspace's
+// breakpoints are shown, and the questions asked before documents close. User-interface thread.
+class IDocumentArea {
+public:
+    virtual ~IDocumentArea() = default;
+
+    // The frame's central widget.
+    virtual QWidget* Widget() = 0;
+
+    virtual bool DocumentOpen() const = 0;
+    // The active source view's file (empty when none), its caret line (0-based), its selection.
+    virtual QString ActiveDocument() const = 0;
+    virtual int ActiveLine() const = 0;
+    virtual QString SelectedText() const = 0;
+
+    // Opens the file (or activates its view) and puts the caret on the line.
+    virtual void OpenDocument(const QString& path) = 0;
+    virtual void OpenAtLine(const QString& path, int lineIndex) = 0;
+
+    // The debugger's execute line: one marker at a time, the document opened and scrolled to it.
+    virtual void ShowExecuteLine(const QString& path, int lineIndex) = 0;
+    virtual void RemoveExecuteMarks() = 0;
+    // The workspace's breakpoint lists changed: every open view redraws its breakpoint marks.
+    virtual void BreakpointMarksChanged() = 0;
+
+    // Saves every modified document (before a build).
+    virtual void SaveModifiedDocuments() = 0;
+    // Closes every document; a modified one asks first. False when the user cancelled.
+    virtual bool CloseAllDocuments() = 0;
+};
