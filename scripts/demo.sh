@@ -6,28 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-${BUILD_DIR:-build}}
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [[ -n "$sim_pid" ]]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/sample_target.sh
+sample_work_dir
 
 echo "== compiling samples/demo/main.c with SDCC $(sdcc -v | grep -o '[0-9]*\.[0-9]*\.[0-9]*' | head -1)"
 sdcc -mmcs51 --debug -o "$work/" samples/demo/main.c
 echo "== running it on the simulated target"
 "$build_dir/bin/rariro-sim" --exec "$work/main.ihx" --stop-on-idle --dump iram,xdata:0000-001F
 echo "== programming it into the simulated Rariro52's chip with kelvaspar"
-"$build_dir/bin/rariro-sim" --link "$work/rariro52" --device ZENVA2.0 &
-sim_pid=$!
-for _ in $(seq 50); do
-  [[ -e "$work/rariro52" ]] && break
-  sleep 0.1
-done
+start_simulator "$build_dir" ZENVA2.0
 export KORVAN_SYSTEM_DIR="$work/system"
 "$build_dir/bin/kelvaspar" --port "$work/rariro52" --device ZENVA2.0 --erase --blank --write \
   "$work/main.ihx"
