@@ -133,6 +133,15 @@ QString CUserInterfaceCore::ActiveText()
     return m_tabs[m_currentTab];
 }
 
+void CUserInterfaceCore::SelectTab(int tab)
+{
+    if (tab < 0 || tab >= TabCount) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    MakeCurrent(tab);
+}
+
 int CUserInterfaceCore::CurrentTab() const
 {
     std::lock_guard lock(m_mutex);

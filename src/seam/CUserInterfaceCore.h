@@ -38,6 +38,9 @@ public:
     int CurrentTab() const override;
     int CurrentFindTab() const override;
     QString TabText(int tab) const override;
+    // The user picked a tab of the output pane: it becomes the current tab (and, for a Find
+    // tab, the current Find tab at the next ActiveText), as if output had gone there.
+    void SelectTab(int tab);
 
     void SetMacroRunning(bool running) override;
     bool MacroRunning() const override;

@@ -1,24 +1,29 @@
-// The IDE. `--batch FILE.MAC` runs a macro without a window.
+// The IDE. Without options it opens the main window (a ".tvp" argument opens that workspace);
+// `--batch FILE.MAC` runs a macro without a window.
+#include "RunWindow.h"
 #include "ide/CBatchFrontEnd.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+// The front end is chosen before any application object exists: the window needs a
+// QApplication, the batch run must work without a display.
+QStringList ArgumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+int RunBatch(int& argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        std::fputs(qPrintable(BatchFrontEnd::Usage()), stdout);
-        return BatchFrontEnd::kExitOk;
-    }
-    if (!arguments.contains(QStringLiteral("--batch"))) {
-        std::fputs("brisolt: this build has no window yet; run a macro with --batch FILE.MAC\n",
-                   stderr);
-        std::fputs(qPrintable(BatchFrontEnd::Usage()), stderr);
-        return BatchFrontEnd::kExitUsage;
-    }
     QString error;
     const auto options = BatchFrontEnd::Parse(arguments, &error);
     if (!options) {
@@ -27,4 +32,27 @@ int main(int argc, char** argv)
         return BatchFrontEnd::kExitUsage;
     }
     return BatchFrontEnd::Run(*options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QStringList arguments = ArgumentsOf(argc, argv);
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        QCoreApplication app(argc, argv);
+        std::fputs(qPrintable(BatchFrontEnd::Usage()), stdout);
+        return BatchFrontEnd::kExitOk;
+    }
+    if (arguments.contains(QStringLiteral("--batch"))) {
+        return RunBatch(argc, argv);
+    }
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QStringLiteral("--"))) {
+            std::fprintf(stderr, "brisolt: unknown option %s\n", qPrintable(argument));
+            std::fputs(qPrintable(BatchFrontEnd::Usage()), stderr);
+            return BatchFrontEnd::kExitUsage;
+        }
+    }
+    return RunWindow(argc, argv, arguments);
 }

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Pictures of the windows under a real X server (Xvfb), for anyone to look at:
+#   scripts/screenshots.sh [OUTPUT_DIR]     (default: build/screenshots; BUILD_DIR names the build)
+# Each shot starts a program on a copy of the sample workspace with KORVAN_SCREENSHOT set; the
+# program saves its window as a PNG once shown and exits. Add a shot with one more `shot` line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+out=$(realpath -m "${1:-$build_dir/screenshots}")
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r samples/demo "$work/demo"
+mkdir -p "$work/system"
+
+# shot NAME PROGRAM [ARGS...] [-- ENV=VALUE...]: runs PROGRAM under Xvfb, writing NAME.png.
+shot() {
+    local name=$1 program=$2
+    shift 2
+    local args=() envs=()
+    while (($#)); do
+        if [[ $1 == -- ]]; then
+            shift
+            envs=("$@")
+            break
+        fi
+        args+=("$1")
+        shift
+    done
+    env KORVAN_SYSTEM_DIR="$work/system/" QT_QPA_PLATFORM=xcb KORVAN_SCREENSHOT="$out/$name.png" \
+        "${envs[@]}" xvfb-run -a -s "-screen 0 1280x800x24" \
+        "$build_dir/bin/$program" "${args[@]}"
+}
+
+shot brisolt_main brisolt "$work/demo/demo.tvp"
+echo "screenshots in $out"

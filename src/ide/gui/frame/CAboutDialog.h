@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QDialog>
+
+// Help > About KORVAN: "Korvan Info" with the program's version and icon.
+class CAboutDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDialog(QWidget* parent = nullptr);
+    static QString VersionText();
+};

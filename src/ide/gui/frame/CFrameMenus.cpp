@@ -1,0 +1,178 @@
+// The main window's menus, keys and command actions, and their enabling from the command map.
+#include "ide/CBrisoltApp.h"
+#include "ide/gui/frame/CMainFrame.h"
+#include "ide/gui/frame/FrameCommandTables.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+// The key an accelerator-table entry gives to a command, if any.
+const char* AcceleratorKeyOf(int id, const QString& keyText)
+{
+    for (const FrameTables::Accelerator& a : FrameTables::Accelerators()) {
+        if (QKeySequence(QString::fromLatin1(a.key)) == QKeySequence(keyText)) {
+            return a.id == id ? a.key : nullptr;
+        }
+    }
+    return "";  // a key the table does not name: the item keeps it
+}
+
+}  // namespace
+
+QAction* CMainFrame::MakeCommandAction(int id)
+{
+    if (QAction* existing = CommandAction(id)) {
+        return existing;
+    }
+    const CCommandMap::Command* command = m_app.Commands().Find(id);
+    const QString menuText = command != nullptr ? command->menuText : QString();
+    const QString label = menuText.section(u'\t', 0, 0);
+    const QString keyText = menuText.section(u'\t', 1);
+    auto* action = new QAction(label, this);
+    action->setObjectName(QStringLiteral("Command%1").arg(id));
+    action->setData(id);
+    action->setCheckable(FrameTables::ShowsCheck(id));
+    if (!keyText.isEmpty()) {
+        if (AcceleratorKeyOf(id, keyText) != nullptr) {
+            action->setShortcut(QKeySequence(keyText));
+        } else {
+            // The key runs another command (F5 is the Go key, not the Go item): show its text
+            // without binding it.
+            action->setText(label + u'\t' + keyText);
+        }
+    }
+    connect(action, &QAction::triggered, this, [this, action, id] {
+        m_app.Commands().Execute(id);
+        RefreshActions({action});
+    });
+    m_actions[id] = action;
+    m_allActions.push_back(action);
+    return action;
+}
+
+QAction* CMainFrame::CommandAction(int commandId) const
+{
+    auto it = m_actions.find(commandId);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::FillMenu(QMenu* menu, const std::vector<int>& ids)
+{
+    for (int id : ids) {
+        if (id == 0) {
+            menu->addSeparator();
+        } else if (id == -1) {
+            QMenu* sub = menu->addMenu(FrameTables::kAddToProjectTitle);
+            sub->setObjectName(QStringLiteral("AddToProjectMenu"));
+            FillMenu(sub, FrameTables::kAddToProject);
+        } else {
+            menu->addAction(MakeCommandAction(id));
+        }
+    }
+}
+
+QMenu* CMainFrame::AddMenu(QMenuBar* bar, const QString& title, const std::vector<int>& ids)
+{
+    QMenu* menu = bar->addMenu(title);
+    menu->setObjectName(QStringLiteral("Menu") + QString(title).remove(u'&'));
+    FillMenu(menu, ids);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        if (menu == m_fileMenu) {
+            RebuildRecentWorkspaces(menu);
+        }
+        QList<QAction*> actions;
+        for (QAction* a : menu->actions()) {
+            actions << a;
+            if (a->menu() != nullptr) {
+                actions << a->menu()->actions();
+            }
+        }
+        RefreshActions(actions);
+    });
+    return menu;
+}
+
+void CMainFrame::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    for (const FrameTables::MenuSpec& spec : FrameTables::Menus()) {
+        QMenu* menu = AddMenu(bar, spec.title, spec.ids);
+        if (m_fileMenu == nullptr) {
+            m_fileMenu = menu;
+        }
+    }
+}
+
+void CMainFrame::CreateAccelerators()
+{
+    for (const FrameTables::Accelerator& a : FrameTables::Accelerators()) {
+        const QKeySequence key(QString::fromLatin1(a.key));
+        QAction* item = CommandAction(a.id);
+        if (item != nullptr && item->shortcut() == key) {
+            continue;  // the menu item carries it
+        }
+        auto* action = new QAction(this);
+        action->setObjectName(QStringLiteral("Key%1").arg(a.id));
+        action->setData(a.id);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const int id = a.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            m_app.Commands().Execute(id);
+            RefreshCommandStates();
+        });
+        addAction(action);
+    }
+}
+
+void CMainFrame::RebuildRecentWorkspaces(QMenu* fileMenu)
+{
+    if (m_recentMenu != nullptr) {
+        fileMenu->removeAction(m_recentMenu->menuAction());
+        m_recentMenu->deleteLater();
+        m_recentMenu = nullptr;
+    }
+    const CCommandMap::Command* first = m_app.Commands().Find(CommandId::RecentWorkspace0);
+    m_recentMenu = new QMenu(first != nullptr ? first->menuText : QString(), fileMenu);
+    m_recentMenu->setObjectName(QStringLiteral("RecentWorkspacesMenu"));
+    CRecentWorkspaceList& list = m_app.Workspace().RecentList();
+    list.ReadList();
+    for (int k = 0; k < CRecentWorkspaceList::kSize; ++k) {
+        if (list.Entry(k).isEmpty()) {
+            continue;
+        }
+        QAction* item = m_recentMenu->addAction(list.DisplayName(k));
+        const int id = CommandId::RecentWorkspace0 + k;
+        item->setObjectName(QStringLiteral("Command%1").arg(id));
+        item->setData(id);
+        connect(item, &QAction::triggered, this, [this, id] {
+            m_app.Commands().Execute(id);
+            RefreshCommandStates();
+        });
+    }
+    fileMenu->addMenu(m_recentMenu);
+}
+
+void CMainFrame::RefreshActions(const QList<QAction*>& actions)
+{
+    const CCommandMap& commands = m_app.Commands();
+    for (QAction* action : actions) {
+        bool ok = false;
+        const int id = action->data().toInt(&ok);
+        if (!ok || id <= 0) {
+            continue;
+        }
+        action->setEnabled(commands.IsEnabled(id));
+        if (action->isCheckable()) {
+            action->setChecked(commands.IsChecked(id));
+        }
+    }
+}
+
+void CMainFrame::RefreshCommandStates()
+{
+    RefreshActions(QList<QAction*>(m_allActions.begin(), m_allActions.end()));
+}

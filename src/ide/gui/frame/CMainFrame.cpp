@@ -1,0 +1,312 @@
+// The main window's construction: toolbars, status bar, docking windows, layout and shut-down.
+#include "ide/gui/frame/CMainFrame.h"
+
+#include "host/ProfileFile.h"
+#include "ide/CBrisoltApp.h"
+#include "ide/gui/IDocumentArea.h"
+#include "ide/gui/frame/COutputPane.h"
+#include "ide/gui/frame/CQtUserInterface.h"
+#include "ide/gui/frame/FrameCommandTables.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+// The icons live in this static library: their registration must be pulled in by hand.
+static void InitFrameResources()
+{
+    Q_INIT_RESOURCE(frame_icons);
+}
+
+namespace {
+
+constexpr int kLayoutChunk = 250;  // profile values hold at most 299 characters
+
+QLabel* MakeIndicator(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 12);
+    return label;
+}
+
+QLabel* MakeColouredPane(const QString& name, const QString& colours, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedWidth(100);
+    label->setStyleSheet(QStringLiteral("QLabel { %1 padding: 0 4px; }").arg(colours));
+    return label;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CBrisoltApp& app, CQtUserInterface& ui, QWidget* parent)
+    : QMainWindow(parent),
+      m_app(app),
+      m_ui(ui)
+{
+    InitFrameResources();
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowIcon(QIcon(QStringLiteral(":/frame/icons/korvan.svg")));
+    setAcceptDrops(true);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
+                   QMainWindow::AllowTabbedDocks);
+    SetDocumentArea(nullptr);
+
+    CreateToolBars();
+    CreateStatusBar();
+    CreateDocks();
+    CreateMenus();
+    CreateAccelerators();
+    DockInitially();
+
+    m_ui.SetMainWindow(this);
+    m_ui.SetOutputPane(m_output);
+    m_ui.SetStatusPanes(m_debugStatusPane, m_linePane);
+    m_output->AddLineHandler([this](int tab, const QString& line) {
+        return tab == IUserInterface::TabBuild && m_app.Build().OpenDiagnostic(line);
+    });
+    m_output->SetClearHandler([this] { m_app.Commands().Execute(CommandId::ClearOutput); });
+    RestoreLayout();
+
+    m_app.SetShellHooks(BuildShellHooks());
+
+    m_ui.SetTimerHandler(IUserInterface::TimerFileCheck, [this] {
+        if (m_documentCheck) {
+            m_documentCheck();
+        }
+        m_ui.ArmTimer(IUserInterface::TimerFileCheck, 2000);
+    });
+    m_ui.ArmTimer(IUserInterface::TimerFileCheck, 2000);
+
+    m_refresh = new QTimer(this);
+    connect(m_refresh, &QTimer::timeout, this, &CMainFrame::RefreshCommandStates);
+    m_refresh->start(kRefreshMs);
+    RefreshCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_ui.KillTimer(IUserInterface::TimerFileCheck);
+    m_ui.SetTimerHandler(IUserInterface::TimerFileCheck, {});
+    m_ui.SetOutputPane(nullptr);
+    m_ui.SetStatusPanes(nullptr, nullptr);
+    m_ui.SetMainWindow(nullptr);
+    m_app.SetShellHooks({});
+}
+
+// ---- toolbars ----
+
+void CMainFrame::CreateToolBars()
+{
+    using namespace FrameTables;
+    m_toolBars[CommandId::ViewEditTool] = CreateToolBar(132, tr("Edit Tool"), kEditTool);
+    m_toolBars[CommandId::ViewWindowTool] = CreateToolBar(130, tr("Window Tool"), kWindowTool);
+    m_toolBars[CommandId::ViewDebugTool] = CreateToolBar(133, tr("Debug Tool"), kDebugTool);
+    m_toolBars[CommandId::ViewBuildTool] = CreateToolBar(134, tr("Build Tool"), kBuildTool);
+}
+
+QToolBar* CMainFrame::CreateToolBar(int resource, const QString& title, const std::vector<int>& ids)
+{
+    auto* bar = new QToolBar(title, this);
+    bar->setObjectName(QStringLiteral("ToolBar%1").arg(resource));
+    bar->setIconSize(QSize(16, 16));
+    for (int id : ids) {
+        if (id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action = MakeCommandAction(id);
+        const FrameTables::Button* button = FrameTables::FindButton(id);
+        if (button != nullptr) {
+            action->setIcon(QIcon(QStringLiteral(":/frame/icons/%1.svg").arg(button->icon)));
+            action->setToolTip(button->toolTip);
+            if (action->text().isEmpty()) {
+                action->setText(button->toolTip.section(u'(', 0, 0).trimmed());
+            }
+        }
+        bar->addAction(action);
+        if (QWidget* widget = bar->widgetForAction(action)) {
+            widget->setObjectName(QStringLiteral("Button%1").arg(id));
+        }
+    }
+    return bar;
+}
+
+// ---- status bar ----
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    auto* message = new QLabel(tr("Ready"), bar);
+    message->setObjectName(QStringLiteral("StatusMessage"));
+    bar->addWidget(message, 1);
+    // Key-state indicators are drawn greyed: the platform does not report lock-key states.
+    for (const auto& [text, name] :
+         {std::pair{"CAP", "StatusCap"}, std::pair{"NUM", "StatusNum"},
+          std::pair{"OVR", "StatusOvr"}, std::pair{"SCRL", "StatusScrl"}}) {
+        QLabel* indicator =
+            MakeIndicator(QString::fromLatin1(text), QString::fromLatin1(name), bar);
+        indicator->setEnabled(false);
+        bar->addPermanentWidget(indicator);
+    }
+    // Yellow on dark red, and black on cyan.
+    m_debugStatusPane =
+        MakeColouredPane(QStringLiteral("DebugStatusPane"),
+                         QStringLiteral("color: #ffff00; background: #800000;"), bar);
+    m_linePane = MakeColouredPane(QStringLiteral("LinePane"),
+                                  QStringLiteral("color: #000000; background: #00ffff;"), bar);
+    bar->addPermanentWidget(m_debugStatusPane);
+    bar->addPermanentWidget(m_linePane);
+}
+
+// ---- docking windows ----
+
+void CMainFrame::CreateDocks()
+{
+    for (const FrameTables::DockSpec& spec : FrameTables::kDocks) {
+        auto* dock = new QDockWidget(spec.title, this);
+        dock->setObjectName(QStringLiteral("Dock%1").arg(spec.childId));
+        dock->setAllowedAreas(spec.childId == DockProject
+                                  ? Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
+                                  : Qt::AllDockWidgetAreas);
+        dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+        if (spec.childId == DockOutput) {
+            m_output = new COutputPane(dock);
+            dock->setWidget(m_output);
+        } else {
+            auto* empty = new QWidget(dock);
+            empty->setObjectName(QStringLiteral("DockPlaceholder%1").arg(spec.childId));
+            dock->setWidget(empty);
+        }
+        m_docks[spec.childId] = dock;
+        m_dockToggles[spec.toggleId] = dock;
+    }
+}
+
+void CMainFrame::DockInitially()
+{
+    addToolBar(Qt::TopToolBarArea, m_toolBars[CommandId::ViewEditTool]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[CommandId::ViewWindowTool]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[CommandId::ViewDebugTool]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[CommandId::ViewBuildTool]);
+
+    addDockWidget(Qt::LeftDockWidgetArea, m_docks[DockProject]);
+    splitDockWidget(m_docks[DockProject], m_docks[DockRegisters], Qt::Vertical);
+    addDockWidget(Qt::RightDockWidgetArea, m_docks[DockMemory]);
+    addDockWidget(Qt::RightDockWidgetArea, m_docks[DockSfr], Qt::Horizontal);
+    splitDockWidget(m_docks[DockMemory], m_docks[DockWatch], Qt::Vertical);
+    splitDockWidget(m_docks[DockSfr], m_docks[DockDisassemble], Qt::Vertical);
+    addDockWidget(Qt::BottomDockWidgetArea, m_docks[DockOutput]);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+
+    resizeDocks({m_docks[DockProject], m_docks[DockMemory], m_docks[DockSfr]}, {220, 230, 230},
+                Qt::Horizontal);
+    resizeDocks({m_docks[DockProject], m_docks[DockRegisters]}, {420, 260}, Qt::Vertical);
+    resizeDocks({m_docks[DockOutput]}, {170}, Qt::Vertical);
+}
+
+QDockWidget* CMainFrame::Dock(int childId) const
+{
+    auto it = m_docks.find(childId);
+    return it == m_docks.end() ? nullptr : it->second;
+}
+
+void CMainFrame::SetDockContent(int childId, QWidget* content)
+{
+    QDockWidget* dock = Dock(childId);
+    if (dock == nullptr || content == nullptr || childId == DockOutput) {
+        return;
+    }
+    QWidget* old = dock->widget();
+    dock->setWidget(content);
+    if (old != nullptr && old != content) {
+        old->deleteLater();
+    }
+}
+
+// ---- the document area ----
+
+void CMainFrame::SetDocumentArea(IDocumentArea* area)
+{
+    m_documents = area;
+    QWidget* central = area != nullptr ? area->Widget() : nullptr;
+    if (central == nullptr) {
+        if (m_emptyArea == nullptr) {
+            m_emptyArea = new QMdiArea(this);
+            m_emptyArea->setObjectName(QStringLiteral("EmptyDocumentArea"));
+        }
+        central = m_emptyArea;
+    } else if (m_emptyArea != nullptr) {
+        takeCentralWidget();
+        m_emptyArea->deleteLater();
+        m_emptyArea = nullptr;
+    }
+    if (centralWidget() != central) {
+        setCentralWidget(central);
+    }
+}
+
+QMdiArea* CMainFrame::MdiArea() const
+{
+    if (auto* area = qobject_cast<QMdiArea*>(centralWidget())) {
+        return area;
+    }
+    return centralWidget() != nullptr ? centralWidget()->findChild<QMdiArea*>() : nullptr;
+}
+
+// ---- layout ----
+
+bool CMainFrame::SaveLayout() const
+{
+    CProfileFile profile(m_app.Workspace().RecentList().ProfilePath());
+    profile.Load();
+    profile.DeleteSection(kLayoutSection);
+    const QString state = QString::fromLatin1(saveState(kLayoutVersion).toBase64());
+    int parts = 0;
+    for (int at = 0; at < state.size(); at += kLayoutChunk) {
+        profile.Write(kLayoutSection, QStringLiteral("Part%1").arg(++parts),
+                      state.mid(at, kLayoutChunk));
+    }
+    profile.Write(kLayoutSection, QStringLiteral("Parts"), QString::number(parts));
+    return profile.Save();
+}
+
+bool CMainFrame::RestoreLayout()
+{
+    CProfileFile profile(m_app.Workspace().RecentList().ProfilePath());
+    if (!profile.Load() || !profile.HasSection(kLayoutSection)) {
+        return false;
+    }
+    const int parts = profile.Read(kLayoutSection, QStringLiteral("Parts")).toInt();
+    QString state;
+    for (int part = 1; part <= parts; ++part) {
+        state += profile.Read(kLayoutSection, QStringLiteral("Part%1").arg(part));
+    }
+    // A damaged or foreign state leaves the default docking.
+    return parts > 0 && restoreState(QByteArray::fromBase64(state.toLatin1()), kLayoutVersion);
+}
+
+// ---- shut-down ----
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_app.RequestExit() || (m_documents != nullptr && !m_documents->CloseAllDocuments())) {
+        event->ignore();
+        return;
+    }
+    SaveLayout();
+    event->accept();
+}
