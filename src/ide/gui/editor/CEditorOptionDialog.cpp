@@ -1,0 +1,112 @@
+#include "ide/gui/editor/CEditorOptionDialog.h"
+
+#include "host/NumberText.h"
+#include "settings/CSettingsStore.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace {
+
+QColor FromSetting(const QString& text, const QColor& otherwise)
+{
+    if (text.trimmed().isEmpty()) {
+        return otherwise;
+    }
+    const std::uint32_t value = NumberText::ParseHex(text);
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+}  // namespace
+
+CEditorOptionDialog::CEditorOptionDialog(const CSettingsStore& settings, QWidget* parent)
+    : QDialog(parent),
+      m_face(new QFontComboBox(this)),
+      m_height(new QSpinBox(this)),
+      m_textButton(new QPushButton(this)),
+      m_backButton(new QPushButton(this)),
+      m_text(FromSetting(settings.m_FONTCOLORFOR, Qt::black)),
+      m_back(FromSetting(settings.m_FONTCOLORBACK, Qt::white))
+{
+    setObjectName(QStringLiteral("editorOptionDialog"));
+    setWindowTitle(tr("Option"));
+    m_face->setObjectName(QStringLiteral("fontFace"));
+    m_height->setObjectName(QStringLiteral("fontHeight"));
+    m_textButton->setObjectName(QStringLiteral("textColour"));
+    m_backButton->setObjectName(QStringLiteral("backgroundColour"));
+    m_face->setFontFilters(QFontComboBox::MonospacedFonts);
+    if (!settings.m_FONTFACENAME.isEmpty()) {
+        m_face->setCurrentFont(QFont(settings.m_FONTFACENAME));
+    }
+    m_height->setRange(6, 72);
+    m_height->setSuffix(tr(" px"));
+    const int height =
+        std::abs(static_cast<std::int32_t>(NumberText::ParseHex(settings.m_FONTSIZE)));
+    m_height->setValue(height > 0 ? std::min(height, 72) : 13);
+    ShowColour(m_textButton, m_text);
+    ShowColour(m_backButton, m_back);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("&Font:"), m_face);
+    form->addRow(tr("&Height:"), m_height);
+    form->addRow(tr("&Text colour:"), m_textButton);
+    form->addRow(tr("&Background colour:"), m_backButton);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_textButton, &QPushButton::clicked, this,
+            [this] { ChooseColour(m_text, m_textButton); });
+    connect(m_backButton, &QPushButton::clicked, this,
+            [this] { ChooseColour(m_back, m_backButton); });
+}
+
+QString CEditorOptionDialog::ColourText(const QColor& colour)
+{
+    const unsigned value = static_cast<unsigned>(colour.red()) |
+                           (static_cast<unsigned>(colour.green()) << 8) |
+                           (static_cast<unsigned>(colour.blue()) << 16);
+    return QString::number(value, 16);
+}
+
+QString CEditorOptionDialog::HeightText(int pixelHeight)
+{
+    // A character height, as font dialogs write it: negative.
+    return QString::number(static_cast<std::uint32_t>(-pixelHeight), 16);
+}
+
+void CEditorOptionDialog::Store(CSettingsStore& settings) const
+{
+    settings.m_FONTFACENAME = m_face->currentFont().family();
+    settings.m_FONTSIZE = HeightText(m_height->value());
+    settings.m_FONTCOLORFOR = ColourText(m_text);
+    settings.m_FONTCOLORBACK = ColourText(m_back);
+}
+
+void CEditorOptionDialog::ChooseColour(QColor& colour, QPushButton* button)
+{
+    const QColor chosen = QColorDialog::getColor(colour, this);
+    if (chosen.isValid()) {
+        colour = chosen;
+        ShowColour(button, colour);
+    }
+}
+
+void CEditorOptionDialog::ShowColour(QPushButton* button, const QColor& colour)
+{
+    button->setText(colour.name());
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, colour);
+    palette.setColor(QPalette::ButtonText, colour.lightness() < 128 ? Qt::white : Qt::black);
+    button->setPalette(palette);
+    button->setAutoFillBackground(true);
+}
