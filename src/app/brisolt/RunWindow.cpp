@@ -1,8 +1,7 @@
 #include "RunWindow.h"
 
-#include "ide/CBrisoltApp.h"
+#include "ide/gui/CBrisoltWindow.h"
 #include "ide/gui/frame/CMainFrame.h"
-#include "ide/gui/frame/CQtUserInterface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,11 +39,9 @@ int RunWindow(int& argc, char** argv, const QStringList& files)
     QApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/frame/icons/korvan.svg")));
 
-    CQtUserInterface ui;
-    CBrisoltApp brisolt(ui);
-    CMainFrame frame(brisolt, ui);
-    frame.showMaximized();
-    brisolt.Start(files);
+    CBrisoltWindow window;
+    CMainFrame& frame = window.Frame();
+    window.Start(files);
 
     if (qEnvironmentVariableIntValue("KORVAN_EXIT_WHEN_SHOWN") != 0) {
         WhenShown(frame, 0, [&sinceMain] {

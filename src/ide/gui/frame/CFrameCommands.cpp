@@ -6,6 +6,7 @@
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/COutputPane.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QMdiArea>
