@@ -115,7 +115,11 @@ QWidget* COptionDialog::CreateToolPage(ToolPage& tool, const QString& id, const 
     page->setObjectName(id);
     tool.pathEdit = new QLineEdit(page);
     tool.pathEdit->setObjectName(QStringLiteral("path"));
-    tool.pathEdit->setMinimumWidth(fontMetrics().averageCharWidth() * 56);
+    // Wide enough for the New-style options of the usual installation without scrolling.
+    tool.pathEdit->setMinimumWidth(
+        fontMetrics().horizontalAdvance(
+            QStringLiteral("--debug -I C:\\KORVAN\\INCLUDE_NEW -L C:\\KORVAN\\LIB\\BUILD\\SMALL")) +
+        fontMetrics().averageCharWidth() * 6);
     tool.optionEdit = new QLineEdit(page);
     tool.optionEdit->setObjectName(QStringLiteral("options"));
     auto* browse = new QToolButton(page);
@@ -130,6 +134,9 @@ QWidget* COptionDialog::CreateToolPage(ToolPage& tool, const QString& id, const 
 
     auto* grid = new QGridLayout(page);
     auto* pathText = new QLabel(pathLabel, page);
+    // One label width on every page, so the edits do not move when the pages are switched.
+    pathText->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Compiler Path")) +
+                              fontMetrics().averageCharWidth());
     pathText->setBuddy(tool.pathEdit);
     auto* optionText = new QLabel(QStringLiteral("Options"), page);
     optionText->setBuddy(tool.optionEdit);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,6 +36,15 @@ QStringList ClippedTexts(QWidget& dialog)
     }
     for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
         check(box, box->title(), box->minimumSizeHint().width());
+    }
+    // A line edit scrolls its text; the values the dialog opens with should show whole.
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        const int room =
+            edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 8;
+        if (edit->isVisibleTo(&dialog) && room < needed) {
+            clipped << QStringLiteral("%1: %2").arg(edit->objectName(), edit->text());
+        }
     }
     for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
         check(combo, combo->currentText(), combo->sizeHint().width());
