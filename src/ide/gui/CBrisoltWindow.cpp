@@ -4,6 +4,8 @@
 #include "ide/gui/editor/CDocumentArea.h"
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/CQtUserInterface.h"
+#include "ide/gui/workspace/CProjectView.h"
+#include "ide/gui/workspace/CWorkspaceCommands.h"
 
 #include <QScreen>
 
@@ -15,6 +17,16 @@ CBrisoltWindow::CBrisoltWindow()
     m_documents = new CDocumentArea(*m_app, m_frame.get());
     m_frame->SetDocumentArea(m_documents);
     m_frame->AddWindowCommands(m_documents);
+
+    m_projectView = new CProjectView(*m_app);
+    m_projectView->SetOpenDocument([this](const QString& path) { m_documents->OpenDocument(path); });
+    m_frame->SetDockContent(CMainFrame::DockProject, m_projectView);
+    m_workspaceCommands = new CWorkspaceCommands(*m_app, m_frame.get());
+    m_frame->AddWindowCommands(m_workspaceCommands);
+    ShellHooks& hooks = m_frame->PartHooks();
+    hooks.librarySelected = [this] { return m_projectView->LibrarySelected(); };
+    hooks.fileViewChanged = [this] { m_projectView->Refresh(); };
+    hooks.resetMainWindow = [this] { m_projectView->Refresh(); };
 }
 
 CBrisoltWindow::~CBrisoltWindow()

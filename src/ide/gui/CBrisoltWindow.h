@@ -8,7 +8,9 @@
 class CBrisoltApp;
 class CDocumentArea;
 class CMainFrame;
+class CProjectView;
 class CQtUserInterface;
+class CWorkspaceCommands;
 
 // Brisolt's window put together: the Qt user interface, the shell (CBrisoltApp) reporting through
 // it, the main frame on the shell's command map, and the parts that fill the frame (source
@@ -30,10 +32,15 @@ public:
     CBrisoltApp& App() { return *m_app; }
     CMainFrame& Frame() { return *m_frame; }
     CDocumentArea& Documents() { return *m_documents; }
+    CProjectView& ProjectView() { return *m_projectView; }
+    CWorkspaceCommands& WorkspaceCommands() { return *m_workspaceCommands; }
 
 private:
     std::unique_ptr<CQtUserInterface> m_ui;
     std::unique_ptr<CBrisoltApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
-    CDocumentArea* m_documents = nullptr;  // the frame's central widget
+    // Owned by the frame (its widgets' children).
+    CDocumentArea* m_documents = nullptr;
+    CProjectView* m_projectView = nullptr;
+    CWorkspaceCommands* m_workspaceCommands = nullptr;
 };
