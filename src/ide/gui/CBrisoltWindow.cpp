@@ -19,7 +19,8 @@ CBrisoltWindow::CBrisoltWindow()
     m_frame->AddWindowCommands(m_documents);
 
     m_projectView = new CProjectView(*m_app);
-    m_projectView->SetOpenDocument([this](const QString& path) { m_documents->OpenDocument(path); });
+    m_projectView->SetOpenDocument(
+        [this](const QString& path) { m_documents->OpenDocument(path); });
     m_frame->SetDockContent(CMainFrame::DockProject, m_projectView);
     m_workspaceCommands = new CWorkspaceCommands(*m_app, m_frame.get());
     m_frame->AddWindowCommands(m_workspaceCommands);
