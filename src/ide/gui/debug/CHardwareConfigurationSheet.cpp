@@ -63,6 +63,7 @@ CHardwareConfigurationSheet::CHardwareConfigurationSheet(CSettingsStore& setting
     setObjectName(QStringLiteral("hardwareConfigurationSheet"));
     setWindowTitle(CHardwareConfiguration::kCaption);
     m_tabs->setObjectName(QStringLiteral("hardwareConfigurationPages"));
+    m_tabs->setUsesScrollButtons(false);  // every page's tab in sight
     m_configuration.Open();
     for (const Page page : m_configuration.Pages()) {
         switch (page) {

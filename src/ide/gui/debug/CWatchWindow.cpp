@@ -23,6 +23,8 @@ CWatchWindow::CWatchWindow(CDebugViews& views, QWidget* parent)
     };
     source.changes = &m_model.Changes();
     m_grid = new CDebugGrid(std::move(source), QStringLiteral("watchGrid"), this);
+    // Three equal columns across the window.
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, &CWatchWindow::ShowContextMenu);
 
@@ -56,16 +58,4 @@ void CWatchWindow::ShowContextMenu(const QPoint& position)
         }
     });
     menu.exec(m_grid->viewport()->mapToGlobal(position));
-}
-
-// Three equal columns once the window is wide enough for them.
-void CWatchWindow::resizeEvent(QResizeEvent* event)
-{
-    CDebugWindow::resizeEvent(event);
-    const int width = m_grid->viewport()->width();
-    if (width > 80) {
-        for (int column = 0; column < CWatchModel::ColumnCount; ++column) {
-            m_grid->setColumnWidth(column, width / 3 - 10);
-        }
-    }
 }

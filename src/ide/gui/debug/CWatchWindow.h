@@ -21,9 +21,6 @@ public:
     // deletion itself.
     void SetDeleteCommand(std::function<void()> command) { m_deleteCommand = std::move(command); }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void ShowContextMenu(const QPoint& position);
 

@@ -7,6 +7,7 @@
 #include "ide/gui/debug/CSfrWindow.h"
 #include "ide/gui/debug/CWatchWindow.h"
 
+#include "Screenshots.h"
 #include "TestEnvironment.h"
 #include "gui/CHexView.h"
 #include "ide/gui/debug/CDebugGrid.h"
@@ -40,7 +41,7 @@ protected:
         ASSERT_TRUE(m_stack.StartSimulator()) << m_stack.simulator.Output().toStdString();
         for (QWidget* window : std::initializer_list<QWidget*>{&m_watch, &m_sfr, &m_registers,
                                                                &m_disassembly, &m_memory}) {
-            window->resize(460, 320);
+            window->resize(window->sizeHint().expandedTo(QSize(460, 320)));
             window->show();
         }
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_disassembly));
@@ -124,19 +125,13 @@ protected:
     }
     void SaveScreenshots()
     {
-        const QString directory = qEnvironmentVariable("KORVAN_SCREENSHOT_DIR");
-        if (directory.isEmpty()) {
-            return;
-        }
-        QDir().mkpath(directory);
         const std::pair<QWidget*, const char*> shots[] = {{&m_watch, "watch"},
                                                           {&m_sfr, "sfr"},
                                                           {&m_registers, "registers"},
                                                           {&m_disassembly, "disassembly"},
                                                           {&m_memory, "memory"}};
         for (const auto& [window, name] : shots) {
-            EXPECT_TRUE(window->grab().save(QDir(directory).filePath(QString(name) + ".png")))
-                << name;
+            EXPECT_TRUE(DebugWindowsTest::SaveScreenshot(*window, name)) << name;
         }
     }
 

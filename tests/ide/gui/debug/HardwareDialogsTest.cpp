@@ -3,6 +3,7 @@
 #include "ide/gui/debug/CHardwareConfigurationSheet.h"
 #include "ide/gui/debug/CHwBreakpointDlg.h"
 
+#include "Screenshots.h"
 #include "host/ProfileFile.h"
 #include "seam/CHeadlessUi.h"
 #include "settings/CSettingsStore.h"
@@ -87,6 +88,7 @@ TEST_F(HardwareDialogsTest, HwBreakpointsAddedAndRemovedInTheDialogAreSavedByOk)
         QTest::mouseClick(add, Qt::LeftButton);
     }
     ASSERT_EQ(ListTexts(list), (QStringList{"[XDATA]0x8000", "[XDATA]16", "[IDATA]0x30"}));
+    EXPECT_TRUE(DebugWindowsTest::SaveScreenshot(dialog, "hw_breakpoint_dialog"));
 
     // Two selected entries go, exactly those.
     list->topLevelItem(0)->setSelected(true);
@@ -159,6 +161,11 @@ TEST_F(HardwareDialogsTest, TheSheetStoresWhatTheUserChoseOnOk)
     clock->lineEdit()->selectAll();
     QTest::keyClicks(clock->lineEdit(), "11.05920");  // not a listed text: searched
     ClickRadio(Find<QRadioButton>(sheet, "hwTargetClock"));
+    for (int page = 0; page < sheet.Pages().count(); ++page) {
+        sheet.Pages().setCurrentIndex(page);
+        EXPECT_TRUE(DebugWindowsTest::SaveScreenshot(
+            sheet, "hardware_configuration_" + sheet.Pages().tabText(page).toLower()));
+    }
 
     QTest::mouseClick(Find<QPushButton>(sheet, "hardwareOk"), Qt::LeftButton);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
