@@ -10,7 +10,8 @@ CDebugViews::CDebugViews(CDebugInfo& info, CProjectFile& project, ICommandQueue&
       m_symbols(info.Cdb(), std::move(programCounter)),
       m_watches(m_symbols, project, queue, sink),
       m_registers(queue, sessionActive),
-      m_memory(info.Lines(), queue, ui, sessionActive, std::move(targetStopped))
+      m_memory(info.Lines(), queue, ui, sessionActive, std::move(targetStopped)),
+      m_sessionActive(sessionActive)
 {
     m_watches.SetSessionActive(std::move(sessionActive));
 }

@@ -34,6 +34,8 @@ public:
     LinkViews Views();
 
     void SetShown(Window window, bool shown) { m_shown[window] = shown; }
+    // A workspace is open and a session runs (the windows edit and fill on scroll only then).
+    bool SessionActive() const { return m_sessionActive && m_sessionActive(); }
     // The device option decides the SFR rows; the compiler style the symbol lookup.
     void SetDeviceOption(const QString& option);
     void SetCompilerStyle(int style) { m_symbols.SetCompilerStyle(style); }
@@ -74,4 +76,5 @@ private:
     int m_disassemblyRows = 20;
     int m_programCounter = 0;
     std::function<void()> m_redraw;
+    std::function<bool()> m_sessionActive;
 };

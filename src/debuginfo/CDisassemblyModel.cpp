@@ -15,6 +15,7 @@ void CDisassemblyModel::SetRowCount(int rows)
     m_rows.resize(static_cast<size_t>(std::max(rows, 1)));
     m_rows[0].cells = {QStringLiteral("Address"), QStringLiteral("Function Offset"),
                        QStringLiteral("Disassembly")};
+    m_changes.Notify();
 }
 
 QString CDisassemblyModel::Cell(int row, int column) const
@@ -106,6 +107,7 @@ void CDisassemblyModel::Refresh(int pc, int visibleRows)
         m_topEntry = first;
     }
     Highlight();
+    m_changes.Notify();
 }
 
 void CDisassemblyModel::FillOnScroll(int firstRow, int visibleRows)
@@ -114,6 +116,7 @@ void CDisassemblyModel::FillOnScroll(int firstRow, int visibleRows)
     WriteEntries(firstRow - 1, firstRow + visibleRows - 2);
     m_topEntry = std::max(firstRow - 1, 0);
     Highlight();
+    m_changes.Notify();
 }
 
 void CDisassemblyModel::Clear()
@@ -122,4 +125,5 @@ void CDisassemblyModel::Clear()
         m_rows[r] = CRow{};
     }
     ResetBackgrounds();
+    m_changes.Notify();
 }

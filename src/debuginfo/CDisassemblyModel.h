@@ -1,5 +1,7 @@
 #pragma once
 
+#include "debuginfo/CChangeNotifier.h"
+
 #include <QString>
 
 #include <array>
@@ -44,6 +46,9 @@ public:
     // Empties every cell below the header and resets the backgrounds.
     void Clear();
 
+    // Notified after rows, texts, backgrounds or the top entry changed.
+    CChangeNotifier& Changes() { return m_changes; }
+
 private:
     struct CRow {
         std::array<QString, ColumnCount> cells;
@@ -59,4 +64,5 @@ private:
     std::vector<CRow> m_rows;
     int m_topEntry = 0;
     int m_pc = -1;
+    CChangeNotifier m_changes;
 };

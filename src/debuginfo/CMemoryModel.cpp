@@ -36,6 +36,7 @@ void CMemoryModel::SelectSpace(int space)
 {
     if (space == Code || space == Internal || space == External) {
         m_space = space;
+        m_changes.Notify();
     }
 }
 
@@ -58,6 +59,7 @@ int CMemoryModel::ParseAddress(const QString& text)
 bool CMemoryModel::EnterAddress()
 {
     m_addressText = QString::asprintf("0x%x", static_cast<unsigned>(ParseAddress(m_addressText)));
+    m_changes.Notify();
     return m_sessionActive && m_sessionActive();
 }
 
@@ -78,6 +80,7 @@ void CMemoryModel::Refresh()
             m_bytes[static_cast<std::size_t>(i)] =
                 byte < 0 ? 0xFF : static_cast<std::uint8_t>(byte);
         }
+        m_changes.Notify();
         return;
     }
     QueueTargetReads(m_space == External ? "mX" : "mI");
@@ -98,6 +101,7 @@ void CMemoryModel::QueueTargetReads(const char* readCommand)
 void CMemoryModel::ReceiveBlock(const Buffer& block)
 {
     m_bytes = block;
+    m_changes.Notify();
 }
 
 // ---- editing ----
@@ -107,11 +111,12 @@ bool CMemoryModel::IsEditable() const
     return m_sessionActive && m_sessionActive();
 }
 
-void CMemoryModel::SetCursor(int offset)
+void CMemoryModel::SetCursor(int offset, bool lowNibble)
 {
     if (offset >= 0 && offset < kBufferBytes) {
         m_cursor = offset;
-        m_lowNibble = false;
+        m_lowNibble = lowNibble;
+        m_changes.Notify();
     }
 }
 
@@ -135,6 +140,7 @@ bool CMemoryModel::TypeCharacter(QChar c)
     } else {
         m_lowNibble = false;
     }
+    m_changes.Notify();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debuginfo/CChangeNotifier.h"
 #include "link/ITargetViews.h"
 
 #include <QByteArray>
@@ -65,8 +66,8 @@ public:
     const Buffer& Bytes() const { return m_bytes; }
     // Typed digits change memory only while a session is active.
     bool IsEditable() const;
-    // Puts the cursor on a byte (0..511), on its high nibble.
-    void SetCursor(int offset);
+    // Puts the cursor on a byte (0..511), on its high nibble unless told otherwise.
+    void SetCursor(int offset, bool lowNibble = false);
     int CursorOffset() const { return m_cursor; }
     bool CursorOnLowNibble() const { return m_lowNibble; }
     // A typed character: a hexadecimal digit replaces the nibble under the cursor, queues
@@ -74,6 +75,9 @@ public:
     // low nibble, then to the next byte's high nibble (it stays on the last byte). False when
     // nothing changed.
     bool TypeCharacter(QChar c);
+
+    // Notified after the bytes, their base, the cursor or the address text changed.
+    CChangeNotifier& Changes() { return m_changes; }
 
     // ---- Save Memory ----
     // The menu command's enabling: a session is active and the target is stopped (the
@@ -105,4 +109,5 @@ private:
     Buffer m_bytes{};
     int m_cursor = 0;
     bool m_lowNibble = false;
+    CChangeNotifier m_changes;
 };

@@ -29,6 +29,7 @@ void CRegisterModel::Refresh(const QString& reply)
         m_children[static_cast<std::size_t>(i)] =
             QString::asprintf("r%d = 0x", i) + reply.mid(kFirstPayloadCharacter + 2 * i, 2);
     }
+    m_changes.Notify();
 }
 
 CRegisterViews::CRegisterViews(ICommandQueue& queue, std::function<bool()> sessionActive)

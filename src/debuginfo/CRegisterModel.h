@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debuginfo/CChangeNotifier.h"
 #include "debuginfo/CSfrModel.h"
 #include "link/ITargetViews.h"
 
@@ -28,8 +29,12 @@ public:
     // characters 2..17) are R0..R7, two each, shown as they came.
     void Refresh(const QString& reply);
 
+    // Notified after a refresh.
+    CChangeNotifier& Changes() { return m_changes; }
+
 private:
     std::array<QString, kRegisterCount> m_children;
+    CChangeNotifier m_changes;
 };
 
 // The SFR and register windows as the command sequencer sees them: it hands them the replies to

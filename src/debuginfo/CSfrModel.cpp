@@ -99,6 +99,7 @@ void CSfrModel::Refresh(const QString& reply)
         }
         WriteRow(row++, name, value);
     }
+    m_changes.Notify();
 }
 
 int CSfrModel::ValueOfSfr(const QString& name) const
@@ -128,6 +129,7 @@ bool CSfrModel::EditCell(int row, int column, const QString& text)
         m_queue.QueueCommand(QStringLiteral("Sfr"));
         m_queue.DispatchNext();
     }
+    m_changes.Notify();
     return true;
 }
 
@@ -136,4 +138,5 @@ void CSfrModel::Clear()
     for (std::size_t row = 1; row < m_rows.size(); ++row) {
         m_rows[row] = CRow{};
     }
+    m_changes.Notify();
 }

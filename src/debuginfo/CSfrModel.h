@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debuginfo/CChangeNotifier.h"
 #include "debuginfo/SfrLists.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ class CSfrModel {
 public:
     enum Column { ColumnName = 0, ColumnHexBinary = 1, ColumnDecimal = 2, ColumnCount = 3 };
     static constexpr int kInitialRowCount = 112;
-    static constexpr std::uint32_t kBackground = 0xE0FFFF;  // 0xRRGGBB
+    static constexpr std::uint32_t kBackground = 0xFFFFE0;  // 0xRRGGBB: pale yellow
 
     CSfrModel(ICommandQueue& queue, std::function<bool()> sessionActive);
 
@@ -64,6 +65,9 @@ public:
     // Empties every cell below the header and makes them read-only again.
     void Clear();
 
+    // Notified after the cells changed (a refresh, an edit, a clear).
+    CChangeNotifier& Changes() { return m_changes; }
+
 private:
     struct CRow {
         std::array<QString, ColumnCount> cells;
@@ -80,4 +84,5 @@ private:
     std::vector<CRow> m_rows;
     int m_programCounter = 0;
     std::atomic<int> m_stackPointer{0};
+    CChangeNotifier m_changes;
 };

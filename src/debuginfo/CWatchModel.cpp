@@ -385,7 +385,5 @@ bool CWatchModel::EditingAllowed() const
 
 void CWatchModel::Changed()
 {
-    if (m_changed) {
-        m_changed();
-    }
+    m_changes.Notify();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debuginfo/CChangeNotifier.h"
 #include "debuginfo/WatchEvaluation.h"
 #include "link/ITargetViews.h"
 
@@ -57,8 +58,8 @@ public:
 
     // Whether a debug session is active (cells are edited only then); false until set.
     void SetSessionActive(std::function<bool()> active) { m_sessionActive = std::move(active); }
-    // Called after the cells changed (the widget repaints).
-    void SetChangedHandler(std::function<void()> changed) { m_changed = std::move(changed); }
+    // Notified after the cells changed (the widget repaints).
+    CChangeNotifier& Changes() { return m_changes; }
 
     // ---- the grid ----
     int RowCount() const { return static_cast<int>(m_rows.size()); }
@@ -122,7 +123,7 @@ private:
     ICommandQueue& m_queue;
     CWatchEvaluation m_evaluation;
     std::function<bool()> m_sessionActive;
-    std::function<void()> m_changed;
+    CChangeNotifier m_changes;
     std::vector<WatchItem> m_items;
     std::vector<Row> m_rows;
 };
