@@ -73,6 +73,18 @@ void CKelvasparDlg::Connect()
     onClick("About", [this] { OpenAbout(); });
 
     connect(m_port, &QComboBox::currentIndexChanged, this, &CKelvasparDlg::OnPortChosen);
+    // A path typed and left without Enter is taken all the same.
+    connect(m_port->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        const QString text = m_port->currentText().trimmed();
+        if (text.isEmpty()) {
+            m_port->setEditText(m_port->itemText(m_port->currentIndex()));
+            return;
+        }
+        if (m_port->findText(text) < 0) {
+            m_port->addItem(text);
+        }
+        m_port->setCurrentIndex(m_port->findText(text));
+    });
     connect(m_baud, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_app.SelectBaud(index); });
     connect(m_device, &QComboBox::currentIndexChanged, this, &CKelvasparDlg::OnDeviceChosen);

@@ -85,6 +85,19 @@ TEST_F(KelvasparDlgTest, TheMemoryModeAndDeviceChooseWhatTheHexViewShows)
     EXPECT_TRUE(HexRow(0).startsWith("0000  FF"));
 }
 
+TEST_F(KelvasparDlgTest, APortPathTypedAndLeftIsTheOneUsed)
+{
+    QComboBox* port = Combo("1005");
+    port->setFocus();
+    port->lineEdit()->selectAll();
+    QTest::keyClicks(port->lineEdit(), m_dir.filePath("no-such-port"));
+    QTest::keyClick(port->lineEdit(), Qt::Key_Tab);  // focus leaves without Enter
+    EXPECT_EQ(port->currentText(), m_dir.filePath("no-such-port"));
+    Click("1042");
+    EXPECT_EQ(m_shown, QStringList{"The initialization of COM port was failed!!!"});
+    EXPECT_FALSE(m_dlg->RefreshTimerActive());
+}
+
 TEST_F(KelvasparDlgTest, ChoicesPersistInTheProfileAndComeBackAtTheNextStart)
 {
     Combo("1006")->setCurrentIndex(4);  // 115200
