@@ -234,7 +234,7 @@ void CHexView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), m_dataBackground);
-    const int addressWidth = Margin() + (HexColumn() - 1) * CharWidth();
+    const int addressWidth = Margin() + AddressDigits() * CharWidth() + CharWidth() / 2 + Margin();
     painter.fillRect(QRect(-horizontalScrollBar()->value(), 0, addressWidth, viewport()->height()),
                      m_addressBackground);
     if (m_source == nullptr) {
@@ -255,12 +255,20 @@ void CHexView::paintEvent(QPaintEvent* event)
 
 void CHexView::PaintRow(QPainter& painter, int row, int y)
 {
+    // Each byte and character at its own column: a font's rounded advance would otherwise let
+    // a long run of text drift away from the cells that clicks and the cursor use.
     const int x0 = Margin() - horizontalScrollBar()->value();
     const int baseline = y + 1 + fontMetrics().ascent();
+    const int cw = CharWidth();
     painter.setPen(m_text);
     painter.drawText(x0, baseline, AddressText(row));
-    painter.drawText(x0 + HexColumn() * CharWidth(), baseline, HexText(row));
-    painter.drawText(x0 + AsciiColumn() * CharWidth(), baseline, AsciiText(row));
+    const QString hex = HexText(row);
+    const QString ascii = AsciiText(row);
+    for (int i = 0; i < ascii.size(); ++i) {
+        const int at = i * kHexCharsPerByte + (i >= 8 ? 1 : 0);
+        painter.drawText(x0 + ByteHexColumn(i) * cw, baseline, hex.mid(at, 2));
+        painter.drawText(x0 + (AsciiColumn() + i) * cw, baseline, QString(ascii.at(i)));
+    }
 }
 
 void CHexView::PaintCursor(QPainter& painter, int y)

@@ -39,12 +39,11 @@ const CIspDeviceProfile& CKelvasparApp::Profile() const
     return IspDeviceProfile(m_deviceIndex);
 }
 
-void CKelvasparApp::Initialise()
+void CKelvasparApp::Initialise(const QStringList& ports)
 {
     const CKelvasparSettings s = m_profile.Load();
-    const QStringList ports = WriterLists::PortNames();
     m_portIndex = s.comPortBox < ports.size() ? s.comPortBox : 0;
-    m_portText = ports[m_portIndex];
+    m_portText = ports.value(m_portIndex, QStringLiteral("COM1"));
     m_baudIndex = s.baudRate;
     m_deviceIndex = s.deviceBox;
     New();
@@ -327,6 +326,7 @@ void CKelvasparApp::UserDefineSend(const QString& text)
 
 void CKelvasparApp::OnReply(const QByteArray& reply)
 {
+    emit ReplyNotified();
     if (m_operationName == kUserDefine) {
         m_ui.MessageBox(QString::fromLatin1(reply));
         if (!m_state.busy) {

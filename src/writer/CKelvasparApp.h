@@ -5,6 +5,7 @@
 #include "isp/FlashThread.h"
 #include "writer/CImageBuffer.h"
 #include "writer/CKelvasparProfile.h"
+#include "writer/WriterLists.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -40,8 +41,9 @@ public:
                   CFlashTiming timing = CFlashTiming());
     ~CKelvasparApp() override;
 
-    // Start-up: the lists take the profile's selections, then New.
-    void Initialise();
+    // Start-up: the lists take the profile's selections, then New. `ports` is the port list as
+    // the dialog offers it (the serial devices present may follow "COM1" to "COM5").
+    void Initialise(const QStringList& ports = WriterLists::PortNames());
 
     void New();
     // The file chooser's choice; an empty path (cancelled) does nothing.
@@ -102,6 +104,8 @@ public:
 signals:
     // The image buffer (and so the hex view) changed.
     void ViewChanged();
+    // The reader delivered a reply (the dialog's reply timer 0 ends).
+    void ReplyNotified();
 
 private:
     bool OpenPort();

@@ -5,6 +5,7 @@
 #include "hex/IntelHex.h"
 #include "support/link/SimulatorProcess.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -169,10 +170,9 @@ TEST_F(KelvasparCommandLineTest, AutoUsesTheSavedSteps)
               QByteArray(reinterpret_cast<const char*>(bytes.data()), 100));
 }
 
-TEST_F(KelvasparCommandLineTest, BadUsageAndNoOperationShowTheUsage)
+TEST_F(KelvasparCommandLineTest, BadUsageShowsTheUsage)
 {
-    const QStringList rows[] = {{},
-                                {"--lock", "9"},
+    const QStringList rows[] = {{"--lock", "9"},
                                 {"--write"},
                                 {"--frobnicate"},
                                 {"--device", "ZENVA1.1", "--eeprom", "--erase"}};
@@ -184,6 +184,23 @@ TEST_F(KelvasparCommandLineTest, BadUsageAndNoOperationShowTheUsage)
     const CRun help = RunKelvaspar({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("usage: kelvaspar"));
+}
+
+// Without an operation option the program is its dialog (grabbed here, then closed).
+TEST_F(KelvasparCommandLineTest, WithoutAnOperationOptionTheDialogOpens)
+{
+    const QString shots = m_dir.filePath("shots");
+    KorvanTest::ScopedEnv platform("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    KorvanTest::ScopedEnv grab("KELVASPAR_SCREENSHOTS", shots.toLocal8Bit());
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{"--port", "COM2", Image({1})}}) {
+        QDir(shots).removeRecursively();
+        const CRun run = RunKelvaspar(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << "the usage was printed";
+        EXPECT_TRUE(KorvanTest::ReadFile(shots + "/kelvaspar-main.png").startsWith("\x89PNG"))
+            << arguments.join(u' ').toStdString();
+    }
 }
 
 TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
