@@ -6,6 +6,7 @@
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/COutputPane.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -72,6 +73,7 @@ bool CMainFrame::HandleOwnCommand(int id)
     switch (id) {
     case ViewStatusBar:
         statusBar()->setVisible(!statusBar()->isVisibleTo(this));
+        RefreshToggle(ViewStatusBar);
         return true;
     case AppExit:
         close();

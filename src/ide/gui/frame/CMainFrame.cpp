@@ -119,6 +119,7 @@ QToolBar* CMainFrame::CreateToolBar(int resource, const QString& title, const st
 {
     auto* bar = new QToolBar(title, this);
     bar->setObjectName(QStringLiteral("ToolBar%1").arg(resource));
+    connect(bar, &QToolBar::visibilityChanged, this, [this] { RefreshCommandStates(); });
     bar->setIconSize(QSize(16, 16));
     for (int id : ids) {
         if (id == 0) {
@@ -192,6 +193,9 @@ void CMainFrame::CreateDocks()
         }
         m_docks[spec.childId] = dock;
         m_dockToggles[spec.toggleId] = dock;
+        // The View item and the Window Tool button show at once when the user closes the dock.
+        connect(dock, &QDockWidget::visibilityChanged, this,
+                [this, toggle = spec.toggleId] { RefreshToggle(toggle); });
     }
 }
 

@@ -86,6 +86,7 @@ private:
     void CreateAccelerators();
     QAction* MakeCommandAction(int id);
     void RefreshActions(const QList<QAction*>& actions);
+    void RefreshToggle(int commandId);
     void RebuildRecentWorkspaces(QMenu* fileMenu);
     ShellHooks BuildShellHooks();
 
