@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -43,6 +44,10 @@ int RunWindow(int& argc, char** argv, const QStringList& files)
     CQtUserInterface ui;
     CBrisoltApp brisolt(ui);
     CMainFrame frame(brisolt, ui);
+    // Without a window manager (Xvfb, offscreen) maximising does nothing: take the screen's size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        frame.setGeometry(screen->availableGeometry());
+    }
     frame.showMaximized();
     brisolt.Start(files);
 

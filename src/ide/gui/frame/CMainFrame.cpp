@@ -76,7 +76,7 @@ CMainFrame::CMainFrame(CBrisoltApp& app, CQtUserInterface& ui, QWidget* parent)
         return tab == IUserInterface::TabBuild && m_app.Build().OpenDiagnostic(line);
     });
     m_output->SetClearHandler([this] { m_app.Commands().Execute(CommandId::ClearOutput); });
-    RestoreLayout();
+    m_defaultSizes = !RestoreLayout();
 
     m_app.SetShellHooks(BuildShellHooks());
 
@@ -213,13 +213,9 @@ void CMainFrame::DockInitially()
     splitDockWidget(m_docks[DockMemory], m_docks[DockWatch], Qt::Vertical);
     splitDockWidget(m_docks[DockSfr], m_docks[DockDisassemble], Qt::Vertical);
     addDockWidget(Qt::BottomDockWidgetArea, m_docks[DockOutput]);
-    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
-    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
-
-    resizeDocks({m_docks[DockProject], m_docks[DockMemory], m_docks[DockSfr]}, {220, 230, 230},
-                Qt::Horizontal);
-    resizeDocks({m_docks[DockProject], m_docks[DockRegisters]}, {420, 260}, Qt::Vertical);
-    resizeDocks({m_docks[DockOutput]}, {170}, Qt::Vertical);
+    // The output runs under the whole window, so its five tabs fit.
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
 }
 
 QDockWidget* CMainFrame::Dock(int childId) const
@@ -301,6 +297,20 @@ bool CMainFrame::RestoreLayout()
     }
     // A damaged or foreign state leaves the default docking.
     return parts > 0 && restoreState(QByteArray::fromBase64(state.toLatin1()), kLayoutVersion);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_defaultSizes) {
+        return;
+    }
+    // Dock sizes only take once the window has its own size.
+    m_defaultSizes = false;
+    resizeDocks({m_docks[DockProject], m_docks[DockMemory], m_docks[DockSfr]}, {230, 250, 250},
+                Qt::Horizontal);
+    resizeDocks({m_docks[DockProject], m_docks[DockRegisters]}, {3, 2}, Qt::Vertical);
+    resizeDocks({m_docks[DockOutput]}, {height() / 4}, Qt::Vertical);
 }
 
 // ---- shut-down ----

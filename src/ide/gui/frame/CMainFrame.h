@@ -73,6 +73,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateToolBars();
@@ -116,5 +117,5 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
     QTimer* m_refresh = nullptr;
-    bool m_layoutSaved = false;
+    bool m_defaultSizes = true;  // no saved layout: the first show sets the docks' sizes
 };
