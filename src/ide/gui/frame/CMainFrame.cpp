@@ -12,6 +12,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -311,6 +312,40 @@ void CMainFrame::showEvent(QShowEvent* event)
                 Qt::Horizontal);
     resizeDocks({m_docks[DockProject], m_docks[DockRegisters]}, {3, 2}, Qt::Vertical);
     resizeDocks({m_docks[DockOutput]}, {height() / 4}, Qt::Vertical);
+}
+
+// ---- dropped files: a workspace opens as the workspace, anything else as a document ----
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    OpenFiles(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+void CMainFrame::OpenFiles(const QList<QUrl>& files)
+{
+    for (const QUrl& url : files) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty()) {
+            continue;
+        }
+        if (path.endsWith(QStringLiteral(".tvp"), Qt::CaseInsensitive)) {
+            // As Open Workspace would: not while debugging.
+            if (m_app.Commands().IsEnabled(CommandId::OpenWorkspace) &&
+                m_app.Workspace().OpenWorkspaceFile(path)) {
+                m_ui.SetDebugStatus(CDebuggerState::kStatusExit);
+            }
+        } else if (m_documents != nullptr) {
+            m_documents->OpenDocument(path);
+        }
+    }
 }
 
 // ---- shut-down ----

@@ -3,6 +3,7 @@
 #include "ide/ShellHooks.h"
 
 #include <QMainWindow>
+#include <QUrl>
 
 #include <map>
 #include <vector>
@@ -67,6 +68,10 @@ public:
     // Reads enabling and checks of every action from the command map now.
     void RefreshCommandStates();
 
+    // Files dropped on the window: a workspace opens as the workspace (as Open Workspace would),
+    // anything else as a document.
+    void OpenFiles(const QList<QUrl>& files);
+
     // Layout "KorvanBarState" in the per-user profile.
     bool SaveLayout() const;
     bool RestoreLayout();
@@ -74,6 +79,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateToolBars();
