@@ -73,6 +73,7 @@ bool CMainFrame::HandleOwnCommand(int id)
     switch (id) {
     case ViewStatusBar:
         statusBar()->setVisible(!statusBar()->isVisibleTo(this));
+        RefreshToggle(ViewStatusBar);
         return true;
     case AppExit:
         close();

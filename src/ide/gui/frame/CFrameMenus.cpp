@@ -176,3 +176,10 @@ void CMainFrame::RefreshCommandStates()
 {
     RefreshActions(QList<QAction*>(m_allActions.begin(), m_allActions.end()));
 }
+
+void CMainFrame::RefreshToggle(int commandId)
+{
+    if (QAction* action = CommandAction(commandId)) {
+        RefreshActions({action});
+    }
+}

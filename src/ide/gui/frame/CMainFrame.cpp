@@ -12,6 +12,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -76,7 +77,7 @@ CMainFrame::CMainFrame(CBrisoltApp& app, CQtUserInterface& ui, QWidget* parent)
         return tab == IUserInterface::TabBuild && m_app.Build().OpenDiagnostic(line);
     });
     m_output->SetClearHandler([this] { m_app.Commands().Execute(CommandId::ClearOutput); });
-    RestoreLayout();
+    m_defaultSizes = !RestoreLayout();
 
     m_app.SetShellHooks(BuildShellHooks());
 
@@ -119,6 +120,7 @@ QToolBar* CMainFrame::CreateToolBar(int resource, const QString& title, const st
 {
     auto* bar = new QToolBar(title, this);
     bar->setObjectName(QStringLiteral("ToolBar%1").arg(resource));
+    connect(bar, &QToolBar::visibilityChanged, this, [this] { RefreshCommandStates(); });
     bar->setIconSize(QSize(16, 16));
     for (int id : ids) {
         if (id == 0) {
@@ -192,6 +194,9 @@ void CMainFrame::CreateDocks()
         }
         m_docks[spec.childId] = dock;
         m_dockToggles[spec.toggleId] = dock;
+        // The View item and the Window Tool button show at once when the user closes the dock.
+        connect(dock, &QDockWidget::visibilityChanged, this,
+                [this, toggle = spec.toggleId] { RefreshToggle(toggle); });
     }
 }
 
@@ -209,13 +214,9 @@ void CMainFrame::DockInitially()
     splitDockWidget(m_docks[DockMemory], m_docks[DockWatch], Qt::Vertical);
     splitDockWidget(m_docks[DockSfr], m_docks[DockDisassemble], Qt::Vertical);
     addDockWidget(Qt::BottomDockWidgetArea, m_docks[DockOutput]);
-    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
-    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
-
-    resizeDocks({m_docks[DockProject], m_docks[DockMemory], m_docks[DockSfr]}, {220, 230, 230},
-                Qt::Horizontal);
-    resizeDocks({m_docks[DockProject], m_docks[DockRegisters]}, {420, 260}, Qt::Vertical);
-    resizeDocks({m_docks[DockOutput]}, {170}, Qt::Vertical);
+    // The output runs under the whole window, so its five tabs fit.
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
 }
 
 QDockWidget* CMainFrame::Dock(int childId) const
@@ -297,6 +298,54 @@ bool CMainFrame::RestoreLayout()
     }
     // A damaged or foreign state leaves the default docking.
     return parts > 0 && restoreState(QByteArray::fromBase64(state.toLatin1()), kLayoutVersion);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_defaultSizes) {
+        return;
+    }
+    // Dock sizes only take once the window has its own size.
+    m_defaultSizes = false;
+    resizeDocks({m_docks[DockProject], m_docks[DockMemory], m_docks[DockSfr]}, {230, 250, 250},
+                Qt::Horizontal);
+    resizeDocks({m_docks[DockProject], m_docks[DockRegisters]}, {3, 2}, Qt::Vertical);
+    resizeDocks({m_docks[DockOutput]}, {height() / 4}, Qt::Vertical);
+}
+
+// ---- dropped files: a workspace opens as the workspace, anything else as a document ----
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    OpenFiles(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+void CMainFrame::OpenFiles(const QList<QUrl>& files)
+{
+    for (const QUrl& url : files) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty()) {
+            continue;
+        }
+        if (path.endsWith(QStringLiteral(".tvp"), Qt::CaseInsensitive)) {
+            // As Open Workspace would: not while debugging.
+            if (m_app.Commands().IsEnabled(CommandId::OpenWorkspace) &&
+                m_app.Workspace().OpenWorkspaceFile(path)) {
+                m_ui.SetDebugStatus(CDebuggerState::kStatusExit);
+            }
+        } else if (m_documents != nullptr) {
+            m_documents->OpenDocument(path);
+        }
+    }
 }
 
 // ---- shut-down ----

@@ -3,6 +3,7 @@
 #include "ide/ShellHooks.h"
 
 #include <QMainWindow>
+#include <QUrl>
 
 #include <map>
 #include <vector>
@@ -67,12 +68,19 @@ public:
     // Reads enabling and checks of every action from the command map now.
     void RefreshCommandStates();
 
+    // Files dropped on the window: a workspace opens as the workspace (as Open Workspace would),
+    // anything else as a document.
+    void OpenFiles(const QList<QUrl>& files);
+
     // Layout "KorvanBarState" in the per-user profile.
     bool SaveLayout() const;
     bool RestoreLayout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateToolBars();
@@ -86,6 +94,7 @@ private:
     void CreateAccelerators();
     QAction* MakeCommandAction(int id);
     void RefreshActions(const QList<QAction*>& actions);
+    void RefreshToggle(int commandId);
     void RebuildRecentWorkspaces(QMenu* fileMenu);
     ShellHooks BuildShellHooks();
 
@@ -115,5 +124,5 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
     QTimer* m_refresh = nullptr;
-    bool m_layoutSaved = false;
+    bool m_defaultSizes = true;  // no saved layout: the first show sets the docks' sizes
 };

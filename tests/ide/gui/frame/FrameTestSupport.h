@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class FakeDocuments : public IDocumentArea {
 public:
     QWidget* Widget() override
     {
-        if (m_area == nullptr) {
+        if (m_area.isNull()) {
             m_area = new QMdiArea;  // the frame takes it as its central widget and owns it
             m_area->setObjectName("FakeDocumentArea");
         }
@@ -60,7 +61,7 @@ public:
     std::vector<std::pair<QString, int>> opened;
 
 private:
-    QMdiArea* m_area = nullptr;
+    QPointer<QMdiArea> m_area;  // a frame deletes it with itself
 };
 
 // A frame on a fresh application, with the user's directories in a temporary directory and every

@@ -148,6 +148,11 @@ struct StateRow {
     int buildState;
 };
 
+void PrintTo(const StateRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class MainFrameEnablingTest : public FrameFixture, public ::testing::WithParamInterface<StateRow> {
 protected:
     void TearDown() override

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 
@@ -255,6 +256,17 @@ TEST_F(MainFrameTest, ADamagedSavedLayoutLeavesTheDefaultDocking)
     MakeFrame();
     EXPECT_EQ(frame->dockWidgetArea(frame->Dock(127)), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(frame->Dock(124)->isVisibleTo(frame.get()));
+}
+
+TEST_F(MainFrameTest, ADroppedWorkspaceOpensAndADroppedSourceOpensAsADocument)
+{
+    const QString sample = CopySample();
+    const QString source = m_dir.path() + "/demo/main.c";
+    frame->OpenFiles({QUrl::fromLocalFile(sample), QUrl::fromLocalFile(source)});
+    EXPECT_TRUE(app->Workspace().IsOpen());
+    EXPECT_EQ(app->Workspace().Main().m_name, "demo");
+    ASSERT_FALSE(documents.opened.empty());
+    EXPECT_EQ(documents.opened.back().first, source);
 }
 
 TEST_F(MainFrameTest, ExitWithAModifiedDocumentAsksAndTheAnswerDecides)

@@ -115,10 +115,12 @@ TEST_F(OutputPaneTest, AClearBetweenWorkerAppendsIsShownWhereItHappened)
         ui.AppendDebug(">Start\n");
         ui.SetDebugStatus("RUN");
         ui.SetLinePane("Ln 12");
+        // Blocks until the user-interface thread has set it.
         ui.HandOver(IUserInterface::HandOverTitle, "KORVAN - Debugging");
     });
+    const bool shown = KorvanTest::WaitUntil([&] { return Shown(1) == ">Start\n"; });
     worker.join();
-    ASSERT_TRUE(KorvanTest::WaitUntil([&] { return Shown(1) == ">Start\n"; }));
+    ASSERT_TRUE(shown);
     EXPECT_EQ(status.text(), "RUN");
     EXPECT_EQ(line.text(), "Ln 12");
     EXPECT_EQ(window.windowTitle(), "KORVAN - Debugging");
