@@ -73,9 +73,11 @@ QStringList ClippedTexts(QWidget& dialog)
 class DialogShotsTest : public WorkspaceGuiTest {
 protected:
     // Lays the dialog out as shown, saves it when asked, and checks its texts.
-    void Look(QDialog& dialog, const QString& shotName)
+    void Look(QWidget& dialog, const QString& shotName)
     {
-        dialog.adjustSize();
+        if (qobject_cast<QDialog*>(&dialog) != nullptr) {
+            dialog.adjustSize();
+        }
         QTest::qWait(20);  // the layout and the style settle on the first show
         const QImage image = dialog.grab().toImage();
         EXPECT_FALSE(image.isNull()) << shotName.toStdString();
@@ -129,6 +131,16 @@ TEST_F(DialogShotsTest, DeviceAndProjectDialogsShowTheirWholeTexts)
         ASSERT_TRUE(Run(r.command)) << r.shot.toStdString();
     }
     EXPECT_EQ(m_looked.size(), 4);
+}
+
+TEST_F(DialogShotsTest, ProjectTreeWithALibraryShowsItsTab)
+{
+    OpenSample();
+    ASSERT_EQ(m_app.Workspace().NewLibrary("util", m_tmp.path() + "/util"),
+              CWorkspace::CreateResult::Created);
+    m_view.resize(240, 320);
+    Look(m_view, "project-view");
+    EXPECT_EQ(m_looked.size(), 1);
 }
 
 }  // namespace
