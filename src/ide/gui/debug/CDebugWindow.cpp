@@ -2,6 +2,8 @@
 
 #include "debug/CDebugViews.h"
 
+#include <QHideEvent>
+
 CDebugWindow::CDebugWindow(CDebugViews& views, IDebugViews::Window window, QWidget* parent)
     : QWidget(parent),
       m_views(views),
@@ -14,8 +16,11 @@ void CDebugWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+// A minimised main window hides its docks by itself: they still count as shown.
 void CDebugWindow::hideEvent(QHideEvent* event)
 {
-    m_views.SetShown(m_window, false);
+    if (!event->spontaneous()) {
+        m_views.SetShown(m_window, false);
+    }
     QWidget::hideEvent(event);
 }

@@ -58,6 +58,26 @@ TEST_F(DebugWindowCommandsTest, TheFrameGetsEachWindowByItsDockId)
     EXPECT_FALSE(m_commands.HandleWindowCommand(CommandId::Go));
 }
 
+// The debugger queues a window's reads after a stop only while the window is shown.
+TEST_F(DebugWindowCommandsTest, AWindowCountsAsShownWhileItIsShown)
+{
+    const struct {
+        int dockId;
+        IDebugViews::Window window;
+    } rows[] = {
+        {123, IDebugViews::Memory}, {124, IDebugViews::Watch},     {125, IDebugViews::Disassembly},
+        {126, IDebugViews::Sfr},    {129, IDebugViews::Registers},
+    };
+    for (const auto& row : rows) {
+        QWidget* window = m_commands.Window(row.dockId);
+        EXPECT_FALSE(m_app.Views().Shown(row.window)) << row.dockId;
+        window->show();
+        EXPECT_TRUE(m_app.Views().Shown(row.window)) << row.dockId;
+        window->hide();
+        EXPECT_FALSE(m_app.Views().Shown(row.window)) << row.dockId;
+    }
+}
+
 TEST_F(DebugWindowCommandsTest, SaveMemoryWritesTheShownBytesUnderTheChosenName)
 {
     OpenWorkspace();
