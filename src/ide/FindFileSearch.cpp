@@ -74,16 +74,24 @@ CFindFileSearch::Search(const QString& path, const std::atomic<bool>& cancel, co
     m_lineNumber = 0;
     std::size_t have = 0;
     bool firstBlock = true;
+    // The size at opening: reading exactly that much ends the file without a further read
+    // (files that tell no size, as some special files do, are read until a read gives nothing).
+    const qint64 size = file.size();
+    qint64 total = 0;
     for (;;) {
-        const qint64 got =
-            file.read(m_block.data() + have, static_cast<qint64>(m_block.size() - have));
-        const bool atEnd = got <= 0;
+        qint64 want = static_cast<qint64>(m_block.size() - have);
+        if (size > 0) {
+            want = std::min(want, size - total);
+        }
+        const qint64 got = want > 0 ? file.read(m_block.data() + have, want) : 0;
         if (got > 0) {
             if (firstBlock && FindByte(m_block.data(), static_cast<std::size_t>(got), '\0')) {
                 return Outcome::Binary;
             }
             have += static_cast<std::size_t>(got);
+            total += got;
         }
+        const bool atEnd = got <= 0 || (size > 0 && total >= size);
         firstBlock = false;
         const std::size_t done = atEnd ? have : CompleteLinesEnd(have);
         SearchRegion(m_block.data(), done);
