@@ -70,6 +70,8 @@ TEST_F(FindFileSearchTest, LongLineGoesOnAsTheNextLine)
     first += " co";
     const std::string file = first + "unt and count\ncount\n";
     EXPECT_EQ(Search(file, "count"), (Hits{{2, "unt and count"}, {3, "count"}}));
+    // A long line without a hit counts as its pieces too.
+    EXPECT_EQ(Search(std::string(2 * kMax + 1, 'x') + "\ncount\n", "count"), (Hits{{4, "count"}}));
 }
 
 TEST_F(FindFileSearchTest, LineOfExactlyTheLongestLengthIsOneLine)
