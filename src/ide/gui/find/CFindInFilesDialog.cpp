@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QComboBox* MakeList(const QString& objectName, QWidget* parent)
@@ -99,8 +101,7 @@ void CFindInFilesDialog::BuildLayout()
     fields->addWidget(m_browse, 2, 2);
     // As tall as the field beside it.
     const int height = m_inFolder->sizeHint().height();
-    m_browse->setFixedHeight(height);
-    m_browse->setMinimumWidth(height);
+    m_browse->setFixedSize(std::max(height, m_browse->sizeHint().width()), height);
     fields->setColumnStretch(1, 1);
 
     const CFindInFilesProfile::Options defaults;
