@@ -1,0 +1,152 @@
+#include "ide/FindSearchRun.h"
+
+#include "host/Paths.h"
+#include "ide/FindFilePattern.h"
+#include "seam/IUserInterface.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Results are held back until this much text or time has gathered.
+constexpr qsizetype kFlushChars = 32 * 1024;
+constexpr qint64 kFlushMs = 100;
+
+struct FolderEntries {
+    QStringList files;
+    QStringList folders;
+};
+
+bool NameOrder(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+FolderEntries ListFolder(const QString& folder)
+{
+    FolderEntries entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (info.isSymLink() && info.isDir()) {
+            continue;
+        }
+        if (info.isDir()) {
+            entries.folders << info.fileName();
+        } else if (info.isFile()) {
+            entries.files << info.fileName();
+        }
+    }
+    std::sort(entries.files.begin(), entries.files.end(), NameOrder);
+    std::sort(entries.folders.begin(), entries.folders.end(), NameOrder);
+    return entries;
+}
+
+QString StartFolder(const QString& folder)
+{
+    if (folder.trimmed().isEmpty()) {
+        return QString();
+    }
+    return QDir::cleanPath(QFileInfo(Host::ToHostPath(folder)).absoluteFilePath());
+}
+
+}  // namespace
+
+CFindSearchRun::CFindSearchRun(const CFindInFiles::Request& request, IUserInterface& ui,
+                               const std::atomic<bool>& cancel)
+    : m_request(request),
+      m_ui(ui),
+      m_cancel(cancel),
+      m_patterns(SplitFilePatterns(request.patterns)),
+      m_matcher(request.text, (request.flags & CFindInFiles::MatchCase) != 0,
+                (request.flags & CFindInFiles::WholeWord) != 0),
+      m_fileSearch(m_matcher)
+{}
+
+int CFindSearchRun::Run()
+{
+    m_ui.AppendFind(QStringLiteral("Searching for '") + m_request.text + QStringLiteral("'...\n"));
+    m_count = 0;
+    m_sinceFlush.start();
+    const QString folder = StartFolder(m_request.folder);
+    if (!folder.isEmpty()) {
+        SearchFolder(folder);
+    }
+    Flush();
+    if (Cancelled()) {
+        m_ui.AppendFind(CFindInFiles::kCanceled);
+    } else if (m_count != 0) {
+        m_ui.AppendFind(QStringLiteral("%1 occurrence(s) have been found.\n").arg(m_count));
+    } else {
+        m_ui.AppendFind(QStringLiteral("Cannot find the string '") + m_request.text +
+                        QStringLiteral("'.\n"));
+    }
+    return m_count;
+}
+
+void CFindSearchRun::SearchFolder(const QString& folder)
+{
+    const FolderEntries entries = ListFolder(folder);
+    for (const QString& pattern : m_patterns) {
+        const bool everyName = pattern == u"*.*" || pattern == u"*";
+        for (const QString& name : entries.files) {
+            if (Cancelled()) {
+                return;
+            }
+            if (everyName || MatchesFilePattern(pattern, name)) {
+                SearchFile(folder, name);
+            }
+        }
+    }
+    if (!(m_request.flags & CFindInFiles::SubFolders)) {
+        return;
+    }
+    const QString prefix = folder.endsWith(Host::kSeparator) ? folder : folder + Host::kSeparator;
+    for (const QString& name : entries.folders) {
+        if (Cancelled()) {
+            return;
+        }
+        SearchFolder(prefix + name);
+    }
+}
+
+void CFindSearchRun::SearchFile(const QString& folder, const QString& name)
+{
+    const QString path =
+        folder.endsWith(Host::kSeparator) ? folder + name : folder + Host::kSeparator + name;
+    m_fileSearch.Search(path, m_cancel, [&](int lineNumber, std::string_view text) {
+        ++m_count;
+        m_pending += path;
+        m_pending += u'(';
+        m_pending += QString::number(lineNumber);
+        m_pending += QStringLiteral("):");
+        m_pending += CFindLineMatcher::DecodeLine(text);
+        m_pending += u'\n';
+        if (m_pending.size() >= kFlushChars) {
+            Flush();
+        }
+    });
+    FlushWhenDue();
+}
+
+void CFindSearchRun::FlushWhenDue()
+{
+    if (!m_pending.isEmpty() && m_sinceFlush.elapsed() >= kFlushMs) {
+        Flush();
+    }
+}
+
+void CFindSearchRun::Flush()
+{
+    if (!m_pending.isEmpty()) {
+        m_ui.AppendFind(m_pending);
+        m_pending.clear();
+    }
+    m_sinceFlush.restart();
+}
