@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QStyle>
 
 namespace {
 
@@ -176,7 +177,7 @@ CSourceEditor* CDocumentArea::AddEditor(const QString& path)
     const bool maximised = currentSubWindow() == nullptr || currentSubWindow()->isMaximized();
     QMdiSubWindow* window = addSubWindow(editor);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowIcon(QIcon());
+    window->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     window->installEventFilter(this);
     m_order.emplace_back(editor);
     connect(editor, &QsciScintilla::modificationChanged, this,

@@ -62,6 +62,9 @@ CSourceEditor::CSourceEditor(CBrisoltApp& app, QWidget* parent)
     setSelectionBackgroundColor(Qt::black);
     setSelectionForegroundColor(Qt::white);
     setCaretLineVisible(false);
+    // The horizontal scroll bar follows the longest line shown.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SetupMargins();
     SetupShortcuts();
     ApplySettings();
@@ -85,7 +88,13 @@ void CSourceEditor::SetupMargins()
     setMarginMarkerMask(kSymbolMargin,
                         (1 << MarkBreakpoint) | (1 << MarkBookmark) | (1 << MarkExecute));
     setMarginType(kNumberMargin, NumberMargin);
-    setMarginWidth(kNumberMargin, QStringLiteral("000000"));
+    // Wide enough for the last line's number, and no wider.
+    const auto fitNumbers = [this] {
+        setMarginWidth(kNumberMargin, QString(QString::number(std::max(lines(), 99)).size() + 1,
+                                              QLatin1Char('0')));
+    };
+    fitNumbers();
+    connect(this, &QsciScintilla::linesChanged, this, fitNumbers);
     setMarginMarkerMask(kNumberMargin, 0);
     // The selection margin takes the system's scroll-bar colour.
     setMarginsBackgroundColor(QApplication::palette().color(QPalette::Button));
