@@ -241,7 +241,7 @@ CSourceEditor* CDocumentArea::Open(const QString& given)
 
 bool CDocumentArea::WriteDocument(CSourceEditor* editor, const QString& path)
 {
-    const QString text = editor->text();
+    const QString text = editor->DocumentText();
     if (!editor->Format().CanEncode(text)) {
         m_app.Ui().MessageBox(kCannotEncode.arg(QDir::toNativeSeparators(path)));
         return false;

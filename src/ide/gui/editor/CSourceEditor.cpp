@@ -150,7 +150,10 @@ void CSourceEditor::SetDocument(const SourceText& source)
     m_format = source;
     const bool readOnly = isReadOnly();
     setReadOnly(false);
-    setText(source.text);
+    // By length, not as a C string: a NUL byte in the file must not cut the text short.
+    const QByteArray bytes = source.text.toUtf8();
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     setReadOnly(readOnly);
     setEolMode(source.lineEnd == SourceText::LineEnd::Lf   ? EolUnix
                : source.lineEnd == SourceText::LineEnd::Cr ? EolMac
@@ -164,13 +167,22 @@ void CSourceEditor::ReplaceDocument(const SourceText& source)
     m_format = source;
     const bool readOnly = isReadOnly();
     setReadOnly(false);
+    const QByteArray bytes = source.text.toUtf8();
     beginUndoAction();
-    selectAll();
-    replaceSelectedText(source.text);
+    SendScintilla(SCI_TARGETWHOLEDOCUMENT);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
     endUndoAction();
     setReadOnly(readOnly);
     setCursorPosition(0, 0);
     setModified(false);
+}
+
+QString CSourceEditor::DocumentText() const
+{
+    auto* self = const_cast<CSourceEditor*>(this);
+    const long length = self->SendScintilla(SCI_GETLENGTH);
+    const auto* data = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return data ? QString::fromUtf8(data, length) : QString();
 }
 
 // ---- marks ----
