@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QStyle>
 
 namespace {
 
@@ -176,7 +177,7 @@ CSourceEditor* CDocumentArea::AddEditor(const QString& path)
     const bool maximised = currentSubWindow() == nullptr || currentSubWindow()->isMaximized();
     QMdiSubWindow* window = addSubWindow(editor);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowIcon(QIcon());
+    window->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     window->installEventFilter(this);
     m_order.emplace_back(editor);
     connect(editor, &QsciScintilla::modificationChanged, this,
@@ -240,7 +241,7 @@ CSourceEditor* CDocumentArea::Open(const QString& given)
 
 bool CDocumentArea::WriteDocument(CSourceEditor* editor, const QString& path)
 {
-    const QString text = editor->text();
+    const QString text = editor->DocumentText();
     if (!editor->Format().CanEncode(text)) {
         m_app.Ui().MessageBox(kCannotEncode.arg(QDir::toNativeSeparators(path)));
         return false;

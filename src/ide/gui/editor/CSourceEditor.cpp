@@ -62,6 +62,9 @@ CSourceEditor::CSourceEditor(CBrisoltApp& app, QWidget* parent)
     setSelectionBackgroundColor(Qt::black);
     setSelectionForegroundColor(Qt::white);
     setCaretLineVisible(false);
+    // The horizontal scroll bar follows the longest line shown.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SetupMargins();
     SetupShortcuts();
     ApplySettings();
@@ -85,7 +88,13 @@ void CSourceEditor::SetupMargins()
     setMarginMarkerMask(kSymbolMargin,
                         (1 << MarkBreakpoint) | (1 << MarkBookmark) | (1 << MarkExecute));
     setMarginType(kNumberMargin, NumberMargin);
-    setMarginWidth(kNumberMargin, QStringLiteral("000000"));
+    // Wide enough for the last line's number, and no wider.
+    const auto fitNumbers = [this] {
+        setMarginWidth(kNumberMargin, QString(QString::number(std::max(lines(), 99)).size() + 1,
+                                              QLatin1Char('0')));
+    };
+    fitNumbers();
+    connect(this, &QsciScintilla::linesChanged, this, fitNumbers);
     setMarginMarkerMask(kNumberMargin, 0);
     // The selection margin takes the system's scroll-bar colour.
     setMarginsBackgroundColor(QApplication::palette().color(QPalette::Button));
@@ -141,7 +150,10 @@ void CSourceEditor::SetDocument(const SourceText& source)
     m_format = source;
     const bool readOnly = isReadOnly();
     setReadOnly(false);
-    setText(source.text);
+    // By length, not as a C string: a NUL byte in the file must not cut the text short.
+    const QByteArray bytes = source.text.toUtf8();
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     setReadOnly(readOnly);
     setEolMode(source.lineEnd == SourceText::LineEnd::Lf   ? EolUnix
                : source.lineEnd == SourceText::LineEnd::Cr ? EolMac
@@ -155,13 +167,22 @@ void CSourceEditor::ReplaceDocument(const SourceText& source)
     m_format = source;
     const bool readOnly = isReadOnly();
     setReadOnly(false);
+    const QByteArray bytes = source.text.toUtf8();
     beginUndoAction();
-    selectAll();
-    replaceSelectedText(source.text);
+    SendScintilla(SCI_TARGETWHOLEDOCUMENT);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
     endUndoAction();
     setReadOnly(readOnly);
     setCursorPosition(0, 0);
     setModified(false);
+}
+
+QString CSourceEditor::DocumentText() const
+{
+    auto* self = const_cast<CSourceEditor*>(this);
+    const long length = self->SendScintilla(SCI_GETLENGTH);
+    const auto* data = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return data ? QString::fromUtf8(data, length) : QString();
 }
 
 // ---- marks ----

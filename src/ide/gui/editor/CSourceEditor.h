@@ -41,6 +41,8 @@ public:
     void SetDocument(const SourceText& source);
     // The file read again: the whole text replaced in one step the user can undo.
     void ReplaceDocument(const SourceText& source);
+    // The whole text, NUL characters included (text() stops at the first).
+    QString DocumentText() const;
     const SourceText& Format() const { return m_format; }
     void SetFormat(const SourceText& format) { m_format = format; }
     std::int64_t FileTime() const { return m_fileTime; }

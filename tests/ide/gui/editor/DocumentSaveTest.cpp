@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"NoFinalLineEnd", "int a;", "new\r\nint a;"},
         RoundTripCase{"Utf8WithBom", "\xEF\xBB\xBF// \xC3\xA9t\xC3\xA9\n",
                       "\xEF\xBB\xBFnew\n// \xC3\xA9t\xC3\xA9\n"},
+        RoundTripCase{"NulByteKeepsTheRest", QByteArray("a\0b\n", 4), QByteArray("new\na\0b\n", 8)},
         // Bytes of a legacy code page (not UTF-8) come back as they were.
         RoundTripCase{"LegacyCodePage", "/* \xC7\xD1\xB1\xDB */\r\n",
                       "new\r\n/* \xC7\xD1\xB1\xDB */\r\n"}),

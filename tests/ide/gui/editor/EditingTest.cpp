@@ -3,12 +3,15 @@
 #include "EditorFixture.h"
 
 #include "ide/CommandIds.h"
+#include "ide/gui/editor/CEditorOptionDialog.h"
+#include "ide/gui/editor/CSourceLexer.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -136,6 +139,27 @@ TEST_F(Editing, WithoutADocumentTheCommandsAreHandledAndDoNothing)
     EXPECT_FALSE(m_area->HandleWindowCommand(CommandId::Build));
     EXPECT_EQ(m_area->WindowCommandChecked(CommandId::Build), std::nullopt);
     EXPECT_FALSE(m_area->DocumentOpen());
+}
+
+TEST_F(Editing, EditorOptionsWriteWhatTheEditorReadsBack)
+{
+    CSettingsStore& settings = m_app->Settings();
+    settings.m_FONTCOLORFOR = QStringLiteral("8000");
+    settings.m_FONTCOLORBACK = QStringLiteral("ff0000");
+    settings.m_FONTSIZE = QStringLiteral("fffffff3");
+    CEditorOptionDialog dialog(settings);
+    auto* height = dialog.findChild<QSpinBox*>(QStringLiteral("fontHeight"));
+    ASSERT_NE(height, nullptr);
+    EXPECT_EQ(height->value(), 13);
+    height->setValue(16);
+    dialog.Store(settings);
+    EXPECT_EQ(settings.m_FONTSIZE, QStringLiteral("fffffff0"));
+    EXPECT_EQ(settings.m_FONTCOLORFOR, QStringLiteral("8000"));
+    EXPECT_EQ(settings.m_FONTCOLORBACK, QStringLiteral("ff0000"));
+
+    CSourceEditor* editor = m_area->NewDocument();
+    EXPECT_EQ(editor->lexer()->font(CSourceLexer::Default).pixelSize(), 16);
+    EXPECT_EQ(editor->lexer()->paper(CSourceLexer::Default), QColor(0, 0, 0xFF));
 }
 
 }  // namespace
