@@ -1,4 +1,5 @@
-// The IDE. `--batch FILE.MAC` runs a macro without a window.
+// The IDE. `--batch FILE.MAC` runs a macro without a window; `--dap` serves a debug adapter.
+#include "dap/DapFrontEnd.h"
 #include "ide/CBatchFrontEnd.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(qPrintable(BatchFrontEnd::Usage()), stdout);
         return BatchFrontEnd::kExitOk;
+    }
+    if (arguments.contains(QStringLiteral("--dap"))) {
+        return Dap::Run(arguments);
     }
     if (!arguments.contains(QStringLiteral("--batch"))) {
         std::fputs("brisolt: this build has no window yet; run a macro with --batch FILE.MAC\n",
