@@ -48,18 +48,21 @@ const std::map<QString, CDapAdapter::Route>& CDapAdapter::Routes()
 CDapAdapter::CDapAdapter(CBrisoltApp& app, Sender send) : m_app(app), m_send(std::move(send))
 {
     m_app.Views().SetRedraw([this] {
-        QMetaObject::invokeMethod(this, [this] { OnRefreshEnded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnRefreshEnded(); }, Qt::QueuedConnection);
     });
 }
 
 void CDapAdapter::PostStatus(const QString& status)
 {
-    QMetaObject::invokeMethod(this, [this, status] { OnStatus(status); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, status] { OnStatus(status); }, Qt::QueuedConnection);
 }
 
 void CDapAdapter::PostTitle(const QString& title)
 {
-    QMetaObject::invokeMethod(this, [this, title] { OnTitle(title); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, title] { OnTitle(title); }, Qt::QueuedConnection);
 }
 
 // ---- turn-taking ----
@@ -75,9 +78,9 @@ void CDapAdapter::OnFrame(const DapFraming::Frame& frame)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(frame.body, &error);
     if (!document.isObject()) {
-        m_send(DapMessages::MalformedResponse(
-            0, QStringLiteral("unknown"),
-            QStringLiteral("the message is no JSON object: ") + error.errorString()));
+        m_send(DapMessages::MalformedResponse(0, QStringLiteral("unknown"),
+                                              QStringLiteral("the message is no JSON object: ") +
+                                                  error.errorString()));
         return;
     }
     const QJsonObject message = document.object();
@@ -118,7 +121,7 @@ void CDapAdapter::Handle(const QJsonObject& request)
         return;
     }
     const int needs = route->second.needs;
-    if (m_ended && command != u"disconnect") {
+    if (m_ended && command != u"disconnect" && command != u"threads") {
         Fail(request, QStringLiteral("the debug session has ended"));
         return;
     }

@@ -48,9 +48,9 @@ public:
         }
         QString expression;
         Kind kind = Plain;
-        QString tag;       // of structures and pointers to them
-        int count = 0;     // of arrays
-        QString element;   // of arrays: the element's type text
+        QString tag;      // of structures and pointers to them
+        int count = 0;    // of arrays
+        QString element;  // of arrays: the element's type text
     };
 
 private:

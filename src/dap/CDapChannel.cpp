@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 CDapChannel::CDapChannel(int inputFd, int outputFd, QObject* context)
-    : m_input(inputFd), m_output(outputFd), m_context(context)
+    : m_input(inputFd),
+      m_output(outputFd),
+      m_context(context)
 {
     if (::pipe(m_wake) != 0) {
         m_wake[0] = m_wake[1] = -1;
@@ -79,7 +81,8 @@ void CDapChannel::ReadLoop()
                 m_context, [this, frame = *frame] { m_onFrame(frame); }, Qt::QueuedConnection);
         }
     }
-    QMetaObject::invokeMethod(m_context, [this] { m_onEnd(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { m_onEnd(); }, Qt::QueuedConnection);
 }
 
 void CDapChannel::Log(const char* direction, const QByteArray& body)

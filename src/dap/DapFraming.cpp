@@ -15,8 +15,8 @@ const QByteArray kLengthField = QByteArrayLiteral("content-length:");
 
 QByteArray Encode(const QByteArray& body)
 {
-    return QByteArrayLiteral("Content-Length: ") + QByteArray::number(body.size()) +
-           kHeaderEnd + body;
+    return QByteArrayLiteral("Content-Length: ") + QByteArray::number(body.size()) + kHeaderEnd +
+           body;
 }
 
 void CReader::Append(const QByteArray& bytes)
@@ -42,10 +42,10 @@ std::optional<Frame> CReader::TakeHeader()
     }
     int length = -1;
     for (const QByteArray& field : header.split('\n')) {
-        const QByteArray line = field.trimmed();
-        if (line.toLower().startsWith(kLengthField)) {
+        const qsizetype at = field.toLower().indexOf(kLengthField);
+        if (at >= 0) {
             bool ok = false;
-            length = line.mid(kLengthField.size()).trimmed().toInt(&ok);
+            length = field.mid(at + kLengthField.size()).trimmed().toInt(&ok);
             if (!ok || length < 0) {
                 return Frame{{}, QByteArrayLiteral("bad Content-Length")};
             }

@@ -76,8 +76,8 @@ void CDapAdapter::StackTrace(const QJsonObject& request)
                           {"column", 1},
                           {"instructionPointerReference", DapMessages::Address(address)}};
         if (!path.isEmpty()) {
-            frame.insert("source", QJsonObject{{"name", QFileInfo(path).fileName()},
-                                               {"path", path}});
+            frame.insert("source",
+                         QJsonObject{{"name", QFileInfo(path).fileName()}, {"path", path}});
         }
         return frame;
     };
@@ -113,7 +113,8 @@ void CDapAdapter::Scopes(const QJsonObject& request)
 {
     const int frame = request.value("arguments").toObject().value("frameId").toInt(1);
     const auto scope = [](const QString& name, int reference, const QString& hint, bool expensive) {
-        QJsonObject scope{{"name", name}, {"variablesReference", reference}, {"expensive", expensive}};
+        QJsonObject scope{
+            {"name", name}, {"variablesReference", reference}, {"expensive", expensive}};
         if (!hint.isEmpty()) {
             scope.insert("presentationHint", hint);
         }
@@ -124,7 +125,8 @@ void CDapAdapter::Scopes(const QJsonObject& request)
         scopes.append(scope(QStringLiteral("Locals"), kLocals, QStringLiteral("locals"), false));
     }
     scopes.append(scope(QStringLiteral("Globals"), kGlobals, {}, false));
-    scopes.append(scope(QStringLiteral("Registers"), kRegisters, QStringLiteral("registers"), false));
+    scopes.append(
+        scope(QStringLiteral("Registers"), kRegisters, QStringLiteral("registers"), false));
     scopes.append(scope(QStringLiteral("SFRs"), kSfrs, {}, false));
     Reply(request, {{"scopes", scopes}});
 }
@@ -211,8 +213,8 @@ std::vector<CDapAdapter::Node> CDapAdapter::ChildNodes(const Node& parent) const
         return children;
     }
     static const QRegularExpression kMember(QStringLiteral("\\{\\d+\\}S:S\\$([^$]+)\\$"));
-    const QString separator = parent.kind == Node::PointerToStruct ? QStringLiteral("->")
-                                                                    : QStringLiteral(".");
+    const QString separator =
+        parent.kind == Node::PointerToStruct ? QStringLiteral("->") : QStringLiteral(".");
     auto members = kMember.globalMatch(cdb.Table()[static_cast<size_t>(*found)].ListStr);
     while (members.hasNext()) {
         const QString member = members.next().captured(1);
@@ -310,10 +312,10 @@ QJsonArray CDapAdapter::RegisterVariables() const
                                      {"value", text.section(u'=', 1).trimmed()},
                                      {"variablesReference", 0}});
     }
-    variables.append(QJsonObject{
-        {"name", "pc"},
-        {"value", DapMessages::Address(m_app.Debugger().State().programCounter.load())},
-        {"variablesReference", 0}});
+    variables.append(
+        QJsonObject{{"name", "pc"},
+                    {"value", DapMessages::Address(m_app.Debugger().State().programCounter.load())},
+                    {"variablesReference", 0}});
     return variables;
 }
 
@@ -381,9 +383,8 @@ void CDapAdapter::SetVariable(const QJsonObject& request)
             if (sfr.Cell(row, CSfrModel::ColumnName) == name &&
                 sfr.EditCell(row, CSfrModel::ColumnHexBinary, value.toLower())) {
                 AfterRefresh([this, request, row] {
-                    Reply(request,
-                          {{"value", m_app.Views().Registers().Sfr().Cell(
-                                         row, CSfrModel::ColumnHexBinary)}});
+                    Reply(request, {{"value", m_app.Views().Registers().Sfr().Cell(
+                                                  row, CSfrModel::ColumnHexBinary)}});
                 });
                 return;
             }
@@ -425,7 +426,7 @@ void CDapAdapter::Evaluate(const QJsonObject& request)
             Fail(request, QStringLiteral("cannot evaluate %1").arg(expression));
             return;
         }
-        Reply(request, {{"result", value},
-                        {"variablesReference", variable.value("variablesReference")}});
+        Reply(request,
+              {{"result", value}, {"variablesReference", variable.value("variablesReference")}});
     });
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kChunk = 32;        // bytes of one read frame
-constexpr int kMaxRead = 512;     // bytes of one refresh
-constexpr int kMaxWrite = 256;    // bytes of one writeMemory
+constexpr int kChunk = 32;      // bytes of one read frame
+constexpr int kMaxRead = 512;   // bytes of one refresh
+constexpr int kMaxWrite = 256;  // bytes of one writeMemory
 
 // The memory references: one per space, "code", "idata", "xdata", optionally with an address
 // ("xdata:0x0100"); a bare address means code.
@@ -162,10 +162,18 @@ void CDapAdapter::Disassemble(const QJsonObject& request)
         address = index >= 0 ? lines.EntryAddress(index) : address;
     }
     QJsonArray instructions;
+    // Before the first known instruction: placeholders, one byte each.
+    for (int i = skip; i < 0 && static_cast<int>(instructions.size()) < count; ++i) {
+        instructions.append(QJsonObject{{"address", DapMessages::Address(std::max(0, address + i))},
+                                        {"instruction", QStringLiteral("??")},
+                                        {"presentationHint", "invalid"}});
+    }
+    skip = std::max(skip, 0);
+    const int wanted = count - static_cast<int>(instructions.size());
     static const QRegularExpression kLine(QStringLiteral("\\s*\\(([^():]+):(\\d+)!?\\)$"));
-    const QString directory = m_app.Workspace().IsOpen() ? m_app.Workspace().Main().m_directory
-                                                         : QString();
-    for (int i = 0; i < skip + count; ++i) {
+    const QString directory =
+        m_app.Workspace().IsOpen() ? m_app.Workspace().Main().m_directory : QString();
+    for (int i = 0; i < skip + wanted; ++i) {
         QString text;
         QString offsetText;
         const int length = address <= 0xFFFF ? DisassembleAt(lines, address, text, offsetText) : -1;
@@ -181,16 +189,17 @@ void CDapAdapter::Disassemble(const QJsonObject& request)
                     bytes.append(static_cast<char>(lines.CodeByte(address + b)));
                 }
                 instruction.insert("instructionBytes", QString::fromLatin1(bytes.toHex(' ')));
-                instruction.insert("instruction", line.hasMatch() ? text.left(line.capturedStart())
-                                                                  : text);
-                if (!offsetText.isEmpty()) {
+                instruction.insert("instruction",
+                                   line.hasMatch() ? text.left(line.capturedStart()) : text);
+                if (!offsetText.isEmpty() && !offsetText.startsWith(u'+')) {
                     instruction.insert("symbol", offsetText);
                 }
                 if (line.hasMatch()) {
-                    instruction.insert("location",
-                                       QJsonObject{{"name", line.captured(1)},
-                                                   {"path", QFileInfo(directory + line.captured(1))
-                                                                .absoluteFilePath()}});
+                    instruction.insert(
+                        "location",
+                        QJsonObject{
+                            {"name", line.captured(1)},
+                            {"path", QFileInfo(directory + line.captured(1)).absoluteFilePath()}});
                     instruction.insert("line", line.captured(2).toInt());
                 }
             }

@@ -15,7 +15,8 @@ QJsonObject Response(const QJsonObject& request, bool success, const QJsonObject
     if (!message.isEmpty()) {
         response.insert("message", message);
         if (!success) {
-            response.insert("body", QJsonObject{{"error", QJsonObject{{"id", 1}, {"format", message}}}});
+            response.insert("body",
+                            QJsonObject{{"error", QJsonObject{{"id", 1}, {"format", message}}}});
         }
     }
     return response;

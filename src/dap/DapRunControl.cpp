@@ -26,8 +26,7 @@ QString ClearTemporaryBreak(int address)
 
 bool InstructionGranularity(const QJsonObject& request)
 {
-    return request.value("arguments").toObject().value("granularity").toString() ==
-           u"instruction";
+    return request.value("arguments").toObject().value("granularity").toString() == u"instruction";
 }
 
 }  // namespace
@@ -66,8 +65,8 @@ QJsonObject CDapAdapter::CheckedBreakpoint(const QString& path, int line, bool a
     breakpoint.insert("verified", true);
     breakpoint.insert("instructionReference", DapMessages::Address(address));
     if (codeLine > 0 && codeLine != line) {
-        breakpoint.insert("message", QStringLiteral("moved to line %1, the next with code")
-                                         .arg(codeLine));
+        breakpoint.insert("message",
+                          QStringLiteral("moved to line %1, the next with code").arg(codeLine));
     }
     return breakpoint;
 }
@@ -135,8 +134,9 @@ void CDapAdapter::SetInstructionBreakpoints(const QJsonObject& request)
     for (const QJsonValue& value :
          request.value("arguments").toObject().value("breakpoints").toArray()) {
         const QJsonObject given = value.toObject();
-        const int address = DapMessages::ParseAddress(given.value("instructionReference").toString()) +
-                            given.value("offset").toInt(0);
+        const int address =
+            DapMessages::ParseAddress(given.value("instructionReference").toString()) +
+            given.value("offset").toInt(0);
         const bool known = address >= 0 && lines.CodeByte(address) >= 0;
         QJsonObject breakpoint{{"verified", known}};
         if (known) {
@@ -247,7 +247,8 @@ void CDapAdapter::FindReturnAddress(std::function<void(std::optional<int>)> then
 {
     const int pc = m_app.Debugger().State().programCounter.load();
     QString function;
-    const int64_t start = m_app.DebugInfo().Cdb().CdbFunctionAt(static_cast<uint32_t>(pc), function);
+    const int64_t start =
+        m_app.DebugInfo().Cdb().CdbFunctionAt(static_cast<uint32_t>(pc), function);
     const int sp = m_app.Views().Registers().Sfr().StackPointer();
     if (start < 0 || sp < 1) {
         then(std::nullopt);
