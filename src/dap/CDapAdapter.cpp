@@ -261,7 +261,7 @@ void CDapAdapter::Launch(const QJsonObject& request)
     if (arguments.contains("device")) {
         settings.m_Device = arguments.value("device").toString();
     }
-    m_stopOnEntry = arguments.value("stopOnEntry").toBool(false);
+    m_pauseWanted = arguments.value("stopOnEntry").toBool(false);
     if (!arguments.value("build").toBool(false) || workspace.isEmpty()) {
         LaunchReady(request);
         return;
@@ -337,7 +337,7 @@ bool CDapAdapter::StartSession(QString* error)
     m_app.Views().SetShown(IDebugViews::Registers, true);
     m_app.Views().SetShown(IDebugViews::Watch, true);
     m_running = true;
-    m_stopReason = m_stopOnEntry ? QStringLiteral("entry") : QStringLiteral("breakpoint");
+    m_stopReason = m_pauseWanted ? QStringLiteral("entry") : QStringLiteral("breakpoint");
     if (!m_programImage.isEmpty()) {
         debugger.DownloadAndRun(m_programImage);
     } else {
@@ -382,8 +382,8 @@ void CDapAdapter::OnStatus(const QString& status)
     if (!m_sessionStarted) {
         return;
     }
-    if (status == CDebuggerState::kStatusRun && m_stopOnEntry) {
-        m_stopOnEntry = false;
+    if (status == CDebuggerState::kStatusRun && m_pauseWanted && m_app.Debugger().CanStop()) {
+        m_pauseWanted = false;
         m_app.Debugger().Stop();
         return;
     }
@@ -391,9 +391,17 @@ void CDapAdapter::OnStatus(const QString& status)
         return;
     }
     m_running = false;
-    m_nodes.clear();
-    Emit(QStringLiteral("stopped"), StoppedBody());
-    Drain();
+    m_pauseWanted = false;
+    // After the redraw the stop's refresh has already posted, so that it cannot be taken for
+    // the end of a request's reads.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_nodes.clear();
+            Emit(QStringLiteral("stopped"), StoppedBody());
+            Drain();
+        },
+        Qt::QueuedConnection);
 }
 
 QJsonObject CDapAdapter::StoppedBody()
@@ -401,7 +409,11 @@ QJsonObject CDapAdapter::StoppedBody()
     const CDebuggerState::Location at = m_app.Debugger().State().ExecutionLocation();
     QString reason = m_stopReason;
     QJsonObject body{{"threadId", 1}, {"allThreadsStopped", true}};
-    if (reason == u"breakpoint") {
+    const auto instruction = m_instructionBreakpoints.find(at.programCounter);
+    if (reason == u"breakpoint" && instruction != m_instructionBreakpoints.end()) {
+        reason = QStringLiteral("instruction breakpoint");
+        body.insert("hitBreakpointIds", QJsonArray{instruction->second});
+    } else if (reason == u"breakpoint") {
         const QString path = QFileInfo(at.directory + at.file).absoluteFilePath();
         const auto file = m_breakpointIds.find(path);
         const auto line = file != m_breakpointIds.end() ? file->second.find(at.lineIndex + 1)

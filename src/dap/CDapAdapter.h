@@ -139,7 +139,7 @@ private:
     bool m_launched = false;
     bool m_configured = false;
     bool m_sessionStarted = false;
-    bool m_stopOnEntry = false;
+    bool m_pauseWanted = false;  // stop the target as soon as its run is confirmed
     bool m_running = false;
     bool m_ended = false;
     QString m_stopReason;
@@ -147,6 +147,6 @@ private:
 
     std::map<QString, std::map<int, int>> m_breakpointIds;  // path -> line -> id
     int m_nextBreakpointId = 1;
-    std::vector<int> m_instructionBreakpoints;
+    std::map<int, int> m_instructionBreakpoints;  // address -> id
     std::vector<Node> m_nodes;  // variables references from kFirstNode on, for this stop
 };

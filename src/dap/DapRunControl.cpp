@@ -140,7 +140,7 @@ void CDapAdapter::SetInstructionBreakpoints(const QJsonObject& request)
         const bool known = address >= 0 && lines.CodeByte(address) >= 0;
         QJsonObject breakpoint{{"verified", known}};
         if (known) {
-            m_instructionBreakpoints.push_back(address);
+            m_instructionBreakpoints[address] = m_nextBreakpointId;
             breakpoint.insert("id", m_nextBreakpointId++);
             breakpoint.insert("instructionReference", DapMessages::Address(address));
         } else {
@@ -165,7 +165,7 @@ void CDapAdapter::ContinueRequest(const QJsonObject& request)
     CCommandSequencer& sequencer = m_app.Sequencer();
     // Instruction breakpoints are set for this run and removed at its stop.
     bool first = true;
-    for (const int address : m_instructionBreakpoints) {
+    for (const auto& [address, id] : m_instructionBreakpoints) {
         sequencer.QueueCommand(SetTemporaryBreak(address));
         if (first) {
             sequencer.SetAfterStopCommand(ClearTemporaryBreak(address));
@@ -181,14 +181,17 @@ void CDapAdapter::ContinueRequest(const QJsonObject& request)
 
 void CDapAdapter::Pause(const QJsonObject& request)
 {
-    CDebugger& debugger = m_app.Debugger();
-    if (!m_running || !debugger.CanStop()) {
-        Fail(request, m_running ? QStringLiteral("the target cannot be stopped now")
-                                : QStringLiteral("the target is not running"));
+    if (!m_running) {
+        Fail(request, QStringLiteral("the target is not running"));
         return;
     }
     m_stopReason = QStringLiteral("pause");
-    debugger.Stop();
+    if (m_app.Debugger().CanStop()) {
+        m_app.Debugger().Stop();
+    } else {
+        // The run has been asked for and its start not yet confirmed: stop once it is.
+        m_pauseWanted = true;
+    }
     Reply(request);
 }
 

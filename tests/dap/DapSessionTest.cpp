@@ -270,4 +270,56 @@ TEST_F(DapSessionTest, BreakpointsStepsAndValuesOnTheSimulator)
     EXPECT_EQ(0, check.exitCode()) << check.readAll().constData();
 }
 
+TEST_F(DapSessionTest, EntryInstructionBreakpointsAndTerminate)
+{
+    ASSERT_TRUE(m_client.Request("initialize").value("success").toBool());
+    ASSERT_TRUE(
+        m_client
+            .Request(
+                "launch",
+                {{"workspace", m_project + "session.tvp"}, {"build", true}, {"stopOnEntry", true}},
+                120000)
+            .value("success")
+            .toBool());
+    // The address of the function's body line, as the source breakpoint would set it.
+    const QString body = SetBreakpoints({Line("/* scale body */")})
+                             .at(0)
+                             .toObject()
+                             .value("instructionReference")
+                             .toString();
+    ASSERT_FALSE(body.isEmpty());
+    SetBreakpoints({});
+    ASSERT_TRUE(m_client.Request("configurationDone").value("success").toBool());
+    EXPECT_EQ(u"entry", Stopped().value("reason").toString());
+
+    const QJsonArray set =
+        Body(m_client.Request(
+                 "setInstructionBreakpoints",
+                 {{"breakpoints", QJsonArray{QJsonObject{{"instructionReference", body}}}}}))
+            .value("breakpoints")
+            .toArray();
+    ASSERT_EQ(1, set.size());
+    ASSERT_TRUE(set[0].toObject().value("verified").toBool());
+    ASSERT_TRUE(m_client.Request("continue", {{"threadId", 1}}).value("success").toBool());
+    const QJsonObject stopped = Stopped();
+    EXPECT_EQ(u"instruction breakpoint", stopped.value("reason").toString());
+    EXPECT_EQ(QJsonArray{set[0].toObject().value("id")},
+              stopped.value("hitBreakpointIds").toArray());
+    EXPECT_EQ(body, Frames().at(0).toObject().value("instructionPointerReference").toString());
+
+    // One instruction on: still on the body line, past its first instruction.
+    ASSERT_TRUE(m_client.Request("next", {{"threadId", 1}, {"granularity", "instruction"}})
+                    .value("success")
+                    .toBool());
+    Stopped();
+    EXPECT_NE(body, Frames().at(0).toObject().value("instructionPointerReference").toString());
+
+    ASSERT_TRUE(m_client.Request("terminate").value("success").toBool());
+    EXPECT_EQ(0, Body(m_client.Event("exited")).value("exitCode").toInt(-1));
+    EXPECT_FALSE(m_client.Event("terminated").isEmpty());
+    EXPECT_FALSE(m_client.Request("continue", {{"threadId", 1}}).value("success").toBool(true));
+    ASSERT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish());
+}
+
 }  // namespace
