@@ -1,8 +1,10 @@
 // `next` over a line with a call through `brisolt --dap`, from the request to the `stopped`
-// event, against rariro-sim at 57600 baud. The adapter's serial line runs through a relay here
-// that counts the bytes crossing it; the time is divided by their wire time (ten bit times per
-// byte, both directions: the conversation never overlaps them), so 1.0 is an adapter and a link
-// that add nothing to the line. Options: --steps N (default 20).
+// event, against rariro-sim at 57600 baud, divided by the wire time of the bytes exchanged (ten
+// bit times per byte, both directions: the conversation never overlaps them), so 1.0 is an
+// adapter and a link that add nothing to the line. The bytes are counted in a first session whose
+// line runs through a relay here; the steps are timed in a second one on the simulator's own line
+// (the frames of a step are the same each time; the relay's hop would only add its own delay).
+// Options: --steps N (default 20).
 #include "DapClient.h"
 #include "support/debug/SessionProgram.h"
 #include "support/link/SimulatorProcess.h"
@@ -123,7 +125,7 @@ bool Stopped(DapTest::CDapClient& client)
     return !client.Event("stopped", 20000).isEmpty();
 }
 
-Result Measure(int steps)
+Result Measure(int steps, bool counted)
 {
     Result r;
     QTemporaryDir dir;
@@ -137,7 +139,8 @@ Result Measure(int steps)
         std::fprintf(stderr, "dap_next_bench: %s\n", qPrintable(simulator.Output()));
         return r;
     }
-    const QString port = relay.Start(simulator.LinkPath(), dir.filePath("relay"));
+    const QString port =
+        counted ? relay.Start(simulator.LinkPath(), dir.filePath("relay")) : simulator.LinkPath();
     QFile::copy(KORVAN_FIXTURES "/debug/session.c", project + "session.c");
     QFile demo(KORVAN_SAMPLES "/demo/demo.tvp");
     QFile workspace(project + "session.tvp");
@@ -223,7 +226,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("dap_next/rariro_sim_baud_57600",
                                  [&](benchmark::State& state) {
                                      for (auto _ : state) {
-                                         result = Measure(steps);
+                                         result = Measure(steps, true);
+                                         const Result timed = Measure(steps, false);
+                                         result.ok = result.ok && timed.ok;
+                                         result.stepMs = timed.stepMs;
                                          if (!result.ok) {
                                              state.SkipWithError("the steps failed");
                                              return;

@@ -261,7 +261,11 @@ void CDapAdapter::Launch(const QJsonObject& request)
     if (arguments.contains("device")) {
         settings.m_Device = arguments.value("device").toString();
     }
-    m_pauseWanted = arguments.value("stopOnEntry").toBool(false);
+    if (settings.m_Device.isEmpty()) {
+        Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
+        return;
+    }
+    m_pauseWanted = arguments.value("stopOnEntry").toBool(false) && !workspace.isEmpty();
     if (!arguments.value("build").toBool(false) || workspace.isEmpty()) {
         LaunchReady(request);
         return;

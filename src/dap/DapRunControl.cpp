@@ -185,6 +185,12 @@ void CDapAdapter::Pause(const QJsonObject& request)
         Fail(request, QStringLiteral("the target is not running"));
         return;
     }
+    if (!m_app.Workspace().IsOpen()) {
+        // The debugger stops and steps the program of a workspace only.
+        Fail(request, QStringLiteral("a program launched without a workspace only runs: launch "
+                                     "with \"workspace\" to stop and step it"));
+        return;
+    }
     m_stopReason = QStringLiteral("pause");
     if (m_app.Debugger().CanStop()) {
         m_app.Debugger().Stop();
