@@ -382,9 +382,17 @@ void CDapAdapter::SetVariable(const QJsonObject& request)
         for (int row = 1; row < sfr.RowCount(); ++row) {
             if (sfr.Cell(row, CSfrModel::ColumnName) == name &&
                 sfr.EditCell(row, CSfrModel::ColumnHexBinary, value.toLower())) {
-                AfterRefresh([this, request, row] {
-                    Reply(request, {{"value", m_app.Views().Registers().Sfr().Cell(
-                                                  row, CSfrModel::ColumnHexBinary)}});
+                const int wanted = value.startsWith(u"0x", Qt::CaseInsensitive)
+                                       ? value.mid(2).toInt(nullptr, 16)
+                                       : value.toInt();
+                AfterRefresh([this, request, row, name, wanted] {
+                    const CSfrModel& model = m_app.Views().Registers().Sfr();
+                    const QString shown = model.Cell(row, CSfrModel::ColumnHexBinary);
+                    if (model.ValueOfSfr(name) != (wanted & 0xFF)) {
+                        Fail(request, QStringLiteral("%1 reads back as %2").arg(name, shown));
+                        return;
+                    }
+                    Reply(request, {{"value", shown}});
                 });
                 return;
             }
