@@ -13,6 +13,7 @@ packages=(
   libqt6svg6 qt6-svg-dev  # the toolbar icons are SVG
   xvfb  # screenshots of the windows under a real X server
   binutils-powerpc-linux-gnu  # its assembler makes the ELF/stabs test files
+  python3-jsonschema  # checks the debug adapter's transcript against the protocol schema
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

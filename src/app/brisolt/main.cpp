@@ -1,6 +1,7 @@
 // The IDE. Without options it opens the main window (a ".tvp" argument opens that workspace);
-// `--batch FILE.MAC` runs a macro without a window.
+// `--batch FILE.MAC` runs a macro without a window; `--dap` serves a debug adapter on stdio.
 #include "RunWindow.h"
+#include "dap/DapFrontEnd.h"
 #include "ide/CBatchFrontEnd.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,10 @@ int main(int argc, char** argv)
     }
     if (arguments.contains(QStringLiteral("--batch"))) {
         return RunBatch(argc, argv);
+    }
+    if (arguments.contains(QStringLiteral("--dap"))) {
+        QCoreApplication app(argc, argv);
+        return Dap::Run(app.arguments().mid(1));
     }
     for (const QString& argument : arguments) {
         if (argument.startsWith(QStringLiteral("--"))) {

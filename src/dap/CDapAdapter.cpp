@@ -1,0 +1,448 @@
+// The adapter's turn-taking, the session's life and the events.
+#include "dap/CDapAdapter.h"
+
+#include "dap/DapMessages.h"
+#include "debug/CDebuggerState.h"
+#include "ide/CBrisoltApp.h"
+#include "link/CCommandSequencer.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTimer>
+
+using DapMessages::Event;
+using DapMessages::Response;
+
+const std::map<QString, CDapAdapter::Route>& CDapAdapter::Routes()
+{
+    constexpr int I = Initialized;
+    constexpr int L = Initialized | Launched;
+    constexpr int S = Initialized | Launched | Stopped;
+    static const std::map<QString, Route> kRoutes = {
+        {"initialize", {&CDapAdapter::Initialize, None}},
+        {"launch", {&CDapAdapter::Launch, I}},
+        {"attach", {&CDapAdapter::Attach, I}},
+        {"configurationDone", {&CDapAdapter::ConfigurationDone, L}},
+        {"disconnect", {&CDapAdapter::Disconnect, None}},
+        {"terminate", {&CDapAdapter::Terminate, L}},
+        {"setBreakpoints", {&CDapAdapter::SetBreakpoints, L}},
+        {"setInstructionBreakpoints", {&CDapAdapter::SetInstructionBreakpoints, L}},
+        {"continue", {&CDapAdapter::ContinueRequest, S}},
+        {"pause", {&CDapAdapter::Pause, L}},
+        {"next", {&CDapAdapter::Next, S}},
+        {"stepIn", {&CDapAdapter::StepIn, S}},
+        {"stepOut", {&CDapAdapter::StepOut, S}},
+        {"threads", {&CDapAdapter::Threads, I}},
+        {"stackTrace", {&CDapAdapter::StackTrace, S}},
+        {"scopes", {&CDapAdapter::Scopes, S}},
+        {"variables", {&CDapAdapter::Variables, S}},
+        {"setVariable", {&CDapAdapter::SetVariable, S}},
+        {"evaluate", {&CDapAdapter::Evaluate, S}},
+        {"readMemory", {&CDapAdapter::ReadMemory, S}},
+        {"writeMemory", {&CDapAdapter::WriteMemory, S}},
+        {"disassemble", {&CDapAdapter::Disassemble, L}},
+    };
+    return kRoutes;
+}
+
+CDapAdapter::CDapAdapter(CBrisoltApp& app, Sender send) : m_app(app), m_send(std::move(send))
+{
+    m_app.Views().SetRedraw([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnRefreshEnded(); }, Qt::QueuedConnection);
+    });
+}
+
+void CDapAdapter::PostStatus(const QString& status)
+{
+    QMetaObject::invokeMethod(
+        this, [this, status] { OnStatus(status); }, Qt::QueuedConnection);
+}
+
+void CDapAdapter::PostTitle(const QString& title)
+{
+    QMetaObject::invokeMethod(
+        this, [this, title] { OnTitle(title); }, Qt::QueuedConnection);
+}
+
+// ---- turn-taking ----
+
+void CDapAdapter::OnFrame(const DapFraming::Frame& frame)
+{
+    if (!frame.error.isEmpty()) {
+        m_send(DapMessages::MalformedResponse(0, QStringLiteral("unknown"),
+                                              QStringLiteral("unreadable frame: ") +
+                                                  QString::fromUtf8(frame.error)));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(frame.body, &error);
+    if (!document.isObject()) {
+        m_send(DapMessages::MalformedResponse(0, QStringLiteral("unknown"),
+                                              QStringLiteral("the message is no JSON object: ") +
+                                                  error.errorString()));
+        return;
+    }
+    const QJsonObject message = document.object();
+    const int seq = message.value("seq").toInt(0);
+    const QString command = message.value("command").toString();
+    if (message.value("type").toString() != u"request" || command.isEmpty() ||
+        !message.value("seq").isDouble()) {
+        m_send(DapMessages::MalformedResponse(
+            seq, command.isEmpty() ? QStringLiteral("unknown") : command,
+            QStringLiteral("a request needs \"type\": \"request\", a \"seq\" number and a "
+                           "\"command\"")));
+        return;
+    }
+    m_queue.push_back(message);
+    Drain();
+}
+
+void CDapAdapter::Drain()
+{
+    if (m_handling) {
+        return;  // the outer turn takes it
+    }
+    m_handling = true;
+    while (!m_waiting && !m_queue.empty()) {
+        const QJsonObject request = m_queue.front();
+        m_queue.pop_front();
+        Handle(request);
+    }
+    m_handling = false;
+}
+
+void CDapAdapter::Handle(const QJsonObject& request)
+{
+    const QString command = request.value("command").toString();
+    const auto route = Routes().find(command);
+    if (route == Routes().end()) {
+        Fail(request, QStringLiteral("unknown request \"%1\"").arg(command));
+        return;
+    }
+    const int needs = route->second.needs;
+    if (m_ended && command != u"disconnect" && command != u"threads") {
+        Fail(request, QStringLiteral("the debug session has ended"));
+        return;
+    }
+    if ((needs & Initialized) && !m_initialized) {
+        Fail(request, QStringLiteral("\"initialize\" must come first"));
+        return;
+    }
+    if ((needs & Launched) && !m_launched) {
+        Fail(request, QStringLiteral("no program launched yet"));
+        return;
+    }
+    if ((needs & Stopped) && (!m_sessionStarted || m_running)) {
+        Fail(request, m_sessionStarted ? QStringLiteral("the target is running")
+                                       : QStringLiteral("the program has not been started "
+                                                        "(configurationDone)"));
+        return;
+    }
+    if (request.contains("arguments") && !request.value("arguments").isObject()) {
+        Fail(request, QStringLiteral("\"arguments\" must be an object"));
+        return;
+    }
+    (this->*route->second.handler)(request);
+}
+
+void CDapAdapter::Reply(const QJsonObject& request, const QJsonObject& body)
+{
+    m_send(Response(request, true, body));
+}
+
+void CDapAdapter::Fail(const QJsonObject& request, const QString& message)
+{
+    m_send(Response(request, false, {}, message));
+}
+
+void CDapAdapter::Emit(const QString& event, const QJsonObject& body)
+{
+    m_send(Event(event, body));
+}
+
+void CDapAdapter::Finish()
+{
+    if (m_finished) {
+        auto finished = std::move(m_finished);
+        m_finished = nullptr;
+        finished();
+    }
+}
+
+void CDapAdapter::AfterRefresh(std::function<void()> then)
+{
+    m_waiting = true;
+    m_afterRefresh = std::move(then);
+    m_app.Sequencer().QueueCommand(QStringLiteral("ProcessingEnding"));
+    m_app.Sequencer().DispatchNext();
+}
+
+void CDapAdapter::OnRefreshEnded()
+{
+    if (!m_afterRefresh) {
+        return;  // the refresh of a stop
+    }
+    auto then = std::move(m_afterRefresh);
+    m_afterRefresh = nullptr;
+    m_waiting = false;
+    then();
+    Drain();
+}
+
+// ---- the session ----
+
+void CDapAdapter::Initialize(const QJsonObject& request)
+{
+    if (m_initialized) {
+        Fail(request, QStringLiteral("already initialized"));
+        return;
+    }
+    m_initialized = true;
+    Reply(request, QJsonObject{
+                       {"supportsConfigurationDoneRequest", true},
+                       {"supportsSetVariable", true},
+                       {"supportsTerminateRequest", true},
+                       {"supportsReadMemoryRequest", true},
+                       {"supportsWriteMemoryRequest", true},
+                       {"supportsDisassembleRequest", true},
+                       {"supportsSteppingGranularity", true},
+                       {"supportsInstructionBreakpoints", true},
+                       {"supportsEvaluateForHovers", true},
+                       {"supportsFunctionBreakpoints", false},
+                       {"supportsConditionalBreakpoints", false},
+                       {"supportsHitConditionalBreakpoints", false},
+                       {"supportsStepBack", false},
+                       {"supportsRestartRequest", false},
+                       {"supportsDataBreakpoints", false},
+                   });
+}
+
+void CDapAdapter::Launch(const QJsonObject& request)
+{
+    if (m_launched) {
+        Fail(request, QStringLiteral("a program is already launched"));
+        return;
+    }
+    const QJsonObject arguments = request.value("arguments").toObject();
+    const QString workspace = arguments.value("workspace").toString();
+    const QString program = arguments.value("program").toString();
+    if (workspace.isEmpty() == program.isEmpty()) {
+        Fail(request, QStringLiteral("give either \"workspace\" (a .tvp file) or \"program\" "
+                                     "(a HEX file) with \"debugInfo\""));
+        return;
+    }
+    CSettingsStore& settings = m_app.Settings();
+    if (!workspace.isEmpty()) {
+        if (!QFileInfo(workspace).isFile() ||
+            !m_app.Workspace().OpenFromCommandLine(QFileInfo(workspace).absoluteFilePath())) {
+            Fail(request, QStringLiteral("cannot open the workspace ") + workspace);
+            return;
+        }
+    } else {
+        const QString debugInfo = arguments.value("debugInfo").toString();
+        const QFileInfo hex(program);
+        const QString besideHex = hex.absolutePath() + u'/' + hex.completeBaseName() + ".cdb";
+        if (!hex.isFile()) {
+            Fail(request, QStringLiteral("cannot read the program ") + program);
+            return;
+        }
+        if (!debugInfo.isEmpty() &&
+            QFileInfo(debugInfo).absoluteFilePath() != QFileInfo(besideHex).absoluteFilePath()) {
+            Fail(request, QStringLiteral("the debug information must lie beside the program as ") +
+                              besideHex);
+            return;
+        }
+        m_programImage = hex.absoluteFilePath();  // the image of Download && Run
+    }
+    if (arguments.contains("port")) {
+        settings.m_COM = arguments.value("port").toString();
+    }
+    if (arguments.contains("device")) {
+        settings.m_Device = arguments.value("device").toString();
+    }
+    if (settings.m_Device.isEmpty()) {
+        Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
+        return;
+    }
+    m_pauseWanted = arguments.value("stopOnEntry").toBool(false) && !workspace.isEmpty();
+    if (!arguments.value("build").toBool(false) || workspace.isEmpty()) {
+        LaunchReady(request);
+        return;
+    }
+    if (!m_app.Build().CanBuild()) {
+        Fail(request, QStringLiteral("the project cannot be built now"));
+        return;
+    }
+    m_app.Build().Build();
+    m_waiting = true;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, request] {
+        if (m_app.Build().IsRunning() || m_app.Build().FollowUpPending()) {
+            return;
+        }
+        poll->deleteLater();
+        m_waiting = false;
+        if (!m_app.Build().LastBuildResult().value_or(false)) {
+            Fail(request, QStringLiteral("the build failed (see the BUILD output)"));
+        } else {
+            LaunchReady(request);
+        }
+        Drain();
+    });
+    poll->start(20);
+}
+
+void CDapAdapter::Attach(const QJsonObject& request)
+{
+    // Every session of the debugger core downloads the program and resets the target.
+    Fail(request, QStringLiteral("attach is not possible: a session always downloads the program "
+                                 "and resets the target; use launch"));
+}
+
+void CDapAdapter::LaunchReady(const QJsonObject& request)
+{
+    m_launched = true;
+    Reply(request);
+    Emit(QStringLiteral("initialized"));
+    if (m_configured) {
+        QString error;
+        if (!StartSession(&error)) {
+            Emit("output", {{"category", "important"}, {"output", error + u'\n'}});
+            Emit(QStringLiteral("terminated"));
+            m_ended = true;
+        }
+    }
+}
+
+void CDapAdapter::ConfigurationDone(const QJsonObject& request)
+{
+    if (m_configured) {
+        Fail(request, QStringLiteral("configurationDone was already sent"));
+        return;
+    }
+    m_configured = true;
+    QString error;
+    if (!StartSession(&error)) {
+        Fail(request, error);
+        Emit(QStringLiteral("terminated"));
+        m_ended = true;
+        return;
+    }
+    Reply(request);
+}
+
+bool CDapAdapter::StartSession(QString* error)
+{
+    CDebugger& debugger = m_app.Debugger();
+    // Each stop reads what the scopes show: the SFRs (with the stack pointer), the register bank
+    // and the watches. The memory and disassembly windows read nothing: requests ask for those.
+    m_app.Views().SetShown(IDebugViews::Sfr, true);
+    m_app.Views().SetShown(IDebugViews::Registers, true);
+    m_app.Views().SetShown(IDebugViews::Watch, true);
+    m_running = true;
+    m_stopReason = m_pauseWanted ? QStringLiteral("entry") : QStringLiteral("breakpoint");
+    if (!m_programImage.isEmpty()) {
+        debugger.DownloadAndRun(m_programImage);
+    } else {
+        debugger.Go();
+    }
+    if (!debugger.State().debugging) {
+        m_running = false;
+        *error = QStringLiteral("the debug session did not start: no HEX file, or a device that "
+                                "runs from flash");
+        return false;
+    }
+    m_sessionStarted = true;
+    Emit("process", {{"name", m_app.Debugger().HexImagePath()},
+                     {"isLocalProcess", false},
+                     {"startMethod", "launch"}});
+    Emit("thread", {{"reason", "started"}, {"threadId", 1}});
+    return true;
+}
+
+void CDapAdapter::Terminate(const QJsonObject& request)
+{
+    Reply(request);
+    if (m_app.Debugger().State().debugging) {
+        m_app.Debugger().EndSession();
+    } else if (!m_ended) {
+        m_ended = true;
+        Emit(QStringLiteral("terminated"));
+    }
+}
+
+void CDapAdapter::Disconnect(const QJsonObject& request)
+{
+    m_ended = true;
+    m_app.RequestExit();
+    m_queue.clear();
+    Reply(request);
+    Finish();
+}
+
+void CDapAdapter::OnStatus(const QString& status)
+{
+    if (!m_sessionStarted) {
+        return;
+    }
+    if (status == CDebuggerState::kStatusRun && m_pauseWanted && m_app.Debugger().CanStop()) {
+        m_pauseWanted = false;
+        m_app.Debugger().Stop();
+        return;
+    }
+    if (status != CDebuggerState::kStatusStop || !m_running || m_afterRefresh) {
+        return;
+    }
+    m_running = false;
+    m_pauseWanted = false;
+    // After the redraw the stop's refresh has already posted, so that it cannot be taken for
+    // the end of a request's reads.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_nodes.clear();
+            Emit(QStringLiteral("stopped"), StoppedBody());
+            Drain();
+        },
+        Qt::QueuedConnection);
+}
+
+QJsonObject CDapAdapter::StoppedBody()
+{
+    const CDebuggerState::Location at = m_app.Debugger().State().ExecutionLocation();
+    QString reason = m_stopReason;
+    QJsonObject body{{"threadId", 1}, {"allThreadsStopped", true}};
+    const auto instruction = m_instructionBreakpoints.find(at.programCounter);
+    if (reason == u"breakpoint" && instruction != m_instructionBreakpoints.end()) {
+        reason = QStringLiteral("instruction breakpoint");
+        body.insert("hitBreakpointIds", QJsonArray{instruction->second});
+    } else if (reason == u"breakpoint") {
+        const QString path = QFileInfo(at.directory + at.file).absoluteFilePath();
+        const auto file = m_breakpointIds.find(path);
+        const auto line = file != m_breakpointIds.end() ? file->second.find(at.lineIndex + 1)
+                                                        : std::map<int, int>::iterator();
+        if (file != m_breakpointIds.end() && line != file->second.end()) {
+            body.insert("hitBreakpointIds", QJsonArray{line->second});
+        } else {
+            reason = QStringLiteral("pause");
+        }
+    }
+    body.insert("reason", reason);
+    body.insert("description",
+                QStringLiteral("stopped at %1").arg(DapMessages::Address(at.programCounter)));
+    return body;
+}
+
+void CDapAdapter::OnTitle(const QString& title)
+{
+    if (title != CDebuggerState::kTitle || !m_sessionStarted || m_ended) {
+        return;
+    }
+    // The session ended: by terminate, a lost line, or the target leaving its code.
+    m_sessionStarted = false;
+    m_running = false;
+    m_ended = true;
+    Emit("exited", {{"exitCode", 0}});
+    Emit(QStringLiteral("terminated"));
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "dap/DapFraming.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class CBrisoltApp;
+
+// A debug adapter over Brisolt's debugger core: requests of one client are answered with the
+// workspace, the build, the debugger and its views of one CBrisoltApp. Requests are handled one
+// at a time in order of arrival; one that needs the target (values, memory, the return address)
+// queues its reads on the sequencer and ends its turn when that refresh ends, later requests
+// waiting meanwhile. A run (continue, the steps, the session start) answers at once and the
+// `stopped` event follows when the debugger reports the stop. User-interface thread only; the
+// status and title notices may be posted from any thread.
+class CDapAdapter : public QObject {
+public:
+    using Sender = std::function<void(const QJsonObject& message)>;
+
+    CDapAdapter(CBrisoltApp& app, Sender send);
+
+    // A frame from the client (or why it was dropped).
+    void OnFrame(const DapFraming::Frame& frame);
+    // The debugger status pane and the title changed (any thread).
+    void PostStatus(const QString& status);
+    void PostTitle(const QString& title);
+    // Runs once when the client has disconnected or its input ended.
+    void SetFinished(std::function<void()> finished) { m_finished = std::move(finished); }
+
+    // What a variables reference stands for beyond the four scopes.
+    struct Node {
+        enum Kind { Plain, Struct, PointerToStruct, Array };
+        static Node Of(const QString& expression)
+        {
+            Node node;
+            node.expression = expression;
+            return node;
+        }
+        QString expression;
+        Kind kind = Plain;
+        QString tag;      // of structures and pointers to them
+        int count = 0;    // of arrays
+        QString element;  // of arrays: the element's type text
+    };
+
+private:
+    enum Need { None = 0, Initialized = 1, Launched = 2, Stopped = 4 };
+    using Handler = void (CDapAdapter::*)(const QJsonObject& request);
+    struct Route {
+        Handler handler;
+        int needs;
+    };
+    static const std::map<QString, Route>& Routes();
+
+    void Drain();
+    void Handle(const QJsonObject& request);
+    void Reply(const QJsonObject& request, const QJsonObject& body = {});
+    void Fail(const QJsonObject& request, const QString& message);
+    void Emit(const QString& event, const QJsonObject& body = {});
+    void Finish();
+
+    // ---- session (CDapAdapter.cpp) ----
+    void Initialize(const QJsonObject& request);
+    void Launch(const QJsonObject& request);
+    void Attach(const QJsonObject& request);
+    void LaunchReady(const QJsonObject& request);
+    void ConfigurationDone(const QJsonObject& request);
+    bool StartSession(QString* error);
+    void Disconnect(const QJsonObject& request);
+    void Terminate(const QJsonObject& request);
+    void OnStatus(const QString& status);
+    void OnTitle(const QString& title);
+    QJsonObject StoppedBody();
+
+    // ---- run control and breakpoints (DapRunControl.cpp) ----
+    void SetBreakpoints(const QJsonObject& request);
+    void SetInstructionBreakpoints(const QJsonObject& request);
+    QJsonObject CheckedBreakpoint(const QString& path, int line, bool accepted,
+                                  const QString& refusal);
+    void ContinueRequest(const QJsonObject& request);
+    void Pause(const QJsonObject& request);
+    void Next(const QJsonObject& request);
+    void StepIn(const QJsonObject& request);
+    void StepOut(const QJsonObject& request);
+    void Resume(const QString& reason);
+    // The return address of the function the target stopped in, when the stack shows it.
+    void FindReturnAddress(std::function<void(std::optional<int> address)> then);
+
+    // ---- what the target holds (DapInspection.cpp) ----
+    void Threads(const QJsonObject& request);
+    void StackTrace(const QJsonObject& request);
+    void Scopes(const QJsonObject& request);
+    void Variables(const QJsonObject& request);
+    void SetVariable(const QJsonObject& request);
+    void Evaluate(const QJsonObject& request);
+    std::vector<Node> LocalNodes() const;
+    std::vector<Node> GlobalNodes() const;
+    std::vector<Node> ChildNodes(const Node& parent) const;
+    Node NodeOfType(const QString& expression, const QString& type) const;
+    QJsonArray RegisterVariables() const;
+    QJsonArray SfrVariables() const;
+    // Reads the values of the expressions through the watch window's model and gives each as
+    // a variable (name, value, children's reference); watches the model did not hold before are
+    // removed again.
+    void ReadValues(const std::vector<Node>& nodes, std::function<void(QJsonArray)> then);
+    QJsonObject VariableOf(const Node& node, const QString& name);
+
+    // ---- memory and code (DapMemory.cpp) ----
+    void ReadMemory(const QJsonObject& request);
+    void WriteMemory(const QJsonObject& request);
+    void Disassemble(const QJsonObject& request);
+    // Up to 512 bytes of internal ('I') or external ('X') RAM.
+    void ReadTarget(char space, int address, int count, std::function<void(QByteArray)> then);
+
+    // Queues the end of a refresh and runs `then` when it has ended; requests wait till then.
+    void AfterRefresh(std::function<void()> then);
+    void OnRefreshEnded();
+
+    CBrisoltApp& m_app;
+    Sender m_send;
+    std::function<void()> m_finished;
+
+    std::deque<QJsonObject> m_queue;
+    bool m_handling = false;
+    bool m_waiting = false;  // a request's reads or the launch's build are under way
+    std::function<void()> m_afterRefresh;
+
+    bool m_initialized = false;
+    bool m_launched = false;
+    bool m_configured = false;
+    bool m_sessionStarted = false;
+    bool m_pauseWanted = false;  // stop the target as soon as its run is confirmed
+    bool m_running = false;
+    bool m_ended = false;
+    QString m_stopReason;
+    QString m_programImage;  // launched by "program": the HEX file of Download && Run
+
+    std::map<QString, std::map<int, int>> m_breakpointIds;  // path -> line -> id
+    int m_nextBreakpointId = 1;
+    std::map<int, int> m_instructionBreakpoints;  // address -> id
+    std::vector<Node> m_nodes;  // variables references from kFirstNode on, for this stop
+};

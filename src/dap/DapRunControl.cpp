@@ -1,0 +1,278 @@
+// Breakpoints, running and stepping.
+#include "dap/CDapAdapter.h"
+
+#include "dap/DapMessages.h"
+#include "debuginfo/CDebugInfo.h"
+#include "devices/DeviceTable.h"
+#include "ide/CBrisoltApp.h"
+#include "link/BreakpointLine.h"
+#include "link/CCommandSequencer.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kLcall = 0x12;
+
+QString SetTemporaryBreak(int address)
+{
+    return QString::asprintf("protocol Z0,%4.4X \r\n", static_cast<unsigned>(address));
+}
+
+QString ClearTemporaryBreak(int address)
+{
+    return QString::asprintf("protocol z0,%4.4X \r\n", static_cast<unsigned>(address));
+}
+
+bool InstructionGranularity(const QJsonObject& request)
+{
+    return request.value("arguments").toObject().value("granularity").toString() == u"instruction";
+}
+
+}  // namespace
+
+// ---- breakpoints ----
+
+QJsonObject CDapAdapter::CheckedBreakpoint(const QString& path, int line, bool accepted,
+                                           const QString& refusal)
+{
+    QJsonObject breakpoint{{"line", line}, {"source", QJsonObject{{"path", path}}}};
+    if (!accepted) {
+        breakpoint.insert("verified", false);
+        breakpoint.insert("message", refusal);
+        return breakpoint;
+    }
+    int& id = m_breakpointIds[path][line];
+    if (id == 0) {
+        id = m_nextBreakpointId++;
+    }
+    breakpoint.insert("id", id);
+    const CLineTable& lines = m_app.DebugInfo().Lines();
+    if (lines.EntryCount() == 0) {
+        breakpoint.insert("verified", false);
+        breakpoint.insert("message", QStringLiteral("no line table loaded yet"));
+        return breakpoint;
+    }
+    const int address = BreakpointAddress(path + u':' + QString::number(line), lines);
+    if (address < 0) {
+        breakpoint.insert("verified", false);
+        breakpoint.insert("message", QStringLiteral("no code on this line or below it"));
+        return breakpoint;
+    }
+    QString file;
+    int exact = 0;
+    const int codeLine = lines.FindLine(address, file, exact);
+    breakpoint.insert("verified", true);
+    breakpoint.insert("instructionReference", DapMessages::Address(address));
+    if (codeLine > 0 && codeLine != line) {
+        breakpoint.insert("message",
+                          QStringLiteral("moved to line %1, the next with code").arg(codeLine));
+    }
+    return breakpoint;
+}
+
+void CDapAdapter::SetBreakpoints(const QJsonObject& request)
+{
+    const QJsonObject arguments = request.value("arguments").toObject();
+    const QString given = arguments.value("source").toObject().value("path").toString();
+    if (given.isEmpty()) {
+        Fail(request, QStringLiteral("setBreakpoints needs source.path"));
+        return;
+    }
+    CDebugger& debugger = m_app.Debugger();
+    if (debugger.State().debugging && !debugger.State().Idle()) {
+        Fail(request, CDebugger::kCannotBreakWhileRunning);
+        return;
+    }
+    if (!m_app.Workspace().IsOpen()) {
+        Fail(request, QStringLiteral("breakpoints need a workspace: launch with \"workspace\""));
+        return;
+    }
+    const QString path = QFileInfo(given).absoluteFilePath();
+    CProjectFile& project = m_app.Workspace().Project();
+    project.RemoveBreakpointsOfFile(path);
+    m_breakpointIds.erase(path);
+    if (m_app.DebugInfo().Lines().EntryCount() == 0 && m_app.Workspace().IsOpen()) {
+        // Verified against the line table of the program as built; the session reloads it.
+        const CProjectRecord& main = m_app.Workspace().Main();
+        DebugProject program;
+        program.compilerStyle = m_app.Settings().m_CompilerStyle;
+        program.directory = main.m_directory;
+        program.name = main.m_name;
+        program.hexFileName = main.m_hexFileName;
+        program.sources = main.m_sources;
+        m_app.DebugInfo().LoadDebugInfo(program);
+    }
+    const bool smallPage = IsSmallPage(m_app.Settings().m_Device);
+    int count = 0;
+    for (int i = 1; i <= project.BreakpointCount(); ++i) {
+        count += project.BreakpointAt(i) ? 1 : 0;
+    }
+    QJsonArray result;
+    for (const QJsonValue& value : arguments.value("breakpoints").toArray()) {
+        const int line = value.toObject().value("line").toInt(0);
+        if (line <= 0) {
+            result.append(CheckedBreakpoint(path, line, false, QStringLiteral("no such line")));
+            continue;
+        }
+        if (smallPage && count >= CDebugger::kSmallPageBreakpointLimit) {
+            result.append(CheckedBreakpoint(path, line, false, CDebugger::kTooManyBreakpoints));
+            continue;
+        }
+        project.AddBreakpoint(path, line);
+        ++count;
+        result.append(CheckedBreakpoint(path, line, true, {}));
+    }
+    Reply(request, {{"breakpoints", result}});
+}
+
+void CDapAdapter::SetInstructionBreakpoints(const QJsonObject& request)
+{
+    m_instructionBreakpoints.clear();
+    QJsonArray result;
+    const CLineTable& lines = m_app.DebugInfo().Lines();
+    for (const QJsonValue& value :
+         request.value("arguments").toObject().value("breakpoints").toArray()) {
+        const QJsonObject given = value.toObject();
+        const int address =
+            DapMessages::ParseAddress(given.value("instructionReference").toString()) +
+            given.value("offset").toInt(0);
+        const bool known = address >= 0 && lines.CodeByte(address) >= 0;
+        QJsonObject breakpoint{{"verified", known}};
+        if (known) {
+            m_instructionBreakpoints[address] = m_nextBreakpointId;
+            breakpoint.insert("id", m_nextBreakpointId++);
+            breakpoint.insert("instructionReference", DapMessages::Address(address));
+        } else {
+            breakpoint.insert("message", QStringLiteral("no code at this address"));
+        }
+        result.append(breakpoint);
+    }
+    Reply(request, {{"breakpoints", result}});
+}
+
+// ---- running ----
+
+void CDapAdapter::Resume(const QString& reason)
+{
+    m_running = true;
+    m_stopReason = reason;
+    m_nodes.clear();
+}
+
+void CDapAdapter::ContinueRequest(const QJsonObject& request)
+{
+    CCommandSequencer& sequencer = m_app.Sequencer();
+    // Instruction breakpoints are set for this run and removed at its stop.
+    bool first = true;
+    for (const auto& [address, id] : m_instructionBreakpoints) {
+        sequencer.QueueCommand(SetTemporaryBreak(address));
+        if (first) {
+            sequencer.SetAfterStopCommand(ClearTemporaryBreak(address));
+        } else {
+            sequencer.AddAfterStopCommand(ClearTemporaryBreak(address));
+        }
+        first = false;
+    }
+    Resume(QStringLiteral("breakpoint"));
+    m_app.Debugger().GoOrStart();
+    Reply(request, {{"allThreadsContinued", true}});
+}
+
+void CDapAdapter::Pause(const QJsonObject& request)
+{
+    if (!m_running) {
+        Fail(request, QStringLiteral("the target is not running"));
+        return;
+    }
+    if (!m_app.Workspace().IsOpen()) {
+        // The debugger stops and steps the program of a workspace only.
+        Fail(request, QStringLiteral("a program launched without a workspace only runs: launch "
+                                     "with \"workspace\" to stop and step it"));
+        return;
+    }
+    m_stopReason = QStringLiteral("pause");
+    if (m_app.Debugger().CanStop()) {
+        m_app.Debugger().Stop();
+    } else {
+        // The run has been asked for and its start not yet confirmed: stop once it is.
+        m_pauseWanted = true;
+    }
+    Reply(request);
+}
+
+void CDapAdapter::Next(const QJsonObject& request)
+{
+    CDebugger& debugger = m_app.Debugger();
+    if (!debugger.CanStepOver()) {
+        Fail(request, QStringLiteral("the debugger cannot step now"));
+        return;
+    }
+    Resume(QStringLiteral("step"));
+    if (InstructionGranularity(request)) {
+        debugger.Stepi();
+    } else {
+        debugger.StepOver();
+    }
+    Reply(request);
+}
+
+void CDapAdapter::StepIn(const QJsonObject& request)
+{
+    CDebugger& debugger = m_app.Debugger();
+    if (!debugger.CanStepInto()) {
+        Fail(request, QStringLiteral("the debugger cannot step now"));
+        return;
+    }
+    Resume(QStringLiteral("step"));
+    if (InstructionGranularity(request)) {
+        debugger.Stepi();
+    } else {
+        debugger.StepInto();
+    }
+    Reply(request);
+}
+
+void CDapAdapter::StepOut(const QJsonObject& request)
+{
+    FindReturnAddress([this, request](std::optional<int> address) {
+        if (!address) {
+            Fail(request, QStringLiteral("the return address is not known here: the stack does "
+                                         "not show a call of this function on its top"));
+            return;
+        }
+        CCommandSequencer& sequencer = m_app.Sequencer();
+        sequencer.QueueCommand(SetTemporaryBreak(*address));
+        sequencer.SetAfterStopCommand(ClearTemporaryBreak(*address));
+        Resume(QStringLiteral("step"));
+        m_app.Debugger().Continue();
+        Reply(request);
+    });
+}
+
+// The two bytes on top of the stack are a return address when the instruction before it calls
+// the function holding the program counter: then nothing else lies on the stack above them.
+void CDapAdapter::FindReturnAddress(std::function<void(std::optional<int>)> then)
+{
+    const int pc = m_app.Debugger().State().programCounter.load();
+    QString function;
+    const int64_t start =
+        m_app.DebugInfo().Cdb().CdbFunctionAt(static_cast<uint32_t>(pc), function);
+    const int sp = m_app.Views().Registers().Sfr().StackPointer();
+    if (start < 0 || sp < 1) {
+        then(std::nullopt);
+        return;
+    }
+    ReadTarget('I', sp - 1, 2, [this, start, then](const QByteArray& bytes) {
+        const int address = (static_cast<uint8_t>(bytes[1]) << 8) | static_cast<uint8_t>(bytes[0]);
+        const CLineTable& lines = m_app.DebugInfo().Lines();
+        const int lcall = lines.CodeByte(address - 3);
+        const int lcallTarget = (lines.CodeByte(address - 2) << 8) | lines.CodeByte(address - 1);
+        const int acall = lines.CodeByte(address - 2);
+        const int acallTarget =
+            (address & 0xF800) | ((acall >> 5) << 8) | lines.CodeByte(address - 1);
+        const bool calls = (lcall == kLcall && lcallTarget == start) ||
+                           (acall >= 0 && (acall & 0x1F) == 0x11 && acallTarget == start);
+        then(calls ? std::optional<int>(address) : std::nullopt);
+    });
+}

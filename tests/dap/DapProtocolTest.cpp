@@ -1,0 +1,137 @@
+// `brisolt --dap` without a target: malformed frames and requests, requests out of order, the
+// breakpoint limit of small-page devices and the protocol log. Each wrong request gets an error
+// response of its own and the adapter goes on answering.
+#include "DapClient.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using DapTest::CDapClient;
+
+QByteArray Frame(const QByteArray& body)
+{
+    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QJsonObject NextResponse(CDapClient& client)
+{
+    return client.WaitFor(
+        [](const QJsonObject& m) { return m.value("type").toString() == u"response"; }, 10000);
+}
+
+struct WrongInput {
+    const char* name;
+    QByteArray bytes;     // sent as they are
+    QString command;      // of the error response
+    QString messagePart;  // of its message
+};
+
+class DapProtocolTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(SystemDir());
+        ASSERT_TRUE(m_client.Start({"--dap", "--dap-log", m_dir.filePath("dap.log")}, SystemDir()));
+    }
+    QString SystemDir() const { return m_dir.filePath("system"); }
+    void ExpectError(const QJsonObject& response, const QString& command, const QString& part)
+    {
+        EXPECT_EQ(u"response", response.value("type").toString());
+        EXPECT_FALSE(response.value("success").toBool(true));
+        EXPECT_EQ(command, response.value("command").toString());
+        EXPECT_TRUE(response.value("message").toString().contains(part))
+            << response.value("message").toString().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    CDapClient m_client;
+};
+
+TEST_F(DapProtocolTest, WrongInputGetsOneErrorEachAndTheAdapterStaysUp)
+{
+    const std::vector<WrongInput> wrong = {
+        {"NotJson", Frame("not json"), "unknown", "no JSON object"},
+        {"AnArray", Frame("[1,2]"), "unknown", "no JSON object"},
+        {"NoCommand", Frame(R"({"seq":1,"type":"request"})"), "unknown", "\"command\""},
+        {"NotARequest", Frame(R"({"seq":2,"type":"event","command":"next"})"), "next",
+         "\"type\": \"request\""},
+        {"BadLength", "Content-Length: many\r\n\r\n", "unknown", "bad Content-Length"},
+        {"BeforeInitialize", Frame(R"({"seq":3,"type":"request","command":"continue"})"),
+         "continue", "\"initialize\" must come first"},
+    };
+    for (const WrongInput& input : wrong) {
+        SCOPED_TRACE(input.name);
+        m_client.SendRaw(input.bytes);
+        ExpectError(NextResponse(m_client), input.command, input.messagePart);
+    }
+
+    ASSERT_TRUE(m_client.Request("initialize", {{"adapterID", "test"}}).value("success").toBool());
+    ExpectError(m_client.Request("initialize"), "initialize", "already initialized");
+    ExpectError(m_client.Request("frobnicate"), "frobnicate", "unknown request");
+    ExpectError(m_client.Request("stackTrace", {{"threadId", 1}}), "stackTrace",
+                "no program launched");
+    ExpectError(m_client.Request("launch", {{"workspace", m_dir.filePath("none.tvp")}}), "launch",
+                "cannot open the workspace");
+    ExpectError(m_client.Request("launch"), "launch", "either \"workspace\"");
+    ExpectError(m_client.Request("attach"), "attach", "use launch");
+
+    // A workspace without a built program: the session cannot start.
+    QDir().mkpath(m_dir.filePath("p"));
+    QFile tvp(m_dir.filePath("p/p.tvp"));
+    ASSERT_TRUE(tvp.open(QIODevice::WriteOnly));
+    tvp.write("[source file]\r\ncount=1\r\n1=main.c\r\n[Option]\r\nCompilerStyle=2\r\n");
+    tvp.close();
+    ASSERT_TRUE(
+        m_client.Request("launch", {{"workspace", tvp.fileName()}, {"device", "-G ZENVA21"}})
+            .value("success")
+            .toBool());
+    EXPECT_FALSE(m_client.Event("initialized").isEmpty());
+    ExpectError(m_client.Request("next", {{"threadId", 1}}), "next", "has not been started");
+
+    // ZenVA2.1 is a small-page device: the ninth breakpoint is refused, the others kept.
+    QJsonArray nine;
+    for (int line = 1; line <= 9; ++line) {
+        nine.append(QJsonObject{{"line", line}});
+    }
+    const QJsonArray breakpoints =
+        m_client
+            .Request("setBreakpoints",
+                     {{"source", QJsonObject{{"path", m_dir.filePath("p/main.c")}}},
+                      {"breakpoints", nine}})
+            .value("body")
+            .toObject()
+            .value("breakpoints")
+            .toArray();
+    ASSERT_EQ(9, breakpoints.size());
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(breakpoints[i].toObject().contains("id")) << i;
+    }
+    EXPECT_FALSE(breakpoints[8].toObject().value("verified").toBool(true));
+    EXPECT_EQ(u"Cannot set more than 8 breakpoints!",
+              breakpoints[8].toObject().value("message").toString());
+
+    ExpectError(m_client.Request("configurationDone"), "configurationDone", "did not start");
+    EXPECT_FALSE(m_client.Event("terminated").isEmpty());
+    EXPECT_TRUE(m_client.Request("threads").value("success").toBool());
+    EXPECT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish()) << m_client.Errors().toStdString();
+
+    const QByteArray log = KorvanTest::ReadFile(m_dir.filePath("dap.log"));
+    EXPECT_TRUE(log.contains(R"(-> {"arguments":{"adapterID":"test"})")) << log.constData();
+    EXPECT_TRUE(log.contains(R"(<- {"command":"disconnect")")) << log.constData();
+    EXPECT_TRUE(log.contains("(dropped: bad Content-Length)"));
+}
+
+TEST_F(DapProtocolTest, TheEndOfInputEndsTheAdapter)
+{
+    ASSERT_TRUE(m_client.Request("initialize").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish());
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// `brisolt --dap` driven as a client would against rariro-sim: the session program built with
+// SDCC through the project's toolchain, breakpoints on its C lines, the steps, values of
+// variables (a struct through a pointer among them), writes read back from the simulator, memory
+// and disassembly; and the whole transcript checked against the protocol's JSON schema.
+#include "DapClient.h"
+#include "TestEnvironment.h"
+#include "support/debug/SessionProgram.h"
+#include "support/link/SimulatorProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using DapTest::CDapClient;
+
+QJsonObject Body(const QJsonObject& message)
+{
+    return message.value("body").toObject();
+}
+
+class DapSessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.Start({"--device", "ZENVA21"})) << m_sim.Output().toStdString();
+        m_project = m_dir.filePath("session") + u'/';
+        QDir().mkpath(m_project);
+        QDir().mkpath(SystemDir());
+        ASSERT_TRUE(QFile::copy(KORVAN_FIXTURES "/debug/session.c", m_project + "session.c"));
+        QByteArray workspace = KorvanTest::ReadFile(KORVAN_SAMPLES "/demo/demo.tvp");
+        workspace.replace("1=main.c", "1=session.c").replace("1=demo.exe", "1=session.exe");
+        Write(m_project + "session.tvp", workspace);
+        Write(SystemDir() + "/option.ini",
+              "[Option]\r\nCOM=" + m_sim.LinkPath().toLocal8Bit() +
+                  "\r\nBAUDRATE=57600\r\nCLOCKFINAL=0100E1C5C7\r\nEMULROM=0\r\nEMULRAM=0\r\n"
+                  "EMULCLOCK=0\r\nEMULRESET=0\r\n");
+        ASSERT_TRUE(m_client.Start({"--dap"}, SystemDir()));
+    }
+    static void Write(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QString SystemDir() const { return m_dir.filePath("system"); }
+    QString Source() const { return m_project + "session.c"; }
+    static int Line(const char* marker) { return DebugTest::SessionLine(marker); }
+
+    // Initialize, launch with a build, breakpoints on the lines, configurationDone.
+    void StartWithBreakpoints(const QList<int>& lines)
+    {
+        ASSERT_TRUE(m_client.Request("initialize", {{"adapterID", "korvan-8051"}})
+                        .value("success")
+                        .toBool());
+        const QJsonObject launch = m_client.Request(
+            "launch", {{"workspace", m_project + "session.tvp"}, {"build", true}}, 120000);
+        ASSERT_TRUE(launch.value("success").toBool())
+            << QJsonDocument(launch).toJson().constData() << m_client.Output().toStdString();
+        ASSERT_FALSE(m_client.Event("initialized").isEmpty());
+        SetBreakpoints(lines);
+        ASSERT_TRUE(m_client.Request("configurationDone").value("success").toBool())
+            << m_client.Output().toStdString();
+    }
+    QJsonArray SetBreakpoints(const QList<int>& lines)
+    {
+        QJsonArray wanted;
+        for (const int line : lines) {
+            wanted.append(QJsonObject{{"line", line}});
+        }
+        return Body(m_client.Request("setBreakpoints", {{"source", QJsonObject{{"path", Source()}}},
+                                                        {"breakpoints", wanted}}))
+            .value("breakpoints")
+            .toArray();
+    }
+    // Waits for the stopped event; its body.
+    QJsonObject Stopped() { return Body(m_client.Event("stopped", 30000)); }
+    QJsonArray Frames()
+    {
+        return Body(m_client.Request("stackTrace", {{"threadId", 1}}))
+            .value("stackFrames")
+            .toArray();
+    }
+    int TopLine() { return Frames().at(0).toObject().value("line").toInt(); }
+    // The variables of a reference, by name.
+    std::map<QString, QJsonObject> Variables(int reference)
+    {
+        std::map<QString, QJsonObject> byName;
+        const QJsonArray variables =
+            Body(m_client.Request("variables", {{"variablesReference", reference}}))
+                .value("variables")
+                .toArray();
+        for (const QJsonValue& v : variables) {
+            byName[v.toObject().value("name").toString()] = v.toObject();
+        }
+        return byName;
+    }
+    int ScopeReference(const QString& name)
+    {
+        for (const QJsonValue& scope :
+             Body(m_client.Request("scopes", {{"frameId", 1}})).value("scopes").toArray()) {
+            if (scope.toObject().value("name").toString() == name) {
+                return scope.toObject().value("variablesReference").toInt();
+            }
+        }
+        return 0;
+    }
+
+    LinkTest::CSimulatorProcess m_sim;
+    QTemporaryDir m_dir;
+    QString m_project;
+    CDapClient m_client;
+};
+
+TEST_F(DapSessionTest, BreakpointsStepsAndValuesOnTheSimulator)
+{
+    const int callLine = Line("/* call line */");
+    const int bodyLine = Line("/* scale body */");
+    StartWithBreakpoints({callLine, bodyLine});
+
+    {
+        SCOPED_TRACE("the first stop, at the call line's breakpoint");
+        const QJsonObject stopped = Stopped();
+        EXPECT_EQ(u"breakpoint", stopped.value("reason").toString());
+        EXPECT_EQ(QJsonArray{1}, stopped.value("hitBreakpointIds").toArray());
+        const QJsonArray frames = Frames();
+        ASSERT_EQ(1, frames.size());  // main: nobody called it
+        EXPECT_EQ(callLine, frames[0].toObject().value("line").toInt());
+        EXPECT_EQ(u"main", frames[0].toObject().value("name").toString());
+        EXPECT_EQ(Source(),
+                  frames[0].toObject().value("source").toObject().value("path").toString());
+    }
+    {
+        SCOPED_TRACE("a struct through a pointer, a struct and an array");
+        auto globals = Variables(ScopeReference("Globals"));
+        ASSERT_TRUE(globals.count("cursor"));
+        const int pointer = globals["cursor"].value("variablesReference").toInt();
+        ASSERT_GT(pointer, 0);
+        auto pointed = Variables(pointer);
+        EXPECT_EQ(u"cursor->x", pointed["x"].value("evaluateName").toString());
+        EXPECT_EQ(u"7 (0x7)", pointed["tag"].value("value").toString());
+        auto table = Variables(globals["table"].value("variablesReference").toInt());
+        EXPECT_EQ(8u, table.size());
+        EXPECT_EQ(u"21 (0x15)", table["[7]"].value("value").toString());
+        auto spot = Variables(globals["spot"].value("variablesReference").toInt());
+        EXPECT_EQ(pointed["x"].value("value"), spot["x"].value("value"));
+    }
+    {
+        SCOPED_TRACE("continue to the breakpoint inside the called function");
+        ASSERT_TRUE(m_client.Request("continue", {{"threadId", 1}}).value("success").toBool());
+        EXPECT_EQ(u"breakpoint", Stopped().value("reason").toString());
+        const QJsonArray frames = Frames();
+        ASSERT_GE(frames.size(), 2);
+        EXPECT_EQ(bodyLine, frames[0].toObject().value("line").toInt());
+        EXPECT_EQ(u"scale", frames[0].toObject().value("name").toString());
+        // The caller, found through the return address on the stack.
+        EXPECT_EQ(callLine, frames[1].toObject().value("line").toInt());
+        EXPECT_EQ(u"main", frames[1].toObject().value("name").toString());
+        EXPECT_TRUE(Variables(ScopeReference("Locals")).count("doubled"));
+    }
+    {
+        SCOPED_TRACE("stepOut returns to the caller's line");
+        ASSERT_TRUE(m_client.Request("stepOut", {{"threadId", 1}}).value("success").toBool());
+        EXPECT_EQ(u"step", Stopped().value("reason").toString());
+        EXPECT_EQ(callLine, TopLine());
+    }
+    {
+        SCOPED_TRACE("next over the call, with the function's breakpoint gone");
+        SetBreakpoints({callLine});
+        ASSERT_TRUE(m_client.Request("next", {{"threadId", 1}}).value("success").toBool());
+        Stopped();
+        EXPECT_EQ(Line("/* after call */"), TopLine());
+        ASSERT_TRUE(m_client.Request("continue", {{"threadId", 1}}).value("success").toBool());
+        Stopped();
+        EXPECT_EQ(callLine, TopLine());
+        ASSERT_TRUE(m_client.Request("next", {{"threadId", 1}}).value("success").toBool());
+        Stopped();
+        EXPECT_EQ(Line("/* after call */"), TopLine());
+    }
+    {
+        SCOPED_TRACE("stepIn enters the called function");
+        ASSERT_TRUE(m_client.Request("continue", {{"threadId", 1}}).value("success").toBool());
+        Stopped();
+        ASSERT_TRUE(m_client.Request("stepIn", {{"threadId", 1}}).value("success").toBool());
+        Stopped();
+        const QJsonArray frames = Frames();
+        EXPECT_EQ(u"scale", frames[0].toObject().value("name").toString());
+        EXPECT_EQ(Line("/* scale entry */"), frames[0].toObject().value("line").toInt());
+    }
+    {
+        SCOPED_TRACE("setVariable, read back from the simulator's memory");
+        const QJsonObject set =
+            m_client.Request("setVariable", {{"variablesReference", ScopeReference("Globals")},
+                                             {"name", "counter"},
+                                             {"value", "0x1234"}});
+        EXPECT_EQ(u"4660 (0x1234)", Body(set).value("value").toString());
+        const QJsonObject memory = m_client.Request(
+            "readMemory", {{"memoryReference", "idata"}, {"offset", 0}, {"count", 256}});
+        const QByteArray idata =
+            QByteArray::fromBase64(Body(memory).value("data").toString().toLatin1());
+        ASSERT_EQ(256, idata.size());
+        EXPECT_TRUE(idata.contains(QByteArray("\x34\x12", 2)));  // little-endian int
+        EXPECT_EQ(u"4660 (0x1234)", Body(m_client.Request("evaluate", {{"expression", "counter"},
+                                                                       {"context", "watch"}}))
+                                        .value("result")
+                                        .toString());
+        EXPECT_FALSE(m_client.Request("evaluate", {{"expression", "no_such_name"}})
+                         .value("success")
+                         .toBool(true));
+    }
+    {
+        SCOPED_TRACE("external RAM written and read back");
+        EXPECT_EQ(4, Body(m_client.Request("writeMemory", {{"memoryReference", "xdata:0x0123"},
+                                                           {"data", "3q2+7w=="}}))
+                         .value("bytesWritten")
+                         .toInt());
+        const QJsonObject read = m_client.Request(
+            "readMemory", {{"memoryReference", "xdata"}, {"offset", 0x122}, {"count", 6}});
+        EXPECT_EQ(u"0x0122", Body(read).value("address").toString());
+        EXPECT_EQ(QByteArray::fromHex("00deadbeef00"),
+                  QByteArray::fromBase64(Body(read).value("data").toString().toLatin1()));
+    }
+    {
+        SCOPED_TRACE("disassembly around the program counter");
+        const QString pc =
+            Frames().at(0).toObject().value("instructionPointerReference").toString();
+        const QJsonArray instructions =
+            Body(m_client.Request(
+                     "disassemble",
+                     {{"memoryReference", pc}, {"instructionOffset", -2}, {"instructionCount", 5}}))
+                .value("instructions")
+                .toArray();
+        ASSERT_EQ(5, instructions.size());
+        EXPECT_EQ(pc, instructions[2].toObject().value("address").toString());
+        EXPECT_EQ(Line("/* scale entry */"), instructions[2].toObject().value("line").toInt());
+        EXPECT_FALSE(instructions[2].toObject().value("instruction").toString().isEmpty());
+    }
+    {
+        SCOPED_TRACE("pause while running freely");
+        SetBreakpoints({});
+        ASSERT_TRUE(m_client.Request("continue", {{"threadId", 1}}).value("success").toBool());
+        EXPECT_FALSE(m_client.Request("variables", {{"variablesReference", 2}})
+                         .value("success")
+                         .toBool(true));  // refused while running
+        ASSERT_TRUE(m_client.Request("pause", {{"threadId", 1}}).value("success").toBool());
+        EXPECT_EQ(u"pause", Stopped().value("reason").toString());
+        const int line = TopLine();
+        EXPECT_TRUE(line >= callLine && line <= Line("/* cursor line */")) << line;
+    }
+    ASSERT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish());
+
+    // The whole conversation, both ways, against the protocol's schema.
+    const QString transcript = m_dir.filePath("transcript.json");
+    QJsonArray all;
+    for (const QJsonObject& message : m_client.Transcript()) {
+        all.append(message);
+    }
+    Write(transcript, QJsonDocument(all).toJson());
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start("/usr/bin/python3", {KORVAN_CHECK_TRANSCRIPT,
+                                     KORVAN_FIXTURES "/dap/debugAdapterProtocol.json", transcript});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(0, check.exitCode()) << check.readAll().constData();
+}
+
+TEST_F(DapSessionTest, EntryInstructionBreakpointsAndTerminate)
+{
+    ASSERT_TRUE(m_client.Request("initialize").value("success").toBool());
+    ASSERT_TRUE(
+        m_client
+            .Request(
+                "launch",
+                {{"workspace", m_project + "session.tvp"}, {"build", true}, {"stopOnEntry", true}},
+                120000)
+            .value("success")
+            .toBool());
+    // The address of the function's body line, as the source breakpoint would set it.
+    const QString body = SetBreakpoints({Line("/* scale body */")})
+                             .at(0)
+                             .toObject()
+                             .value("instructionReference")
+                             .toString();
+    ASSERT_FALSE(body.isEmpty());
+    SetBreakpoints({});
+    ASSERT_TRUE(m_client.Request("configurationDone").value("success").toBool());
+    EXPECT_EQ(u"entry", Stopped().value("reason").toString());
+
+    const QJsonArray set =
+        Body(m_client.Request(
+                 "setInstructionBreakpoints",
+                 {{"breakpoints", QJsonArray{QJsonObject{{"instructionReference", body}}}}}))
+            .value("breakpoints")
+            .toArray();
+    ASSERT_EQ(1, set.size());
+    ASSERT_TRUE(set[0].toObject().value("verified").toBool());
+    ASSERT_TRUE(m_client.Request("continue", {{"threadId", 1}}).value("success").toBool());
+    const QJsonObject stopped = Stopped();
+    EXPECT_EQ(u"instruction breakpoint", stopped.value("reason").toString());
+    EXPECT_EQ(QJsonArray{set[0].toObject().value("id")},
+              stopped.value("hitBreakpointIds").toArray());
+    EXPECT_EQ(body, Frames().at(0).toObject().value("instructionPointerReference").toString());
+
+    // One instruction on: still on the body line, past its first instruction.
+    ASSERT_TRUE(m_client.Request("next", {{"threadId", 1}, {"granularity", "instruction"}})
+                    .value("success")
+                    .toBool());
+    Stopped();
+    EXPECT_NE(body, Frames().at(0).toObject().value("instructionPointerReference").toString());
+
+    ASSERT_TRUE(m_client.Request("terminate").value("success").toBool());
+    EXPECT_EQ(0, Body(m_client.Event("exited")).value("exitCode").toInt(-1));
+    EXPECT_FALSE(m_client.Event("terminated").isEmpty());
+    EXPECT_FALSE(m_client.Request("continue", {{"threadId", 1}}).value("success").toBool(true));
+    ASSERT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish());
+}
+
+}  // namespace
