@@ -13,6 +13,8 @@ packages=(
   libqt6svg6 qt6-svg-dev  # the toolbar icons are SVG
   xvfb  # screenshots of the windows under a real X server
   binutils-powerpc-linux-gnu  # its assembler makes the ELF/stabs test files
+  dpkg-dev file lintian  # the Debian package: its library dependencies, and its check
+  groff-base  # the manual pages are checked with groff
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
