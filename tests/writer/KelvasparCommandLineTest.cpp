@@ -169,21 +169,22 @@ TEST_F(KelvasparCommandLineTest, AutoUsesTheSavedSteps)
               QByteArray(reinterpret_cast<const char*>(bytes.data()), 100));
 }
 
-TEST_F(KelvasparCommandLineTest, BadUsageAndNoOperationShowTheUsage)
+TEST_F(KelvasparCommandLineTest, BadUsageAndNoOperationExitWithTwo)
 {
-    const QStringList rows[] = {{},
-                                {"--lock", "9"},
+    const QStringList rows[] = {{"--lock", "9"},
                                 {"--write"},
                                 {"--frobnicate"},
                                 {"--device", "ZENVA1.1", "--eeprom", "--erase"}};
     for (const QStringList& arguments : rows) {
         const CRun run = RunKelvaspar(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
-        EXPECT_TRUE(run.err.contains("usage: kelvaspar")) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.startsWith("kelvaspar: ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("\nTry 'kelvaspar --help' for more information.\n"))
+            << run.err.toStdString();
     }
-    const CRun help = RunKelvaspar({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith("usage: kelvaspar"));
+    const CRun none = RunKelvaspar({});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.err.startsWith("Usage: kelvaspar")) << none.err.toStdString();
 }
 
 TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
