@@ -43,6 +43,11 @@ struct ProgramCase {
     std::vector<QStringList> badUsages;
 };
 
+void PrintTo(const ProgramCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class ProgramHelpTest : public testing::TestWithParam<ProgramCase> {};
 
 }  // namespace

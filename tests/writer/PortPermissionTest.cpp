@@ -40,6 +40,11 @@ struct RefusalCase {
     bool hint;  // a second message with the device and the group
 };
 
+void PrintTo(const RefusalCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class PortPermissionTest : public testing::TestWithParam<RefusalCase> {};
 
 }  // namespace
