@@ -14,6 +14,8 @@ packages=(
   xvfb  # screenshots of the windows under a real X server
   binutils-powerpc-linux-gnu  # its assembler makes the ELF/stabs test files
   python3-jsonschema  # checks the debug adapter's transcript against the protocol schema
+  dpkg-dev file lintian  # the Debian package: its library dependencies, and its check
+  groff-base  # the manual pages are checked with groff
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

@@ -1,5 +1,7 @@
 #include "host/CSerialDevice.h"
 
+#include "host/SerialAccess.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -122,8 +124,8 @@ SerialOpenResult Failure(SerialOpenStatus status, int error, const QString& path
         r.text = path + QStringLiteral(": no such device") + code;
         break;
     case SerialOpenCause::PermissionDenied:
-        r.text = path + QStringLiteral(": permission denied") + code +
-                 QStringLiteral("; join the dialout group and log in again");
+        r.text = path + QStringLiteral(": permission denied") + code + QStringLiteral("; ") +
+                 Host::SerialAccessHint(path);
         break;
     case SerialOpenCause::InUse:
         r.text = path + QStringLiteral(": in use by another program") + code;

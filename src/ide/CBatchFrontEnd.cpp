@@ -29,18 +29,6 @@ bool Succeeded(const MacroEnd& end)
 
 }  // namespace
 
-QString Usage()
-{
-    return QStringLiteral(
-        "Usage: brisolt --batch FILE.MAC [--junit REPORT.xml] [--timeout SECONDS]\n"
-        "Runs a macro without a window and exits 0 when it ran to its end, 1 when it stopped on\n"
-        "a failure or ran out of time, 2 on bad usage or an unreadable macro file.\n"
-        "  --batch FILE.MAC     the macro to run\n"
-        "  --junit REPORT.xml   also write a JUnit XML report of its checks\n"
-        "  --timeout SECONDS    stop the macro when it has not ended after this long\n"
-        "Questions are answered Yes; output, messages and the macro log are printed.\n");
-}
-
 std::optional<Options> Parse(const QStringList& arguments, QString* error)
 {
     Options options;

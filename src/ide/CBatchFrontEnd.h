@@ -27,7 +27,6 @@ struct Options {
 
 // The options after the program name; nullopt with the reason in *error on bad usage.
 std::optional<Options> Parse(const QStringList& arguments, QString* error);
-QString Usage();
 int Run(const Options& options);
 
 }  // namespace BatchFrontEnd

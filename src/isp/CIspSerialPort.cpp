@@ -37,8 +37,15 @@ bool CIspSerialPort::Open()
     if (m_open) {
         return true;
     }
-    m_open = m_channel->Open(m_path, m_baud, m_portNumber).Ok();
+    m_lastOpen = m_channel->Open(m_path, m_baud, m_portNumber);
+    m_open = m_lastOpen.Ok();
     return m_open;
+}
+
+PortOpenResult CIspSerialPort::LastOpen() const
+{
+    std::lock_guard lock(m_portMutex);
+    return m_lastOpen;
 }
 
 void CIspSerialPort::Close()

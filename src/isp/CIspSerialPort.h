@@ -1,6 +1,7 @@
 #pragma once
 
 #include "isp/IIspPort.h"
+#include "link/PortOpenResult.h"
 
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     QString Path() const;
 
     bool Open() override;
+    // Why the last Open failed (Ok after a successful one), for the caller's report.
+    PortOpenResult LastOpen() const;
     void Close() override;
     bool IsOpen() const override { return m_open.load(); }
     CIspExchange Converse(const QByteArray& bytes, std::chrono::milliseconds timeout) override;
@@ -44,4 +47,5 @@ private:
     int m_baud = 57600;
     int m_portNumber = 0;
     std::atomic<bool> m_open{false};
+    PortOpenResult m_lastOpen;
 };

@@ -1,5 +1,7 @@
 #include "link/PortOpenResult.h"
 
+#include "host/SerialAccess.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
@@ -95,8 +97,7 @@ QString PortOpenResult::Cause(const QString& portName) const
         text += QStringLiteral(" (errno %1: %2)").arg(error).arg(qt_error_string(error));
     }
     if (failure == Failure::PermissionDenied) {
-        text += QStringLiteral(": add your user to the dialout group (sudo usermod -aG dialout "
-                               "$USER) and log in again");
+        text += QStringLiteral(": ") + Host::SerialAccessHint(portName);
     }
     return text;
 }

@@ -150,6 +150,11 @@ bool CKelvasparApp::OpenPort()
                    WriterLists::PortNumberOf(m_portText));
     if (!m_port.Open()) {
         m_ui.MessageBox(kPortInitFailed);
+        // Lack of permission is the one cause the user can mend here: say which device and how.
+        const PortOpenResult cause = m_port.LastOpen();
+        if (cause.failure == PortOpenResult::Failure::PermissionDenied) {
+            m_ui.MessageBox(cause.Cause(m_port.Path()));
+        }
         return false;
     }
     return true;

@@ -111,6 +111,10 @@ bool CPortRun::RunStep(EWriterStep step)
     bool ok = false;
     if (!m_serial.Open()) {
         m_ui.MessageBox(CKelvasparApp::kPortInitFailed);
+        const PortOpenResult cause = m_serial.LastOpen();
+        if (cause.failure == PortOpenResult::Failure::PermissionDenied) {
+            m_ui.MessageBox(cause.Cause(m_serial.Path()));
+        }
     } else {
         CFlashJob job;
         job.profile = m_plan.profile;

@@ -15,6 +15,8 @@
 
 namespace {
 
+const QString kTryHelp = QStringLiteral("Try 'kelvaspar --help' for more information.");
+
 std::atomic<bool> g_interrupted{false};
 
 void OnSignal(int)
@@ -105,7 +107,8 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
         return 0;
     case CKelvasparParse::EResult::BadUsage:
         console.Error(QStringLiteral("kelvaspar: ") + parse.error);
-        [[fallthrough]];
+        console.Error(kTryHelp);
+        return 2;
     case CKelvasparParse::EResult::NoOperation:
         std::fputs(KelvasparUsage().toLocal8Bit().constData(), err);
         return 2;
@@ -121,7 +124,7 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
     plan.eeprom = o.eeprom;
     if (plan.eeprom && plan.profile->eepromSize == 0) {
         console.Error(QStringLiteral("kelvaspar: %1 has no EEPROM").arg(plan.profile->name));
-        std::fputs(KelvasparUsage().toLocal8Bit().constData(), err);
+        console.Error(kTryHelp);
         return 2;
     }
     plan.baud = o.baud.value_or(WriterLists::BaudRates().value(saved.baudRate).toInt());

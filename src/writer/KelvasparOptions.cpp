@@ -39,36 +39,6 @@ std::optional<QString> CheckPorts(const QStringList& ports)
 
 }  // namespace
 
-QString KelvasparUsage()
-{
-    return QStringLiteral(
-        "usage: kelvaspar [options] [IMAGE]\n"
-        "Programs chips through the Rariro52 writer; IMAGE is an Intel HEX file or a text dump\n"
-        "(.bin, .rom). At least one operation option is needed until the dialog lands.\n"
-        "\n"
-        "  --port P           the writer's port: COM1 to COM5 or a device path\n"
-        "  --ports P1,P2,...  several writers at once, one worker each; their lines start with\n"
-        "                     the port\n"
-        "  --baud N           9600, 19200, 38400, 57600 or 115200\n"
-        "  --device NAME      ZENVA1.1, ZENVA2.0, ZENVA2.1, FELDAR1.0, MANTIVEX1.0 or ORDA1.0\n"
-        "  --eeprom           the EEPROM instead of the code flash\n"
-        "  --erase            erase the chip\n"
-        "  --blank            blank check\n"
-        "  --write            write IMAGE, then verify it\n"
-        "  --no-verify        write without verifying\n"
-        "  --verify           verify against IMAGE\n"
-        "  --read OUT         read the memory into OUT: Intel HEX when OUT ends in .hex, else\n"
-        "                     the raw bytes\n"
-        "  --lock LEVEL       lock at security level 0 to 6\n"
-        "  --auto             the automatic procedure with the dialog's saved steps\n"
-        "  --help             this text\n"
-        "\n"
-        "Steps run in the order erase, blank check, write, verify, read, lock. The port, rate,\n"
-        "device and automatic steps not given are the dialog's saved ones.\n"
-        "Exit status: 0 when every step succeeded on every port, 1 when one failed, 2 on bad\n"
-        "usage.\n");
-}
-
 CKelvasparParse ParseKelvasparArguments(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -86,7 +56,7 @@ CKelvasparParse ParseKelvasparArguments(const QStringList& arguments)
     const QCommandLineOption read = Option("read", "OUT");
     const QCommandLineOption lock = Option("lock", "LEVEL");
     const QCommandLineOption autoRun = Option("auto");
-    const QCommandLineOption help = Option("help");
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({port, ports, baud, device, eeprom, erase, blank, write, noVerify, verify,
                        read, lock, autoRun, help});
     if (!parser.parse(QStringList{QStringLiteral("kelvaspar")} + arguments)) {

@@ -37,4 +37,5 @@ struct CKelvasparParse {
 
 // Arguments without the program name.
 CKelvasparParse ParseKelvasparArguments(const QStringList& arguments);
+// The text of `kelvaspar --help`, in KelvasparUsage.cpp; the manual page is generated from it.
 QString KelvasparUsage();

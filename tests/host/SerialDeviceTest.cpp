@@ -218,7 +218,7 @@ TEST_F(SerialDeviceTest, OpenFailuresKeepTheirCause)
          SerialOpenStatus::OpenFailed,
          SerialOpenCause::PermissionDenied,
          {EACCES},
-         "join the dialout group"},
+         "add your user to the dialout group"},
         // Another program holds it: its TIOCEXCL, or for root its flock.
         {"InUse",
          m_pty.SlavePath(),

@@ -89,7 +89,8 @@ CRun RunServing(const std::vector<std::string>& args, const std::string& fifo = 
     testing::internal::CaptureStderr();
     std::promise<int> done;
     std::future<int> status = done.get_future();
-    std::thread thread([&] { done.set_value(Sim::RunServerFromArguments(args)); });
+    std::string usageError;
+    std::thread thread([&] { done.set_value(Sim::RunServerFromArguments(args, usageError)); });
     if (status.wait_for(10s) != std::future_status::ready) {
         ADD_FAILURE() << "still running after 10 s";
         int reader = fifo.empty() ? -1 : ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -238,8 +239,9 @@ TEST(ServingSignals, SigtermEndsTheServingAndRemovesTheLink)
     CTempDir dir;
     const std::string link = dir / "rariro";
     int status = -1;
+    std::string usageError;
     std::thread thread([&] {
-        status = Sim::RunServerFromArguments({"--link", link, "--device", "ZENVA2.1"});
+        status = Sim::RunServerFromArguments({"--link", link, "--device", "ZENVA2.1"}, usageError);
     });
     for (int i = 0; i < 200 && ::access(link.c_str(), F_OK) != 0; ++i) {
         std::this_thread::sleep_for(10ms);
@@ -271,8 +273,9 @@ TEST(ServingSignals, SignalsDuringStartAndTeardown)
         }
     });
     testing::internal::CaptureStdout();
+    std::string usageError;
     for (int i = 0; i < 50; ++i) {
-        EXPECT_EQ(Sim::RunServerFromArguments({"--link", link}), 0);
+        EXPECT_EQ(Sim::RunServerFromArguments({"--link", link}, usageError), 0);
         EXPECT_EQ(WhatIsAt(link), "");
     }
     testing::internal::GetCapturedStdout();

@@ -170,7 +170,7 @@ TEST_F(KelvasparCommandLineTest, AutoUsesTheSavedSteps)
               QByteArray(reinterpret_cast<const char*>(bytes.data()), 100));
 }
 
-TEST_F(KelvasparCommandLineTest, BadUsageShowsTheUsage)
+TEST_F(KelvasparCommandLineTest, BadUsageSaysWhatIsWrongAndPointsToHelp)
 {
     const QStringList rows[] = {{"--lock", "9"},
                                 {"--write"},
@@ -179,11 +179,10 @@ TEST_F(KelvasparCommandLineTest, BadUsageShowsTheUsage)
     for (const QStringList& arguments : rows) {
         const CRun run = RunKelvaspar(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
-        EXPECT_TRUE(run.err.contains("usage: kelvaspar")) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.startsWith("kelvaspar: ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("\nTry 'kelvaspar --help' for more information.\n"))
+            << run.err.toStdString();
     }
-    const CRun help = RunKelvaspar({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith("usage: kelvaspar"));
 }
 
 // Without an operation option the program is its dialog (grabbed here, then closed).

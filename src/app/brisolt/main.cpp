@@ -1,5 +1,6 @@
 // The IDE. Without options it opens the main window (a ".tvp" argument opens that workspace);
 // `--batch FILE.MAC` runs a macro without a window; `--dap` serves a debug adapter on stdio.
+#include "BrisoltUsage.h"
 #include "RunWindow.h"
 #include "dap/DapFrontEnd.h"
 #include "ide/CBatchFrontEnd.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // The front end is chosen before any application object exists: the window needs a
-// QApplication, the batch run must work without a display.
+// QApplication, the batch run and the adapter must work without a display.
 QStringList ArgumentsOf(int argc, char** argv)
 {
     QStringList arguments;
@@ -21,6 +22,13 @@ QStringList ArgumentsOf(int argc, char** argv)
     return arguments;
 }
 
+int UsageError(const QString& message)
+{
+    std::fprintf(stderr, "brisolt: %s\nTry 'brisolt --help' for more information.\n",
+                 qPrintable(message));
+    return BatchFrontEnd::kExitUsage;
+}
+
 int RunBatch(int& argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -28,9 +36,7 @@ int RunBatch(int& argc, char** argv)
     QString error;
     const auto options = BatchFrontEnd::Parse(arguments, &error);
     if (!options) {
-        std::fprintf(stderr, "brisolt: %s\n", qPrintable(error));
-        std::fputs(qPrintable(BatchFrontEnd::Usage()), stderr);
-        return BatchFrontEnd::kExitUsage;
+        return UsageError(error);
     }
     return BatchFrontEnd::Run(*options);
 }
@@ -41,8 +47,7 @@ int main(int argc, char** argv)
 {
     const QStringList arguments = ArgumentsOf(argc, argv);
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        QCoreApplication app(argc, argv);
-        std::fputs(qPrintable(BatchFrontEnd::Usage()), stdout);
+        std::fputs(BrisoltUsage(), stdout);
         return BatchFrontEnd::kExitOk;
     }
     if (arguments.contains(QStringLiteral("--batch"))) {
@@ -54,9 +59,7 @@ int main(int argc, char** argv)
     }
     for (const QString& argument : arguments) {
         if (argument.startsWith(QStringLiteral("--"))) {
-            std::fprintf(stderr, "brisolt: unknown option %s\n", qPrintable(argument));
-            std::fputs(qPrintable(BatchFrontEnd::Usage()), stderr);
-            return BatchFrontEnd::kExitUsage;
+            return UsageError(QStringLiteral("unknown option %1").arg(argument));
         }
     }
     return RunWindow(argc, argv, arguments);

@@ -1,6 +1,6 @@
+#include "RariroSimUsage.h"
 #include "exec/SimExecMode.h"
 #include "server/RunServer.h"
-#include "server/ServerOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,54 +14,65 @@ namespace {
 
 void PrintError(const QString& message)
 {
-    std::fprintf(stderr, "rariro-sim: %s\n", qPrintable(message));
+    std::fprintf(stderr, "rariro-sim: %s\n", qPrintable(message.trimmed()));
 }
 
-// The serving mode (--link or --tty) has its own option parser and signal handling.
-bool WantsServer(int argc, char** argv)
+int UsageError(const QString& message)
+{
+    PrintError(message);
+    std::fputs("Try 'rariro-sim --help' for more information.\n", stderr);
+    return 2;
+}
+
+bool HasArgument(int argc, char** argv, bool (*matches)(std::string_view))
 {
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--link" || arg == "--tty" || arg.starts_with("--link=") ||
-            arg.starts_with("--tty=")) {
+        if (matches(argv[i])) {
             return true;
         }
     }
     return false;
 }
 
+// The serving mode (--link or --tty) has its own option parser and signal handling.
+bool IsServerOption(std::string_view arg)
+{
+    return arg == "--link" || arg == "--tty" || arg.starts_with("--link=") ||
+           arg.starts_with("--tty=");
+}
+
+bool IsHelpOption(std::string_view arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (WantsServer(argc, argv)) {
-        return Sim::RunServerFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (HasArgument(argc, argv, IsHelpOption)) {
+        std::fputs(RariroSimUsage().c_str(), stdout);
+        return 0;
+    }
+    if (HasArgument(argc, argv, IsServerOption)) {
+        std::string error;
+        const int status =
+            Sim::RunServerFromArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+        return status == 2 ? UsageError(QString::fromStdString(error)) : status;
     }
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("rariro-sim");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QString("Simulator of the Rariro52 hardware.\n\nServing mode:\n") +
-        QString::fromStdString(Sim::ServerUsage()));
-    parser.addHelpOption();
-    const QCommandLineOption exec("exec", "Run FILE.hex from reset and print the state.",
-                                  "FILE.hex");
-    const QCommandLineOption maxInstructions("max-instructions", "Stop after N instructions.", "N");
-    const QCommandLineOption stopOnIdle("stop-on-idle", "Stop before an SJMP to itself (80 FE).");
-    const QCommandLineOption dump("dump", "What to print: iram, xdata:XXXX-YYYY, comma-separated.",
-                                  "LIST");
+    const QCommandLineOption exec("exec", {}, "FILE.hex");
+    const QCommandLineOption maxInstructions("max-instructions", {}, "N");
+    const QCommandLineOption stopOnIdle("stop-on-idle");
+    const QCommandLineOption dump("dump", {}, "LIST");
     parser.addOptions({exec, maxInstructions, stopOnIdle, dump});
     if (!parser.parse(QCoreApplication::arguments())) {
-        PrintError(parser.errorText());
-        return 2;
-    }
-    if (parser.isSet("help")) {
-        parser.showHelp(0);
+        return UsageError(parser.errorText());
     }
     if (!parser.isSet(exec)) {
-        PrintError("nothing to do: give --exec FILE.hex, --link PATH or --tty DEVICE (see --help)");
-        return 2;
+        return UsageError("nothing to do: give --exec FILE.hex, --link PATH or --tty DEVICE");
     }
 
     Sim::CExecOptions options;
@@ -71,15 +82,13 @@ int main(int argc, char** argv)
         bool ok = false;
         options.maxInstructions = parser.value(maxInstructions).toULongLong(&ok);
         if (!ok) {
-            PrintError("bad --max-instructions: " + parser.value(maxInstructions));
-            return 2;
+            return UsageError("bad --max-instructions: " + parser.value(maxInstructions));
         }
     }
     std::string error;
     if (parser.isSet(dump) &&
         !Sim::ParseDumpList(parser.value(dump).toStdString(), options.dumps, error)) {
-        PrintError(QString::fromStdString(error));
-        return 2;
+        return UsageError(QString::fromStdString(error));
     }
 
     std::string out;

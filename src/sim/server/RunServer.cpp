@@ -164,17 +164,11 @@ int RunServer(const CServerOptions& options)
     return 0;
 }
 
-int RunServerFromArguments(const std::vector<std::string>& args)
+int RunServerFromArguments(const std::vector<std::string>& args, std::string& usageError)
 {
     CServerOptions options;
-    std::string error;
-    if (!ParseServerOptions(args, options, error)) {
-        std::cerr << "rariro-sim: " << error << "\n" << ServerUsage();
+    if (!ParseServerOptions(args, options, usageError)) {
         return 2;
-    }
-    if (options.help) {
-        std::cout << ServerUsage();
-        return 0;
     }
     return RunServer(options);
 }

@@ -22,28 +22,6 @@ template <typename T> bool ParseInteger(const std::string& text, T& value)
 
 }  // namespace
 
-std::string ServerUsage()
-{
-    return "usage: rariro-sim --link PATH | --tty DEVICE [options]\n"
-           "  --link PATH      serve on a new pseudo-terminal; PATH (which must not exist yet)\n"
-           "                   becomes a symbolic link to it\n"
-           "  --tty DEVICE     serve on an existing serial device\n"
-           "  --baud N         line rate: timing of a real line on --link, the device rate on "
-           "--tty\n"
-           "                   (default 9600 there)\n"
-           "  --log FILE       append a traffic log to FILE (not a FIFO)\n"
-           "  --uart PATH      the target program's serial port on a second pseudo-terminal link\n"
-           "  --device NAME    chip: an IDE device option or a writer device name; one of\n"
-           "                   " +
-           KnownDeviceNames() +
-           "\n"
-           "  --isp-status N   writer status at start: 2 programming, 3 or 4 emulation (default "
-           "3)\n"
-           "  --erase-ms MS    time a chip erase takes (default 20)\n"
-           "  --fault SPEC     drop=P,corrupt=P,garbage=P,delay=MS,silence=N,disconnect=N\n"
-           "  --seed N         seed of the fault generator (default 1)\n";
-}
-
 bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& o, std::string& error)
 {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -54,10 +32,6 @@ bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& o,
             value = name.substr(equals + 1);
             name.resize(equals);
             hasValue = true;
-        }
-        if (name == "--help" || name == "-h") {
-            o.help = true;
-            continue;
         }
         static const char* const kValued[] = {"--link",  "--tty",    "--baud",       "--log",
                                               "--uart",  "--device", "--isp-status", "--erase-ms",
@@ -108,9 +82,6 @@ bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& o,
             error = "bad value \"" + value + "\" for " + name;
             return false;
         }
-    }
-    if (o.help) {
-        return true;
     }
     if (o.linkPath.empty() == o.ttyPath.empty()) {
         error = "give exactly one of --link PATH and --tty DEVICE";

@@ -24,13 +24,11 @@ struct CServerOptions {
     int eraseMs = 20;
     CFaultSettings faults;
     uint64_t seed = 1;
-    bool help = false;
 };
 
 // args: the arguments after the program name. False with a one-line reason on a bad command
 // line.
 bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& options,
                         std::string& error);
-std::string ServerUsage();
 
 }  // namespace Sim

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the Debian package from ${BUILD_DIR:-build} (already built) and checks it with lintian:
+# exit status 1 when lintian reports an error; its warnings are printed. The package lands in
+# the build directory; dpkg-deb shows its control fields and its files.
+#   scripts/package.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=$(cd "${1:-${BUILD_DIR:-build}}" && pwd)
+rm -f "$build_dir"/korvan_*.deb
+(cd "$build_dir" && cpack -G DEB --config CPackConfig.cmake >cpack.log) || {
+  cat "$build_dir/cpack.log"
+  exit 1
+}
+deb=$(ls "$build_dir"/korvan_*.deb)
+echo "package: $deb"
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+# lintian exits non-zero on an error tag (or when it cannot check the package at all).
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$build_dir/lintian.log" 2>&1; then
+  cat "$build_dir/lintian.log"
+  echo "package: lintian reports errors" >&2
+  exit 1
+fi
+cat "$build_dir/lintian.log"
+echo "package: lintian reports no error ($(grep -c '^W: ' "$build_dir/lintian.log" || true) warning(s))"

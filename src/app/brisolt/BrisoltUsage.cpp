@@ -1,0 +1,51 @@
+#include "BrisoltUsage.h"
+
+// The layout is read by the manual page generator (packaging/man): "Usage:" and "  or:" lines,
+// a one-line summary, headings ending in ':' at the margin, items indented by two with their
+// text two blanks further.
+const char* BrisoltUsage()
+{
+    return R"(Usage: brisolt [WORKSPACE.tvp | FILE...]
+  or:  brisolt --batch FILE.MAC [--junit FILE] [--timeout SECONDS]
+  or:  brisolt --dap [--dap-log FILE]
+The KORVAN IDE for 8051-family microcontrollers.
+
+Brisolt keeps C and assembler projects in workspaces, builds them with the SDCC toolchain,
+debugs them at source level through the Rariro52 in-circuit emulator on a serial line,
+updates the target's flash and runs macros for unattended build-and-test runs.
+
+Window mode:
+  WORKSPACE.tvp        open this workspace in the main window
+  FILE...              open these files in the editor
+
+Batch mode, without a window:
+  --batch FILE.MAC     run this macro; questions are answered Yes, the output tabs and the
+                       macro log are printed as they grow
+  --junit FILE         also write a JUnit XML report, one test case per check
+  --timeout SECONDS    stop the macro when it has not ended after this many seconds
+
+Debug adapter mode:
+  --dap                serve the Debug Adapter Protocol on standard input and output
+  --dap-log FILE       also write the protocol's messages to FILE
+
+Other options:
+  -h, --help           print this text and exit
+
+Exit status:
+  0                    success; in batch mode, the macro ran to its end
+  1                    the macro stopped on a failure (BUILD_ERROR, WRITEFLASH_ERROR,
+                       STOP_ERROR, GO_ERROR, ASSERT_ERROR, a command no rule matches) or ran
+                       out of time
+  2                    bad usage, or a macro file that cannot be read
+
+Environment:
+  KORVAN_ROOT          the installation root (default: the directory above the program's
+                       bin/)
+  KORVAN_SYSTEM_DIR    the directory of option.ini, brisolt.ini, debug.txt and macro.txt
+                       (default: $XDG_CONFIG_HOME/korvan, that is ~/.config/korvan)
+
+Serial ports:
+Opening the emulator's port needs read and write access to its device, which on Debian belongs
+to the group dialout: "sudo usermod -aG dialout $USER", then log in again.
+)";
+}

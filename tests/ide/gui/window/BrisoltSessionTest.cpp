@@ -1,0 +1,219 @@
+// A debug session in Brisolt's whole window against rariro-sim, driven by the keys and clicks a
+// user gives: a breakpoint set in the margin, F5 to it, F10 over the call, F11 into it, a watch
+// added from the editor's selection and edited in the grid, Run to cursor, F6 while running and
+// Shift+F5. The editor's execute line and the status pane follow every stop; the docking windows
+// show the simulator's values. With KORVAN_SCREENSHOT_DIR set, the stopped window is saved as
+// brisolt_session.png there.
+#include "TestEnvironment.h"
+#include "debug/CDebugger.h"
+#include "debug/CDebuggerState.h"
+#include "devices/DeviceTable.h"
+#include "gui/CHexView.h"
+#include "ide/CBrisoltApp.h"
+#include "ide/CommandIds.h"
+#include "ide/gui/CBrisoltWindow.h"
+#include "ide/gui/debug/CDebugGrid.h"
+#include "ide/gui/debug/CDebugWindowCommands.h"
+#include "ide/gui/editor/CDocumentArea.h"
+#include "ide/gui/editor/CSourceEditor.h"
+#include "ide/gui/frame/CMainFrame.h"
+#include "ide/gui/frame/CQtUserInterface.h"
+#include "support/debug/SessionProgram.h"
+#include "support/link/SimulatorProcess.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using DebugTest::SessionLine;
+using KorvanTest::WaitUntil;
+
+constexpr int kStopWaitMs = 15000;
+
+class BrisoltSessionTest : public ::testing::Test {
+protected:
+    BrisoltSessionTest() : m_env("KORVAN_SYSTEM_DIR", (m_dir.path() + "/system/").toUtf8()) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/system"));
+        ASSERT_TRUE(m_simulator.Start()) << m_simulator.Output().toStdString();
+        window = std::make_unique<CBrisoltWindow>();
+        window->Ui().SetAnswerer([this](const QString& text, bool) {
+            messages << text;
+            return true;
+        });
+        window->Start({});
+        QApplication::setActiveWindow(&window->Frame());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Frame()));
+
+        CBrisoltApp& app = window->App();
+        const QString directory = m_dir.path() + "/";
+        ASSERT_EQ(app.Workspace().NewWorkspace("session", directory, false),
+                  CWorkspace::CreateResult::Created);
+        const QString error = DebugTest::BuildSessionProgram(directory);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        app.Workspace().AddFiles({Source()});
+        // The emulator's own memory, clock and reset, as the Hardware Configuration sheet
+        // would keep them for the simulated board.
+        CSettingsStore& settings = app.Settings();
+        settings.m_COM = m_simulator.LinkPath();
+        settings.m_BAUDRATE = "57600";
+        settings.m_Device = kDo80z520DeviceOption;
+        settings.m_CLOCKFINAL = "0100E1C5C7";
+        settings.m_EMULROM = settings.m_EMULRAM = "0";
+        settings.m_EMULCLOCK = settings.m_EMULRESET = "0";
+
+        window->Documents().OpenDocument(Source());
+        editor = window->Documents().FindDocument(Source());
+        ASSERT_NE(editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        m_simulator.Stop();
+    }
+
+    QString Source() const { return m_dir.path() + "/session.c"; }
+    CDebugger& Debugger() { return window->App().Debugger(); }
+
+    // A key as the user presses it in the main window (the frame's accelerators).
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&window->Frame(), static_cast<Qt::Key>(key), modifiers);
+    }
+
+    void ClickMargin(int lineIndex)
+    {
+        editor->ensureLineVisible(lineIndex);
+        QTest::qWait(20);
+        const long position = editor->positionFromLineIndex(lineIndex, 0);
+        const int y = static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION,
+                                                             0UL, position)) +
+                      editor->textHeight(lineIndex) / 2;
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, y));
+    }
+
+    // Waits for the stop's refresh to end; the 1-based line it stopped on.
+    int WaitForStop()
+    {
+        const bool stopped = WaitUntil(
+            [&] {
+                return window->Ui().DebugStatus() == CDebuggerState::kStatusStop &&
+                       Debugger().State().Idle();
+            },
+            kStopWaitMs);
+        return stopped ? Debugger().State().ExecutionLocation().lineIndex + 1 : -1;
+    }
+
+    // The editor shows the execute line (1-based) and nothing else.
+    void ExpectExecuteLine(int line)
+    {
+        EXPECT_EQ(QDir::cleanPath(window->Documents().ActiveDocument()), QDir::cleanPath(Source()));
+        EXPECT_EQ(editor->ExecuteLines(), QList<int>{line - 1});
+    }
+
+    QString WatchValue(const QString& name)
+    {
+        CDebugGrid& grid = window->DebugWindows().Watch().Grid();
+        for (int row = 0; row < grid.model()->rowCount(); ++row) {
+            if (grid.model()->index(row, 0).data().toString() == name) {
+                return grid.model()->index(row, 2).data().toString();
+            }
+        }
+        return QStringLiteral("<no row>");
+    }
+
+    QTemporaryDir m_dir;
+    KorvanTest::ScopedEnv m_env;
+    LinkTest::CSimulatorProcess m_simulator;
+    std::unique_ptr<CBrisoltWindow> window;
+    CSourceEditor* editor = nullptr;
+    QStringList messages;
+};
+
+TEST_F(BrisoltSessionTest, KeysAndClicksDriveASessionThatTheWindowsFollow)
+{
+    CBrisoltApp& app = window->App();
+    const int callLine = SessionLine("/* call line */");
+    const int afterCall = SessionLine("/* after call */");
+    const int cursorLine = SessionLine("/* cursor line */");
+
+    // Run to cursor starts the session and stops on the caret's line.
+    editor->setCursorPosition(cursorLine - 1, 0);
+    ASSERT_TRUE(app.Commands().IsEnabled(CommandId::RunToCursor));
+    app.Commands().Execute(CommandId::RunToCursor);
+    ASSERT_EQ(WaitForStop(), cursorLine)
+        << app.Ui().TabText(IUserInterface::TabDebug).toStdString();
+    ExpectExecuteLine(cursorLine);
+
+    // A breakpoint from the margin, F5 to it.
+    ClickMargin(callLine - 1);
+    ASSERT_EQ(editor->BreakpointLines(), QList<int>{callLine - 1});
+    Press(Qt::Key_F5);
+    ASSERT_EQ(WaitForStop(), callLine);
+    ExpectExecuteLine(callLine);
+    EXPECT_EQ(window->Ui().DebugStatus(), CDebuggerState::kStatusStop);
+
+    // A watch from the editor's selection; the windows show the target's values.
+    editor->setSelection(afterCall - 1, 8, afterCall - 1, 14);
+    ASSERT_EQ(editor->selectedText(), "spot.x");
+    app.Commands().Execute(CommandId::AddToWatch);
+    ASSERT_TRUE(WaitUntil([&] { return WatchValue("spot.x") != "<no row>"; }));
+    CDebugWindowCommands& windows = window->DebugWindows();
+    EXPECT_GT(windows.Sfr().Grid().model()->rowCount(), 0);
+    EXPECT_GT(windows.Registers().Tree().topLevelItemCount(), 0);
+    EXPECT_GT(windows.Disassembly().Grid().model()->rowCount(), 0);
+    EXPECT_FALSE(windows.Memory().HexView().RowText(0).contains("??"));
+
+    // F10 over the call: spot.x is not yet written; then it holds counter.
+    Press(Qt::Key_F10);
+    ASSERT_EQ(WaitForStop(), afterCall);
+    ExpectExecuteLine(afterCall);
+    Press(Qt::Key_F10);
+    ASSERT_EQ(WaitForStop(), cursorLine);
+    ASSERT_TRUE(WaitUntil([&] { return WatchValue("spot.x") == "3"; }))
+        << WatchValue("spot.x").toStdString();  // counter = scale(1) = 3 on the second pass
+
+    if (const QString directory = qEnvironmentVariable("KORVAN_SCREENSHOT_DIR");
+        !directory.isEmpty()) {
+        QDir().mkpath(directory);
+        EXPECT_TRUE(window->Frame().grab().save(directory + "/brisolt_session.png"));
+    }
+
+    // F5 to the breakpoint again, F11 into scale().
+    Press(Qt::Key_F5);
+    ASSERT_EQ(WaitForStop(), callLine);
+    Press(Qt::Key_F11);
+    const int inside = WaitForStop();
+    EXPECT_GE(inside, SessionLine("/* scale entry */"));
+    EXPECT_LE(inside, SessionLine("/* scale return */") + 1);
+    ExpectExecuteLine(inside);
+
+    // Without breakpoints F5 runs on; F6 stops it wherever it is.
+    app.Commands().Execute(CommandId::ClearAllBreakpoints);
+    EXPECT_TRUE(editor->BreakpointLines().isEmpty());
+    Press(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return Debugger().State().running.load(); }));
+    QTest::qWait(200);
+    Press(Qt::Key_F6);
+    EXPECT_GT(WaitForStop(), 0);
+    EXPECT_EQ(editor->ExecuteLines().size(), 1);
+
+    // Shift+F5 ends the session: no execute line, status EXIT.
+    Press(Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !Debugger().State().debugging.load(); }, kStopWaitMs));
+    EXPECT_TRUE(
+        WaitUntil([&] { return window->Ui().DebugStatus() == CDebuggerState::kStatusExit; }));
+    EXPECT_TRUE(editor->ExecuteLines().isEmpty());
+}
+
+}  // namespace
