@@ -32,5 +32,26 @@ shot() {
         "$build_dir/bin/$program" "${args[@]}"
 }
 
+# tests SHOT_VARIABLE FILTER: runs window tests that save their windows into $out when the
+# variable names a directory.
+tests() {
+    env KORVAN_SYSTEM_DIR="$work/system/" QT_QPA_PLATFORM=xcb "$1=$out" \
+        xvfb-run -a -s "-screen 0 1280x800x24" \
+        "$build_dir/tests/ide_gui_tests" --gtest_filter="$2" >/dev/null
+}
+
 shot brisolt_main brisolt "$work/demo/demo.tvp"
+# The IDE stopped in a debug session, every docking window filled from the simulator.
+tests KORVAN_SCREENSHOT_DIR 'BrisoltSessionTest.*'
+# The debug windows one by one and the two hardware dialogs.
+tests KORVAN_SCREENSHOT_DIR \
+    'DebugWindowsSessionTest.AStopFillsEveryWindowWithTheTargetsValues:HardwareDialogsTest.*'
+# Find in Files, the Option sheet, the Device dialog and the workspace dialogs.
+tests KORVAN_SCREENSHOT_DIR 'FindInFilesDialogTest.NoTextIsCutOff'
+tests KORVAN_SHOTS_DIR 'DialogShotsTest.*'
+# Kelvaspar's dialog with the sample's image loaded, its setting pages and its About box.
+sdcc -mmcs51 -o "$work/" samples/demo/main.c >/dev/null
+env KORVAN_SYSTEM_DIR="$work/system/" QT_QPA_PLATFORM=xcb KELVASPAR_SCREENSHOTS="$out" \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$build_dir/bin/kelvaspar" "$work/main.ihx" \
+    >/dev/null
 echo "screenshots in $out"

@@ -6,7 +6,9 @@
 #include <memory>
 
 class CBrisoltApp;
+class CDebugWindowCommands;
 class CDocumentArea;
+class CFindCommands;
 class CMainFrame;
 class CProjectView;
 class CQtUserInterface;
@@ -34,13 +36,17 @@ public:
     CDocumentArea& Documents() { return *m_documents; }
     CProjectView& ProjectView() { return *m_projectView; }
     CWorkspaceCommands& WorkspaceCommands() { return *m_workspaceCommands; }
+    CDebugWindowCommands& DebugWindows() { return *m_debugWindows; }
+    CFindCommands& Find() { return *m_find; }
 
 private:
     std::unique_ptr<CQtUserInterface> m_ui;
     std::unique_ptr<CBrisoltApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CDebugWindowCommands> m_debugWindows;
     // Owned by the frame (its widgets' children).
     CDocumentArea* m_documents = nullptr;
     CProjectView* m_projectView = nullptr;
     CWorkspaceCommands* m_workspaceCommands = nullptr;
+    CFindCommands* m_find = nullptr;
 };

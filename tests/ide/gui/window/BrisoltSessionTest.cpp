@@ -18,9 +18,11 @@
 #include "ide/gui/editor/CSourceEditor.h"
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/CQtUserInterface.h"
+#include "link/CCommandSequencer.h"
 #include "support/debug/SessionProgram.h"
 #include "support/link/SimulatorProcess.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -91,6 +93,16 @@ protected:
         QTest::keyClick(&window->Frame(), static_cast<Qt::Key>(key), modifiers);
     }
 
+    // The frame reads the enabling of its actions on a short timer: the key is pressed once its
+    // command shows enabled, as a user would see it.
+    void PressWhenEnabled(int commandId, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QAction* action = window->Frame().CommandAction(commandId);
+        EXPECT_TRUE(WaitUntil([&] { return action != nullptr && action->isEnabled(); }))
+            << "command " << commandId;
+        Press(key, modifiers);
+    }
+
     void ClickMargin(int lineIndex)
     {
         editor->ensureLineVisible(lineIndex);
@@ -102,16 +114,34 @@ protected:
         QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, y));
     }
 
-    // Waits for the stop's refresh to end; the 1-based line it stopped on.
-    int WaitForStop()
+    int StopLine() { return Debugger().State().ExecutionLocation().lineIndex + 1; }
+
+    // Waits for the stop's refresh to end on a line other than `from` (the keys may return
+    // before the debugger's worker has taken their commands); the 1-based line, -1 on time-out.
+    int WaitForStop(int from = -1)
     {
         const bool stopped = WaitUntil(
             [&] {
                 return window->Ui().DebugStatus() == CDebuggerState::kStatusStop &&
-                       Debugger().State().Idle();
+                       Debugger().State().Idle() && StopLine() != from;
             },
             kStopWaitMs);
-        return stopped ? Debugger().State().ExecutionLocation().lineIndex + 1 : -1;
+        return stopped ? StopLine() : -1;
+    }
+
+    // A stepping or running key of a command; the line the target then stops on.
+    int StepWith(int commandId, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        // Reads the windows queued (a new watch) keep the debugger busy, and a busy debugger
+        // ignores the keys as the menus would.
+        CCommandSequencer& sequencer = window->App().Sequencer();
+        EXPECT_TRUE(WaitUntil([&] {
+            return Debugger().State().Idle() && sequencer.CurrentCommand().isEmpty() &&
+                   sequencer.QueuedCommands().isEmpty();
+        }));
+        const int from = StopLine();
+        PressWhenEnabled(commandId, key, modifiers);
+        return WaitForStop(from);
     }
 
     // The editor shows the execute line (1-based) and nothing else.
@@ -154,12 +184,15 @@ TEST_F(BrisoltSessionTest, KeysAndClicksDriveASessionThatTheWindowsFollow)
     ASSERT_EQ(WaitForStop(), cursorLine)
         << app.Ui().TabText(IUserInterface::TabDebug).toStdString();
     ExpectExecuteLine(cursorLine);
+    // Its breakpoint stays like any other; a click in the margin takes it away.
+    ASSERT_EQ(editor->BreakpointLines(), QList<int>{cursorLine - 1});
+    ClickMargin(cursorLine - 1);
+    ASSERT_TRUE(editor->BreakpointLines().isEmpty());
 
     // A breakpoint from the margin, F5 to it.
     ClickMargin(callLine - 1);
     ASSERT_EQ(editor->BreakpointLines(), QList<int>{callLine - 1});
-    Press(Qt::Key_F5);
-    ASSERT_EQ(WaitForStop(), callLine);
+    ASSERT_EQ(StepWith(CommandId::GoKey, Qt::Key_F5), callLine);
     ExpectExecuteLine(callLine);
     EXPECT_EQ(window->Ui().DebugStatus(), CDebuggerState::kStatusStop);
 
@@ -175,11 +208,10 @@ TEST_F(BrisoltSessionTest, KeysAndClicksDriveASessionThatTheWindowsFollow)
     EXPECT_FALSE(windows.Memory().HexView().RowText(0).contains("??"));
 
     // F10 over the call: spot.x is not yet written; then it holds counter.
-    Press(Qt::Key_F10);
-    ASSERT_EQ(WaitForStop(), afterCall);
+    ASSERT_EQ(StepWith(CommandId::StepOver, Qt::Key_F10), afterCall)
+        << app.Ui().TabText(IUserInterface::TabDebug).right(600).toStdString();
     ExpectExecuteLine(afterCall);
-    Press(Qt::Key_F10);
-    ASSERT_EQ(WaitForStop(), cursorLine);
+    ASSERT_EQ(StepWith(CommandId::StepOver, Qt::Key_F10), cursorLine);
     ASSERT_TRUE(WaitUntil([&] { return WatchValue("spot.x") == "3"; }))
         << WatchValue("spot.x").toStdString();  // counter = scale(1) = 3 on the second pass
 
@@ -190,10 +222,8 @@ TEST_F(BrisoltSessionTest, KeysAndClicksDriveASessionThatTheWindowsFollow)
     }
 
     // F5 to the breakpoint again, F11 into scale().
-    Press(Qt::Key_F5);
-    ASSERT_EQ(WaitForStop(), callLine);
-    Press(Qt::Key_F11);
-    const int inside = WaitForStop();
+    ASSERT_EQ(StepWith(CommandId::GoKey, Qt::Key_F5), callLine);
+    const int inside = StepWith(CommandId::StepInto, Qt::Key_F11);
     EXPECT_GE(inside, SessionLine("/* scale entry */"));
     EXPECT_LE(inside, SessionLine("/* scale return */") + 1);
     ExpectExecuteLine(inside);
@@ -201,15 +231,15 @@ TEST_F(BrisoltSessionTest, KeysAndClicksDriveASessionThatTheWindowsFollow)
     // Without breakpoints F5 runs on; F6 stops it wherever it is.
     app.Commands().Execute(CommandId::ClearAllBreakpoints);
     EXPECT_TRUE(editor->BreakpointLines().isEmpty());
-    Press(Qt::Key_F5);
+    PressWhenEnabled(CommandId::GoKey, Qt::Key_F5);
     ASSERT_TRUE(WaitUntil([&] { return Debugger().State().running.load(); }));
     QTest::qWait(200);
-    Press(Qt::Key_F6);
+    PressWhenEnabled(CommandId::Stop, Qt::Key_F6);
     EXPECT_GT(WaitForStop(), 0);
     EXPECT_EQ(editor->ExecuteLines().size(), 1);
 
     // Shift+F5 ends the session: no execute line, status EXIT.
-    Press(Qt::Key_F5, Qt::ShiftModifier);
+    PressWhenEnabled(CommandId::StopDebugging, Qt::Key_F5, Qt::ShiftModifier);
     ASSERT_TRUE(WaitUntil([&] { return !Debugger().State().debugging.load(); }, kStopWaitMs));
     EXPECT_TRUE(
         WaitUntil([&] { return window->Ui().DebugStatus() == CDebuggerState::kStatusExit; }));
