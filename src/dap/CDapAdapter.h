@@ -15,6 +15,7 @@
 #include <vector>
 
 class CBrisoltApp;
+class CDebugger;
 
 // A debug adapter over Brisolt's debugger core: requests of one client are answered with the
 // workspace, the build, the debugger and its views of one CBrisoltApp. Requests are handled one
@@ -91,6 +92,7 @@ private:
     void Pause(const QJsonObject& request);
     void Next(const QJsonObject& request);
     void StepIn(const QJsonObject& request);
+    void Step(const QJsonObject& request, bool allowed, void (CDebugger::*lineStep)());
     void StepOut(const QJsonObject& request);
     void Resume(const QString& reason);
     // The return address of the function the target stopped in, when the stack shows it.

@@ -203,24 +203,19 @@ void CDapAdapter::Pause(const QJsonObject& request)
 
 void CDapAdapter::Next(const QJsonObject& request)
 {
-    CDebugger& debugger = m_app.Debugger();
-    if (!debugger.CanStepOver()) {
-        Fail(request, QStringLiteral("the debugger cannot step now"));
-        return;
-    }
-    Resume(QStringLiteral("step"));
-    if (InstructionGranularity(request)) {
-        debugger.Stepi();
-    } else {
-        debugger.StepOver();
-    }
-    Reply(request);
+    Step(request, m_app.Debugger().CanStepOver(), &CDebugger::StepOver);
 }
 
 void CDapAdapter::StepIn(const QJsonObject& request)
 {
+    Step(request, m_app.Debugger().CanStepInto(), &CDebugger::StepInto);
+}
+
+// next and stepIn: a source line, or one instruction at instruction granularity.
+void CDapAdapter::Step(const QJsonObject& request, bool allowed, void (CDebugger::*lineStep)())
+{
     CDebugger& debugger = m_app.Debugger();
-    if (!debugger.CanStepInto()) {
+    if (!allowed) {
         Fail(request, QStringLiteral("the debugger cannot step now"));
         return;
     }
@@ -228,7 +223,7 @@ void CDapAdapter::StepIn(const QJsonObject& request)
     if (InstructionGranularity(request)) {
         debugger.Stepi();
     } else {
-        debugger.StepInto();
+        (debugger.*lineStep)();
     }
     Reply(request);
 }

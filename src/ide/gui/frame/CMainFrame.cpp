@@ -91,6 +91,8 @@ CMainFrame::CMainFrame(CBrisoltApp& app, CQtUserInterface& ui, QWidget* parent)
 
     m_refresh = new QTimer(this);
     connect(m_refresh, &QTimer::timeout, this, &CMainFrame::RefreshCommandStates);
+    // The keys of the debugger live at once after a stop, not on the timer's next tick.
+    connect(&m_ui, &CQtUserInterface::DebugStatusShown, this, &CMainFrame::RefreshCommandStates);
     m_refresh->start(kRefreshMs);
     RefreshCommandStates();
 }

@@ -172,6 +172,7 @@ void CQtUserInterface::Apply(const Change& change)
         if (m_debugStatus) {
             m_debugStatus->setText(change.text);
         }
+        emit DebugStatusShown(change.text);
         break;
     case Change::LinePane:
         if (m_linePane) {

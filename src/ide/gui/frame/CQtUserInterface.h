@@ -43,6 +43,11 @@ public:
     // Shows the queued changes now (user-interface thread).
     void Flush();
 
+signals:
+    // The debugger status pane shows a new word (a run started, a stop's refresh ended): the
+    // commands' enabling changes with it.
+    void DebugStatusShown(const QString& text);
+
 protected:
     void OnAppended(int tab, const QString& text) override;
     void OnCleared(int tab) override;

@@ -93,13 +93,14 @@ protected:
         QTest::keyClick(&window->Frame(), static_cast<Qt::Key>(key), modifiers);
     }
 
-    // The frame reads the enabling of its actions on a short timer: the key is pressed once its
-    // command shows enabled, as a user would see it.
+    // A key of a command that must be live: the frame's actions follow the debugger's state
+    // as soon as the status pane shows it, so the key works the moment a stop has ended.
     void PressWhenEnabled(int commandId, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        QCoreApplication::processEvents();
         QAction* action = window->Frame().CommandAction(commandId);
-        EXPECT_TRUE(WaitUntil([&] { return action != nullptr && action->isEnabled(); }))
-            << "command " << commandId;
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isEnabled()) << "command " << commandId;
         Press(key, modifiers);
     }
 
