@@ -310,8 +310,10 @@ void CMainFrame::showEvent(QShowEvent* event)
     }
     // Dock sizes only take once the window has its own size.
     m_defaultSizes = false;
-    resizeDocks({m_docks[DockProject], m_docks[DockMemory], m_docks[DockSfr]}, {230, 250, 250},
-                Qt::Horizontal);
+    // The right-hand columns get room for a memory row's hex bytes and the grids' values.
+    const int w = width();
+    resizeDocks({m_docks[DockProject], m_docks[DockMemory], m_docks[DockSfr]},
+                {w * 18 / 100, w * 30 / 100, w * 24 / 100}, Qt::Horizontal);
     resizeDocks({m_docks[DockProject], m_docks[DockRegisters]}, {3, 2}, Qt::Vertical);
     resizeDocks({m_docks[DockOutput]}, {height() / 4}, Qt::Vertical);
 }
