@@ -249,8 +249,12 @@ TEST_F(DapSessionTest, BreakpointsStepsAndValuesOnTheSimulator)
                          .toBool(true));  // refused while running
         ASSERT_TRUE(m_client.Request("pause", {{"threadId", 1}}).value("success").toBool());
         EXPECT_EQ(u"pause", Stopped().value("reason").toString());
+        // Anywhere in the loop: its three lines or the function it calls.
         const int line = TopLine();
-        EXPECT_TRUE(line >= callLine && line <= Line("/* cursor line */")) << line;
+        const bool inLoop = line >= callLine && line <= Line("/* cursor line */");
+        const bool inScale =
+            line >= Line("/* scale entry */") && line <= Line("/* scale return */") + 1;
+        EXPECT_TRUE(inLoop || inScale) << line;
     }
     ASSERT_TRUE(m_client.Request("disconnect").value("success").toBool());
     EXPECT_EQ(0, m_client.Finish());
