@@ -89,9 +89,11 @@ PortOpenResult CSerialChannel::Open(const QString& portName, int baud, int portN
         settings.writeTimeoutConstantMs = 0;
     }
     errno = 0;
-    const SerialOpenStatus status = m_device.Open(portName, settings);
-    // The device leaves the errno of the call that failed.
-    const PortOpenResult opened = PortOpenResult::FromDevice(status, errno);
+    const SerialOpenResult result = m_device.Open(portName, settings);
+    // The device's own record of the failed call; errno only from a device that keeps none (a
+    // test double): errno may be changed by whatever ran after the call that failed.
+    const int error = result.error != 0 ? result.error : errno;
+    const PortOpenResult opened = PortOpenResult::FromDevice(result.status, error);
     if (!opened.Ok()) {
         return opened;
     }

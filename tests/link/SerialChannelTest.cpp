@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 
 #include <cerrno>
 #include <chrono>
@@ -145,17 +146,24 @@ TEST(SerialChannelOpenTest, RealDeviceFailuresKeepTheirCause)
     EXPECT_EQ(busy.failure, PortOpenResult::Failure::InUse) << busy.error;
     first.Close();
 
-    if (geteuid() != 0) {  // root may open anything
-        QTemporaryDir dir;
-        const QString locked = dir.filePath("ttyLocked");
-        QFile file(locked);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.close();
-        ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
-        const PortOpenResult denied = channel.Open(locked, 57600, 0);
-        EXPECT_EQ(denied.failure, PortOpenResult::Failure::PermissionDenied);
-        EXPECT_EQ(denied.error, EACCES);
-    }
+    // A device the user may not open; root opens it as "nobody" (the file-system user is the
+    // calling thread's own, so only this thread gives up root).
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("ttyLocked");
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+    PortOpenResult denied;
+    std::thread([&] {
+        if (geteuid() == 0) {
+            setfsuid(65534);
+        }
+        denied = channel.Open(locked, 57600, 0);
+    }).join();
+    EXPECT_EQ(denied.failure, PortOpenResult::Failure::PermissionDenied);
+    EXPECT_EQ(denied.error, EACCES);
+    EXPECT_TRUE(denied.Cause(locked).contains(locked)) << denied.Cause(locked).toStdString();
 }
 
 TEST_F(SerialChannelTest, PortComesFromTheSettingsThroughTheComMapping)
