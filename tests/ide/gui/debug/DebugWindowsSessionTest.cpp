@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -90,7 +91,8 @@ protected:
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
         // Editors of earlier edits may linger until deleted: the open one is visible.
-        QLineEdit* editor = nullptr;
+        // A guarded pointer: the view deletes its editor once the value is committed.
+        QPointer<QLineEdit> editor;
         for (QLineEdit* candidate : grid.viewport()->findChildren<QLineEdit*>()) {
             if (candidate->isVisible()) {
                 editor = candidate;
@@ -101,7 +103,7 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         // The delegate commits on the next turn of the event loop.
-        ASSERT_TRUE(WaitUntil([&] { return !editor->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return editor.isNull() || !editor->isVisible(); }));
     }
     // Enter in the address box with IDATA chosen: the 512 bytes from `address` are read.
     bool ReadInternal(int address, std::uint8_t expectFirst)

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -109,7 +110,8 @@ TEST_F(OutputPaneTest, TextFromAWorkerArrivesInOrderAndIsOnlyEverAppended)
 
 TEST_F(OutputPaneTest, AClearBetweenWorkerAppendsIsShownWhereItHappened)
 {
-    std::thread worker([this] {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
         ui.AppendDebug("old session\n");
         ui.ClearDebug();
         ui.AppendDebug(">Start\n");
@@ -117,10 +119,13 @@ TEST_F(OutputPaneTest, AClearBetweenWorkerAppendsIsShownWhereItHappened)
         ui.SetLinePane("Ln 12");
         // Blocks until the user-interface thread has set it.
         ui.HandOver(IUserInterface::HandOverTitle, "KORVAN - Debugging");
+        done = true;
     });
-    const bool shown = KorvanTest::WaitUntil([&] { return Shown(1) == ">Start\n"; });
+    // Joined only once the hand-over is through: the blocked worker needs this thread's events.
+    const bool finished = KorvanTest::WaitUntil([&] { return done.load(); });
     worker.join();
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(Shown(1), ">Start\n");
     EXPECT_EQ(status.text(), "RUN");
     EXPECT_EQ(line.text(), "Ln 12");
     EXPECT_EQ(window.windowTitle(), "KORVAN - Debugging");
