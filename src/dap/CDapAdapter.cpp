@@ -240,20 +240,12 @@ void CDapAdapter::Launch(const QJsonObject& request)
             return;
         }
     } else {
-        const QString debugInfo = arguments.value("debugInfo").toString();
-        const QFileInfo hex(program);
-        const QString besideHex = hex.absolutePath() + u'/' + hex.completeBaseName() + ".cdb";
-        if (!hex.isFile()) {
-            Fail(request, QStringLiteral("cannot read the program ") + program);
+        const QString error = m_program.Open(m_app.Workspace(), settings, program,
+                                             arguments.value("debugInfo").toString());
+        if (!error.isEmpty()) {
+            Fail(request, error);
             return;
         }
-        if (!debugInfo.isEmpty() &&
-            QFileInfo(debugInfo).absoluteFilePath() != QFileInfo(besideHex).absoluteFilePath()) {
-            Fail(request, QStringLiteral("the debug information must lie beside the program as ") +
-                              besideHex);
-            return;
-        }
-        m_programImage = hex.absoluteFilePath();  // the image of Download && Run
     }
     if (arguments.contains("port")) {
         settings.m_COM = arguments.value("port").toString();
@@ -265,7 +257,7 @@ void CDapAdapter::Launch(const QJsonObject& request)
         Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
         return;
     }
-    m_pauseWanted = arguments.value("stopOnEntry").toBool(false) && !workspace.isEmpty();
+    m_pauseWanted = arguments.value("stopOnEntry").toBool(false);
     if (!arguments.value("build").toBool(false) || workspace.isEmpty()) {
         LaunchReady(request);
         return;
@@ -342,11 +334,7 @@ bool CDapAdapter::StartSession(QString* error)
     m_app.Views().SetShown(IDebugViews::Watch, true);
     m_running = true;
     m_stopReason = m_pauseWanted ? QStringLiteral("entry") : QStringLiteral("breakpoint");
-    if (!m_programImage.isEmpty()) {
-        debugger.DownloadAndRun(m_programImage);
-    } else {
-        debugger.Go();
-    }
+    debugger.Go();
     if (!debugger.State().debugging) {
         m_running = false;
         *error = QStringLiteral("the debug session did not start: no HEX file, or a device that "
@@ -354,7 +342,7 @@ bool CDapAdapter::StartSession(QString* error)
         return false;
     }
     m_sessionStarted = true;
-    Emit("process", {{"name", m_app.Debugger().HexImagePath()},
+    Emit("process", {{"name", m_program.ToClient(m_app.Debugger().HexImagePath())},
                      {"isLocalProcess", false},
                      {"startMethod", "launch"}});
     Emit("thread", {{"reason", "started"}, {"threadId", 1}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dap/CDapProgramWorkspace.h"
 #include "dap/DapFraming.h"
 
 #include <QJsonArray>
@@ -145,7 +146,7 @@ private:
     bool m_running = false;
     bool m_ended = false;
     QString m_stopReason;
-    QString m_programImage;  // launched by "program": the HEX file of Download && Run
+    CDapProgramWorkspace m_program;  // the stand-in of a program launched without a workspace
 
     std::map<QString, std::map<int, int>> m_breakpointIds;  // path -> line -> id
     int m_nextBreakpointId = 1;

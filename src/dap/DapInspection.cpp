@@ -76,8 +76,8 @@ void CDapAdapter::StackTrace(const QJsonObject& request)
                           {"column", 1},
                           {"instructionPointerReference", DapMessages::Address(address)}};
         if (!path.isEmpty()) {
-            frame.insert("source",
-                         QJsonObject{{"name", QFileInfo(path).fileName()}, {"path", path}});
+            frame.insert("source", QJsonObject{{"name", QFileInfo(path).fileName()},
+                                               {"path", m_program.ToClient(path)}});
         }
         return frame;
     };

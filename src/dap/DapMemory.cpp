@@ -199,7 +199,9 @@ void CDapAdapter::Disassemble(const QJsonObject& request)
                         "location",
                         QJsonObject{
                             {"name", line.captured(1)},
-                            {"path", QFileInfo(directory + line.captured(1)).absoluteFilePath()}});
+                            {"path",
+                             m_program.ToClient(
+                                 QFileInfo(directory + line.captured(1)).absoluteFilePath())}});
                     instruction.insert("line", line.captured(2).toInt());
                 }
             }

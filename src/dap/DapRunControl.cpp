@@ -36,7 +36,8 @@ bool InstructionGranularity(const QJsonObject& request)
 QJsonObject CDapAdapter::CheckedBreakpoint(const QString& path, int line, bool accepted,
                                            const QString& refusal)
 {
-    QJsonObject breakpoint{{"line", line}, {"source", QJsonObject{{"path", path}}}};
+    QJsonObject breakpoint{{"line", line},
+                           {"source", QJsonObject{{"path", m_program.ToClient(path)}}}};
     if (!accepted) {
         breakpoint.insert("verified", false);
         breakpoint.insert("message", refusal);
@@ -85,10 +86,10 @@ void CDapAdapter::SetBreakpoints(const QJsonObject& request)
         return;
     }
     if (!m_app.Workspace().IsOpen()) {
-        Fail(request, QStringLiteral("breakpoints need a workspace: launch with \"workspace\""));
+        Fail(request, QStringLiteral("breakpoints need a launched program"));
         return;
     }
-    const QString path = QFileInfo(given).absoluteFilePath();
+    const QString path = m_program.ToSession(QFileInfo(given).absoluteFilePath());
     CProjectFile& project = m_app.Workspace().Project();
     project.RemoveBreakpointsOfFile(path);
     m_breakpointIds.erase(path);
@@ -183,12 +184,6 @@ void CDapAdapter::Pause(const QJsonObject& request)
 {
     if (!m_running) {
         Fail(request, QStringLiteral("the target is not running"));
-        return;
-    }
-    if (!m_app.Workspace().IsOpen()) {
-        // The debugger stops and steps the program of a workspace only.
-        Fail(request, QStringLiteral("a program launched without a workspace only runs: launch "
-                                     "with \"workspace\" to stop and step it"));
         return;
     }
     m_stopReason = QStringLiteral("pause");

@@ -327,3 +327,58 @@ TEST_F(DapSessionTest, EntryInstructionBreakpointsAndTerminate)
 }
 
 }  // namespace
+
+TEST_F(DapSessionTest, AProgramLaunchedFromItsHexFileStopsAndStepsAtTheUsersSources)
+{
+    const QString program = m_dir.filePath("program") + u'/';
+    QDir().mkpath(program);
+    const QString built = DebugTest::BuildSessionProgram(program);
+    ASSERT_TRUE(built.isEmpty()) << built.toStdString();
+    const QStringList before = QDir(program).entryList(QDir::Files);
+    const QString source = program + "session.c";
+    const int callLine = Line("/* call line */");
+
+    ASSERT_TRUE(
+        m_client.Request("initialize", {{"adapterID", "korvan-8051"}}).value("success").toBool());
+    {
+        SCOPED_TRACE("debug information that cannot be read is refused with its path");
+        const QJsonObject launch =
+            m_client.Request("launch", {{"program", program + "session.hex"},
+                                        {"debugInfo", program + "missing.cdb"},
+                                        {"device", "-G DO80Z520"}});
+        EXPECT_FALSE(launch.value("success").toBool());
+        EXPECT_TRUE(launch.value("message").toString().contains(program + "missing.cdb"))
+            << launch.value("message").toString().toStdString();
+    }
+    const QJsonObject launch = m_client.Request(
+        "launch", {{"program", program + "session.hex"}, {"device", "-G DO80Z520"}});
+    ASSERT_TRUE(launch.value("success").toBool())
+        << QJsonDocument(launch).toJson().constData() << m_client.Output().toStdString();
+    const QJsonArray set =
+        Body(m_client.Request("setBreakpoints",
+                              {{"source", QJsonObject{{"path", source}}},
+                               {"breakpoints", QJsonArray{QJsonObject{{"line", callLine}}}}}))
+            .value("breakpoints")
+            .toArray();
+    ASSERT_EQ(1, set.size());
+    EXPECT_TRUE(set[0].toObject().value("verified").toBool());
+    EXPECT_EQ(source, set[0].toObject().value("source").toObject().value("path").toString());
+    ASSERT_TRUE(m_client.Request("configurationDone").value("success").toBool())
+        << m_client.Output().toStdString();
+
+    EXPECT_EQ(u"breakpoint", Stopped().value("reason").toString());
+    QJsonArray frames = Frames();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(callLine, frames[0].toObject().value("line").toInt());
+    // The user's file, not the session's own copy of its name.
+    EXPECT_EQ(source, frames[0].toObject().value("source").toObject().value("path").toString());
+    ASSERT_TRUE(m_client.Request("next", {{"threadId", 1}}).value("success").toBool());
+    Stopped();
+    EXPECT_EQ(Line("/* after call */"), TopLine());
+
+    ASSERT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish());
+    // Nothing was written beside the program, and no workspace joined the recent list.
+    EXPECT_EQ(before, QDir(program).entryList(QDir::Files));
+    EXPECT_FALSE(KorvanTest::ReadFile(SystemDir() + "/brisolt.ini").contains("korvan-dap"));
+}

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 #include "debuginfo/CCdbReader.h"
+#include "debuginfo/CdbSources.h"
 #include "seam/CHeadlessUi.h"
 
 #include <QTemporaryDir>
@@ -203,6 +204,22 @@ TEST_F(CdbReaderTest, TruncatedRecordsKeepWhatTheyHaveAndUnknownOnesFallAway)
          {"L:XX$1:2", "L:F$f$0$0:3", "T:G$y[z]", "S:F$x$0$0({2}SI:S),E,0,0", "L", "S", "T", ""}) {
         EXPECT_TRUE(Parse(text).empty()) << text;
     }
+}
+
+TEST(CdbSourcesTest, ListsEachSourceWithLinesOnceInOrderOfFirstMention)
+{
+    const std::string text = "M:main\n"
+                             "F:G$main$0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+                             "S:G$counter$0$0({2}SI:U),E,0,0\n"
+                             "L:C$main.c$12$0$0:10\n"
+                             "L:A$startup$40:0\n"
+                             "L:C$util.c$3$0$0:2A\n"
+                             "L:G$main$0$0:10\n"
+                             "L:C$main.c$13$0$0:14\n"
+                             "L:XG$main$0$0:30\n";
+    EXPECT_EQ(CdbSources::SourceFiles(text), QStringList({"main.c", "startup.asm", "util.c"}));
+    EXPECT_TRUE(CdbSources::SourceFiles("M:main\nL:G$main$0$0:10\n").isEmpty());
+    EXPECT_TRUE(CdbSources::SourceFiles("L:C").isEmpty());  // a record cut short
 }
 
 }  // namespace

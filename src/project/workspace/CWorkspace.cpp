@@ -71,6 +71,9 @@ void CWorkspace::RebuildFileView()
 
 void CWorkspace::AddToRecentList()
 {
+    if (!m_recordsRecent) {
+        return;
+    }
     // Read again: another instance of the IDE may have changed it. A profile that cannot be read
     // is never replaced by one that lost its other sections.
     const bool readable = m_recent.ReadList();

@@ -64,6 +64,9 @@ public:
     CFileView& FileView() { return m_fileView; }
     const CFileView& FileView() const { return m_fileView; }
     CRecentWorkspaceList& RecentList() { return m_recent; }
+    // Off for a stand-in workspace made for a session (it lives in a temporary directory and
+    // must not appear among the user's recent workspaces).
+    void SetRecordsRecentWorkspaces(bool record) { m_recordsRecent = record; }
     bool RestoringOpenFiles() const { return m_restoringOpenFiles; }
 
     // --- workspace commands ---
@@ -143,6 +146,7 @@ private:
     WorkspaceHooks m_hooks;
     bool m_open = false;
     bool m_restoringOpenFiles = false;
+    bool m_recordsRecent = true;
     CProjectRecord m_main;
     CProjectFile m_project;
     QStringList m_hwBreakpoints;
