@@ -99,6 +99,11 @@ CMainFrame::CMainFrame(CBrisoltApp& app, CQtUserInterface& ui, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    // QWidget's destructor closes the window after this class's members are gone, and the
+    // docks and bars hiding then would run the handlers on them.
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+    }
     m_ui.KillTimer(IUserInterface::TimerFileCheck);
     m_ui.SetTimerHandler(IUserInterface::TimerFileCheck, {});
     m_ui.SetOutputPane(nullptr);
