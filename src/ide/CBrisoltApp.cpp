@@ -123,14 +123,24 @@ void CBrisoltApp::Start(const QStringList& arguments, const QString& systemDirec
 
 bool CBrisoltApp::RequestExit()
 {
-    if (m_build.IsRunning() && !m_ui.AskYesNo(kChildRunning)) {
+    if (!ConfirmExit()) {
         return false;
     }
+    EndSessionForExit();
+    return true;
+}
+
+bool CBrisoltApp::ConfirmExit()
+{
+    return !m_build.IsRunning() || m_ui.AskYesNo(kChildRunning);
+}
+
+void CBrisoltApp::EndSessionForExit()
+{
     if (m_debugger->State().debugging) {
         m_debugger->EndSession();
         m_sequencer->WaitForWorker();
     }
-    return true;
 }
 
 bool CBrisoltApp::HexExists() const

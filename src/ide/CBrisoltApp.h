@@ -55,6 +55,10 @@ public:
     void Start(const QStringList& arguments, const QString& systemDirectory = QString());
     // Exit: false when a build runs and the user keeps the application. Ends a debug session.
     bool RequestExit();
+    // The two halves of RequestExit, for a shell that closes its documents in between (which
+    // the user may still cancel, and the session must go on then).
+    bool ConfirmExit();
+    void EndSessionForExit();
 
     CCommandMap& Commands() { return m_commands; }
     CSettingsStore& Settings() { return m_settings; }

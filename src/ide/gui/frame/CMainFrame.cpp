@@ -361,10 +361,11 @@ void CMainFrame::OpenFiles(const QList<QUrl>& files)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (!m_app.RequestExit() || (m_documents != nullptr && !m_documents->CloseAllDocuments())) {
+    if (!m_app.ConfirmExit() || (m_documents != nullptr && !m_documents->CloseAllDocuments())) {
         event->ignore();
         return;
     }
+    m_app.EndSessionForExit();
     SaveLayout();
     event->accept();
 }

@@ -248,3 +248,33 @@ TEST_F(BrisoltSessionTest, KeysAndClicksDriveASessionThatTheWindowsFollow)
 }
 
 }  // namespace
+
+TEST_F(BrisoltSessionTest, CancellingTheSaveQuestionOfACloseKeepsTheSessionGoing)
+{
+    const int callLine = SessionLine("/* call line */");
+    ClickMargin(callLine - 1);
+    ASSERT_EQ(StepWith(CommandId::GoKey, Qt::Key_F5), callLine);
+
+    QStringList asked;
+    DocumentDialogs::SaveAnswer answer = DocumentDialogs::SaveAnswer::Cancel;
+    DocumentDialogs dialogs;
+    dialogs.askSaveChanges = [&](const QString& name) {
+        asked << name;
+        return answer;
+    };
+    window->Documents().SetDialogs(dialogs);
+    editor->setCursorPosition(0, 0);
+    QTest::keyClicks(editor, "// edited ");
+    ASSERT_TRUE(editor->isModified());
+
+    EXPECT_FALSE(window->Frame().close());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(window->Frame().isVisible());
+    // The session was not ended behind the user's back: it still steps.
+    EXPECT_TRUE(Debugger().State().debugging.load());
+    EXPECT_EQ(StepWith(CommandId::StepOver, Qt::Key_F10), SessionLine("/* after call */"));
+
+    answer = DocumentDialogs::SaveAnswer::Discard;
+    EXPECT_TRUE(window->Frame().close());
+    EXPECT_FALSE(Debugger().State().debugging.load());
+}
