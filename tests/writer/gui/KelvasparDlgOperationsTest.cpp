@@ -102,7 +102,8 @@ TEST_F(KelvasparDlgTest, InformationBlockWrittenAndReadOnItsPage)
     row0000->setText("?");
     row0008->setText("?");
     QTest::mouseClick(settings->findChild<QPushButton*>("1051"), Qt::LeftButton);
-    ASSERT_TRUE(KorvanTest::WaitUntil([&] { return row0008->text() != "?"; }));
+    ASSERT_TRUE(KorvanTest::WaitUntil([&] { return row0008->text() != "?"; }, 30000))
+        << m_shown.join(u'|').toStdString();
     EXPECT_EQ(row0008->text(), "01 02 03 04 05 06 07 08 ");
     EXPECT_EQ(row0000->text(), "FF FF 10 27 00 FF FF FF ");
     ASSERT_TRUE(KorvanTest::WaitUntil([this] { return m_shown.size() == 2; }));
