@@ -37,8 +37,10 @@ private:
     std::optional<QByteArray> m_saved;  // nullopt: the variable was not set
 };
 
-// Runs the Qt event loop until pred() holds or timeoutMs passes; returns pred().
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Runs the Qt event loop until pred() holds or timeoutMs passes; returns pred(). The default is
+// generous: a loaded machine (CI on two cores) can take seconds for what usually takes
+// milliseconds, and a wait that holds ends at once.
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 20000);
 
 // Writes bytes to a file, creating parent directories; returns false on failure.
 bool WriteFile(const QString& path, const QByteArray& bytes);
