@@ -389,7 +389,12 @@ void CDapAdapter::SetVariable(const QJsonObject& request)
                     const CSfrModel& model = m_app.Views().Registers().Sfr();
                     const QString shown = model.Cell(row, CSfrModel::ColumnHexBinary);
                     if (model.ValueOfSfr(name) != (wanted & 0xFF)) {
-                        Fail(request, QStringLiteral("%1 reads back as %2").arg(name, shown));
+                        // The emulator lists the SFRs in its chip's order and the rows are read
+                        // in the device option's: a chip other than the option's shows up here.
+                        Fail(request, QStringLiteral("%1 reads back as %2: the chip may keep some "
+                                                     "bits itself, or the emulator's chip is not "
+                                                     "the device %3 the SFRs are read as")
+                                          .arg(name, shown, model.DeviceOption()));
                         return;
                     }
                     Reply(request, {{"value", shown}});

@@ -28,7 +28,10 @@ class DapSessionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.Start({"--device", "ZENVA21"})) << m_sim.Output().toStdString();
+        // The simulated emulator holds the chip the workspace names (demo.tvp: -G DO80Z520): its
+        // register reply lists that chip's SFRs in the chip's own order, and the SFR rows are
+        // read in the order of the workspace's device.
+        ASSERT_TRUE(m_sim.Start({"--device", m_chip})) << m_sim.Output().toStdString();
         m_project = m_dir.filePath("session") + u'/';
         QDir().mkpath(m_project);
         QDir().mkpath(SystemDir());
@@ -111,6 +114,7 @@ protected:
         return 0;
     }
 
+    QString m_chip = QStringLiteral("DO80Z520");
     LinkTest::CSimulatorProcess m_sim;
     QTemporaryDir m_dir;
     QString m_project;
@@ -272,6 +276,63 @@ TEST_F(DapSessionTest, BreakpointsStepsAndValuesOnTheSimulator)
                                      KORVAN_FIXTURES "/dap/debugAdapterProtocol.json", transcript});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(0, check.exitCode()) << check.readAll().constData();
+}
+
+// A step of one instruction that touches neither register reads the SFRs afresh at its stop.
+TEST_F(DapSessionTest, SfrsWrittenThroughSetVariableAreReadBackFromTheTarget)
+{
+    StartWithBreakpoints({Line("/* call line */")});
+    Stopped();
+    const int sfrs = ScopeReference("SFRs");
+    ASSERT_GT(sfrs, 0);
+    struct Write {
+        const char* name;
+        const char* value;
+        const char* shown;
+    };
+    const Write writes[] = {{"P1", "0x5A", "0x5a (01011010b)"}, {"B", "165", "0xa5 (10100101b)"}};
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.name);
+        const QJsonObject set = m_client.Request(
+            "setVariable",
+            {{"variablesReference", sfrs}, {"name", write.name}, {"value", write.value}});
+        EXPECT_TRUE(set.value("success").toBool()) << QJsonDocument(set).toJson().constData();
+        EXPECT_EQ(QString(write.shown), Body(set).value("value").toString());
+        EXPECT_EQ(QString(write.shown), Variables(sfrs)[write.name].value("value").toString());
+    }
+    const QString pc = Frames().at(0).toObject().value("instructionPointerReference").toString();
+    ASSERT_TRUE(m_client.Request("next", {{"threadId", 1}, {"granularity", "instruction"}})
+                    .value("success")
+                    .toBool());
+    Stopped();
+    ASSERT_NE(pc, Frames().at(0).toObject().value("instructionPointerReference").toString());
+    auto fresh = Variables(sfrs);
+    for (const Write& write : writes) {
+        EXPECT_EQ(QString(write.shown), fresh[write.name].value("value").toString()) << write.name;
+    }
+    ASSERT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish());
+}
+
+// An emulator whose chip is not the workspace's device answers with its own register order: a
+// written SFR then reads back wrong, and the refusal says which device the rows were read as.
+class DapOtherChipTest : public DapSessionTest {
+protected:
+    DapOtherChipTest() { m_chip = QStringLiteral("ZENVA21"); }
+};
+
+TEST_F(DapOtherChipTest, AnSfrThatReadsBackWrongNamesTheDevice)
+{
+    StartWithBreakpoints({Line("/* call line */")});
+    Stopped();
+    const QJsonObject set = m_client.Request(
+        "setVariable",
+        {{"variablesReference", ScopeReference("SFRs")}, {"name", "P1"}, {"value", "0x5A"}});
+    EXPECT_FALSE(set.value("success").toBool(true));
+    EXPECT_TRUE(set.value("message").toString().contains(u"-G DO80Z520"))
+        << set.value("message").toString().toStdString();
+    ASSERT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish());
 }
 
 TEST_F(DapSessionTest, EntryInstructionBreakpointsAndTerminate)
