@@ -203,6 +203,7 @@ void CDapAdapter::Initialize(const QJsonObject& request)
                        {"supportsConfigurationDoneRequest", true},
                        {"supportsSetVariable", true},
                        {"supportsTerminateRequest", true},
+                       {"supportTerminateDebuggee", true},
                        {"supportsReadMemoryRequest", true},
                        {"supportsWriteMemoryRequest", true},
                        {"supportsDisassembleRequest", true},
@@ -216,6 +217,47 @@ void CDapAdapter::Initialize(const QJsonObject& request)
                        {"supportsRestartRequest", false},
                        {"supportsDataBreakpoints", false},
                    });
+}
+
+bool CDapAdapter::TakeWorkspaceArguments(const QJsonObject& request)
+{
+    const QString workspace = request.value("arguments").toObject().value("workspace").toString();
+    if (!QFileInfo(workspace).isFile() ||
+        !m_app.Workspace().OpenFromCommandLine(QFileInfo(workspace).absoluteFilePath())) {
+        Fail(request, QStringLiteral("cannot open the workspace ") + workspace);
+        return false;
+    }
+    return true;
+}
+
+bool CDapAdapter::OpenProgram(const QJsonObject& request)
+{
+    const QJsonObject arguments = request.value("arguments").toObject();
+    const QString error =
+        m_program.Open(m_app.Workspace(), m_app.Settings(), arguments.value("program").toString(),
+                       arguments.value("debugInfo").toString());
+    if (!error.isEmpty()) {
+        Fail(request, error);
+        return false;
+    }
+    return true;
+}
+
+bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
+{
+    const QJsonObject arguments = request.value("arguments").toObject();
+    CSettingsStore& settings = m_app.Settings();
+    if (arguments.contains("port")) {
+        settings.m_COM = arguments.value("port").toString();
+    }
+    if (arguments.contains("device")) {
+        settings.m_Device = arguments.value("device").toString();
+    }
+    if (settings.m_Device.isEmpty()) {
+        Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
+        return false;
+    }
+    return true;
 }
 
 void CDapAdapter::Launch(const QJsonObject& request)
@@ -232,29 +274,14 @@ void CDapAdapter::Launch(const QJsonObject& request)
                                      "(a HEX file) with \"debugInfo\""));
         return;
     }
-    CSettingsStore& settings = m_app.Settings();
     if (!workspace.isEmpty()) {
-        if (!QFileInfo(workspace).isFile() ||
-            !m_app.Workspace().OpenFromCommandLine(QFileInfo(workspace).absoluteFilePath())) {
-            Fail(request, QStringLiteral("cannot open the workspace ") + workspace);
+        if (!TakeWorkspaceArguments(request)) {
             return;
         }
-    } else {
-        const QString error = m_program.Open(m_app.Workspace(), settings, program,
-                                             arguments.value("debugInfo").toString());
-        if (!error.isEmpty()) {
-            Fail(request, error);
-            return;
-        }
+    } else if (!OpenProgram(request)) {
+        return;
     }
-    if (arguments.contains("port")) {
-        settings.m_COM = arguments.value("port").toString();
-    }
-    if (arguments.contains("device")) {
-        settings.m_Device = arguments.value("device").toString();
-    }
-    if (settings.m_Device.isEmpty()) {
-        Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
+    if (!TakeTargetArguments(request)) {
         return;
     }
     m_pauseWanted = arguments.value("stopOnEntry").toBool(false);
@@ -285,11 +312,38 @@ void CDapAdapter::Launch(const QJsonObject& request)
     poll->start(20);
 }
 
+// The target runs the workspace's program already: it is neither built, downloaded nor reset,
+// only stopped when the session starts (at configurationDone).
 void CDapAdapter::Attach(const QJsonObject& request)
 {
-    // Every session of the debugger core downloads the program and resets the target.
-    Fail(request, QStringLiteral("attach is not possible: a session always downloads the program "
-                                 "and resets the target; use launch"));
+    if (m_launched) {
+        Fail(request, QStringLiteral("a program is already launched"));
+        return;
+    }
+    const QJsonObject arguments = request.value("arguments").toObject();
+    const QString workspace = arguments.value("workspace").toString();
+    const QString program = arguments.value("program").toString();
+    if (workspace.isEmpty() == program.isEmpty()) {
+        Fail(request, QStringLiteral("attach needs \"workspace\", the .tvp file of the program "
+                                     "the target runs, or \"program\", its HEX file"));
+        return;
+    }
+    if (arguments.value("build").toBool(false)) {
+        Fail(request, QStringLiteral("attach does not build: a new build would no longer match "
+                                     "the program the target runs"));
+        return;
+    }
+    if (!workspace.isEmpty() && !TakeWorkspaceArguments(request)) {
+        return;
+    }
+    if (!program.isEmpty() && !OpenProgram(request)) {
+        return;
+    }
+    if (!TakeTargetArguments(request)) {
+        return;
+    }
+    m_attached = true;
+    LaunchReady(request);
 }
 
 void CDapAdapter::LaunchReady(const QJsonObject& request)
@@ -334,7 +388,17 @@ bool CDapAdapter::StartSession(QString* error)
     m_app.Views().SetShown(IDebugViews::Watch, true);
     m_running = true;
     m_stopReason = m_pauseWanted ? QStringLiteral("entry") : QStringLiteral("breakpoint");
-    debugger.Go();
+    if (m_attached) {
+        m_stopReason = QStringLiteral("pause");
+        if (!debugger.AttachSession()) {
+            m_running = false;
+            *error = QStringLiteral("cannot attach: the device runs from flash and cannot be "
+                                    "stopped");
+            return false;
+        }
+    } else {
+        debugger.Go();
+    }
     if (!debugger.State().debugging) {
         m_running = false;
         *error = QStringLiteral("the debug session did not start: no HEX file, or a device that "
@@ -344,7 +408,7 @@ bool CDapAdapter::StartSession(QString* error)
     m_sessionStarted = true;
     Emit("process", {{"name", m_program.ToClient(m_app.Debugger().HexImagePath())},
                      {"isLocalProcess", false},
-                     {"startMethod", "launch"}});
+                     {"startMethod", m_attached ? "attach" : "launch"}});
     Emit("thread", {{"reason", "started"}, {"threadId", 1}});
     return true;
 }
@@ -362,9 +426,69 @@ void CDapAdapter::Terminate(const QJsonObject& request)
 
 void CDapAdapter::Disconnect(const QJsonObject& request)
 {
+    // Like every adapter: a launched program ends with the session, an attached one runs on.
+    const bool terminate =
+        request.value("arguments").toObject().value("terminateDebuggee").toBool(!m_attached);
+    if (!terminate && m_app.Debugger().State().debugging && !m_ended) {
+        Detach(request);
+        return;
+    }
     m_ended = true;
     m_app.RequestExit();
     m_queue.clear();
+    Reply(request);
+    Finish();
+}
+
+void CDapAdapter::Detach(const QJsonObject& request)
+{
+    m_detaching = request;
+    m_waiting = true;  // nothing after the disconnect is handled
+    m_queue.clear();
+    // The emulator confirms a run at once; without that the session ends with the target stopped.
+    m_detachGuard = new QTimer(this);
+    m_detachGuard->setSingleShot(true);
+    connect(m_detachGuard, &QTimer::timeout, this, [this] {
+        EndDisconnect(QStringLiteral("the target did not go on running: the session ends with "
+                                     "the target stopped\n"));
+    });
+    m_detachGuard->start(15000);
+    if (!m_running) {
+        LeaveTargetRunning();
+        return;
+    }
+    m_stopReason = QStringLiteral("pause");
+    if (m_app.Debugger().CanStop()) {
+        m_app.Debugger().Stop();
+    } else {
+        m_pauseWanted = true;  // once the run is confirmed
+    }
+}
+
+void CDapAdapter::LeaveTargetRunning()
+{
+    if (!m_app.Debugger().DetachSession()) {
+        EndDisconnect(QStringLiteral("the target could not be continued: the session ends with "
+                                     "the target stopped\n"));
+    }
+    // Otherwise the end of the session (the title) completes the disconnect.
+}
+
+void CDapAdapter::EndDisconnect(const QString& note)
+{
+    if (!m_detaching) {
+        return;
+    }
+    const QJsonObject request = *m_detaching;
+    m_detaching.reset();
+    if (m_detachGuard != nullptr) {
+        m_detachGuard->stop();
+        m_detachGuard->deleteLater();
+        m_detachGuard = nullptr;
+    }
+    Emit("output", {{"category", "console"}, {"output", note}});
+    m_ended = true;
+    m_app.RequestExit();
     Reply(request);
     Finish();
 }
@@ -384,6 +508,10 @@ void CDapAdapter::OnStatus(const QString& status)
     }
     m_running = false;
     m_pauseWanted = false;
+    if (m_detaching) {
+        LeaveTargetRunning();  // stopped for the disconnect: no stop to report
+        return;
+    }
     // After the redraw the stop's refresh has already posted, so that it cannot be taken for
     // the end of a request's reads.
     QMetaObject::invokeMethod(
@@ -424,6 +552,12 @@ QJsonObject CDapAdapter::StoppedBody()
 
 void CDapAdapter::OnTitle(const QString& title)
 {
+    if (title == CDebuggerState::kTitle && m_detaching) {
+        EndDisconnect(m_app.Debugger().LeftTargetRunning()
+                          ? QStringLiteral("the target runs on without the debugger\n")
+                          : QStringLiteral("the session ended with the target stopped\n"));
+        return;
+    }
     if (title != CDebuggerState::kTitle || !m_sessionStarted || m_ended) {
         return;
     }
@@ -431,6 +565,8 @@ void CDapAdapter::OnTitle(const QString& title)
     m_sessionStarted = false;
     m_running = false;
     m_ended = true;
-    Emit("exited", {{"exitCode", 0}});
+    if (!m_attached) {
+        Emit("exited", {{"exitCode", 0}});  // an attached program was never ours to end
+    }
     Emit(QStringLiteral("terminated"));
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CBrisoltApp;
+class QTimer;
 class CDebugger;
 
 // A debug adapter over Brisolt's debugger core: requests of one client are answered with the
@@ -75,10 +76,20 @@ private:
     void Initialize(const QJsonObject& request);
     void Launch(const QJsonObject& request);
     void Attach(const QJsonObject& request);
+    // Takes "workspace", "port" and "device" of launch and attach into the application;
+    // false after a failure response.
+    bool TakeWorkspaceArguments(const QJsonObject& request);
+    bool OpenProgram(const QJsonObject& request);
+    bool TakeTargetArguments(const QJsonObject& request);
     void LaunchReady(const QJsonObject& request);
     void ConfigurationDone(const QJsonObject& request);
     bool StartSession(QString* error);
     void Disconnect(const QJsonObject& request);
+    // disconnect without terminateDebuggee: the session ends with the target running on; a
+    // running target is paused first, so that its run's breakpoints are removed.
+    void Detach(const QJsonObject& request);
+    void LeaveTargetRunning();
+    void EndDisconnect(const QString& note);
     void Terminate(const QJsonObject& request);
     void OnStatus(const QString& status);
     void OnTitle(const QString& title);
@@ -145,6 +156,9 @@ private:
     bool m_pauseWanted = false;  // stop the target as soon as its run is confirmed
     bool m_running = false;
     bool m_ended = false;
+    bool m_attached = false;                 // the session attached to a running target
+    std::optional<QJsonObject> m_detaching;  // the disconnect that waits for the session's end
+    QTimer* m_detachGuard = nullptr;
     QString m_stopReason;
     CDapProgramWorkspace m_program;  // the stand-in of a program launched without a workspace
 

@@ -137,7 +137,7 @@ DebugProject CDebugger::SessionProject() const
     return project;
 }
 
-void CDebugger::StartSession()
+void CDebugger::BeginSession()
 {
     if (m_views != nullptr) {
         m_views->SessionStarting(m_settings.m_Device, m_settings.m_CompilerStyle);
@@ -154,6 +154,8 @@ void CDebugger::StartSession()
     m_sequencer.ClearQueue();
     m_workspaceOpen = m_workspace.IsOpen();
     m_smallPage = IsSmallPage(m_settings.m_Device);
+    m_detaching = false;
+    m_leftRunning = false;
     m_sessionDirectory = project.directory;
     m_state.stepMode = CDebuggerState::StepNone;
     m_state.SetLastCommand(QString());
@@ -162,12 +164,47 @@ void CDebugger::StartSession()
     m_state.busy = true;
 
     m_sequencer.UseSettings(SessionSettings::Take(m_settings, HexImagePath()));
+}
+
+void CDebugger::StartSession()
+{
+    BeginSession();
     for (const QString& command : SessionCommands::InitialCommands(m_settings.m_Device)) {
         m_sequencer.QueueCommand(command);
     }
     QueueBreakpoints(true);
     m_sequencer.QueueCommand(QStringLiteral("ResetAndRun"));
     m_sequencer.StartWorker();
+}
+
+bool CDebugger::AttachSession()
+{
+    // The stop's follow-ups ("pc") are queued only with a workspace open.
+    if (m_state.debugging || m_state.emulationMode || !m_workspace.IsOpen() ||
+        IsFlashOnly(m_settings.m_Device)) {
+        return false;
+    }
+    BeginSession();
+    // Setting breakpoints now would be in vain: the refresh of the stop clears them.
+    m_sequencer.QueueCommand(QStringLiteral("Stop"));
+    m_sequencer.StartWorker();
+    return true;
+}
+
+bool CDebugger::DetachSession()
+{
+    if (!m_state.debugging || !m_state.Idle()) {
+        return false;
+    }
+    m_detaching = true;
+    m_state.busy = true;
+    RemoveExecuteMarks();
+    m_ui.SetDebugStatus(CDebuggerState::kStatusRun);
+    if (m_state.dontClearBreakpoints) {
+        QueueBreakpoints(false);  // the stop left them set
+    }
+    Dispatch(QStringLiteral("Continue"));
+    return true;
 }
 
 void CDebugger::Continue()
@@ -256,6 +293,11 @@ void CDebugger::OnTargetRunning()
     m_state.busy = false;
     m_state.running = true;
     m_ui.SetDebugStatus(CDebuggerState::kStatusRun);
+    if (m_detaching) {
+        // The worker ends without Quit: the emulator goes on running the target.
+        m_leftRunning = true;
+        m_sequencer.RequestStop();
+    }
 }
 
 void CDebugger::ShowExecuteLine()
@@ -279,6 +321,7 @@ void CDebugger::OnProcessingEnding()
 
 void CDebugger::OnPortClosed()
 {
+    m_detaching = false;
     RemoveExecuteMarks();
     m_state.busy = false;
     m_state.running = false;

@@ -74,6 +74,20 @@ public:
     void Go();
     void GoOrStart();
     void StartSession();
+    // A session with a target that already runs the workspace's program (left running by a
+    // client that went away without Quit): the same set-up as StartSession, but nothing is
+    // downloaded or reset; the target is stopped and the stop is handled as any other (a halted
+    // target answers at once). The breakpoints are set by the next run, as every run sets them.
+    // False, with no session, without a workspace, for a device that runs from flash (it cannot
+    // be stopped) or while a session runs.
+    bool AttachSession();
+    // Ends the session and leaves the target running: a stopped target is continued with no
+    // breakpoint set, and the session ends on the emulator's "OK". False while the target runs
+    // or is busy (stop it first: the breakpoints its run set can only be removed while it is
+    // halted) or with no session.
+    bool DetachSession();
+    // The last session ended by DetachSession, and the emulator confirmed that the target runs.
+    bool LeftTargetRunning() const { return m_leftRunning.load(); }
     void Continue();
     void EndSession();
     void ResetAndRun();
@@ -110,6 +124,8 @@ public:
     void QueueRefresh();
 
 private:
+    // The set-up every session shares: windows, DEBUG tab, port, debug information, state.
+    void BeginSession();
     bool RunsFromFlash() const;
     bool HexImageExists() const;
     DebugProject SessionProject() const;
@@ -140,5 +156,7 @@ private:
     // Snapshots taken at session start for the worker.
     std::atomic<bool> m_workspaceOpen{false};
     std::atomic<bool> m_smallPage{false};
+    std::atomic<bool> m_detaching{false};  // the session ends on the OK of its last Continue
+    std::atomic<bool> m_leftRunning{false};
     QString m_sessionDirectory;  // written before the worker starts, then only read
 };

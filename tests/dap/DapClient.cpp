@@ -110,4 +110,10 @@ int CDapClient::Finish(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
 }
 
+bool CDapClient::Kill(int timeoutMs)
+{
+    m_process.kill();
+    return m_process.waitForFinished(timeoutMs);
+}
+
 }  // namespace DapTest

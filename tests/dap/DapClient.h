@@ -29,6 +29,8 @@ public:
     QJsonObject Event(const QString& name, int timeoutMs = 20000);
     // Waits for the end of the process: its exit code, -1 when it did not end.
     int Finish(int timeoutMs = 20000);
+    // SIGKILL, as a crashed or killed editor leaves it: nothing is closed on its side.
+    bool Kill(int timeoutMs = 20000);
     // The texts of every output event so far.
     QString Output() const { return m_output; }
     const QList<QJsonObject>& Transcript() const { return m_transcript; }

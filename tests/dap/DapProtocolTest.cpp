@@ -79,7 +79,7 @@ TEST_F(DapProtocolTest, WrongInputGetsOneErrorEachAndTheAdapterStaysUp)
     ExpectError(m_client.Request("launch", {{"workspace", m_dir.filePath("none.tvp")}}), "launch",
                 "cannot open the workspace");
     ExpectError(m_client.Request("launch"), "launch", "either \"workspace\"");
-    ExpectError(m_client.Request("attach"), "attach", "use launch");
+    ExpectError(m_client.Request("attach"), "attach", "needs \"workspace\"");
 
     // A workspace without a built program: the session cannot start.
     QDir().mkpath(m_dir.filePath("p"));

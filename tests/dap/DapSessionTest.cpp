@@ -3,6 +3,7 @@
 // variables (a struct through a pointer among them), writes read back from the simulator, memory
 // and disassembly; and the whole transcript checked against the protocol's JSON schema.
 #include "DapClient.h"
+#include "DapTestSupport.h"
 #include "TestEnvironment.h"
 #include "support/debug/SessionProgram.h"
 #include "support/link/SimulatorProcess.h"
@@ -17,12 +18,8 @@
 
 namespace {
 
+using DapTest::Body;
 using DapTest::CDapClient;
-
-QJsonObject Body(const QJsonObject& message)
-{
-    return message.value("body").toObject();
-}
 
 class DapSessionTest : public testing::Test {
 protected:
@@ -33,23 +30,15 @@ protected:
         // read in the order of the workspace's device.
         ASSERT_TRUE(m_sim.Start({"--device", m_chip})) << m_sim.Output().toStdString();
         m_project = m_dir.filePath("session") + u'/';
-        QDir().mkpath(m_project);
-        QDir().mkpath(SystemDir());
-        ASSERT_TRUE(QFile::copy(KORVAN_FIXTURES "/debug/session.c", m_project + "session.c"));
-        QByteArray workspace = KorvanTest::ReadFile(KORVAN_SAMPLES "/demo/demo.tvp");
-        workspace.replace("1=main.c", "1=session.c").replace("1=demo.exe", "1=session.exe");
-        Write(m_project + "session.tvp", workspace);
-        Write(SystemDir() + "/option.ini",
-              "[Option]\r\nCOM=" + m_sim.LinkPath().toLocal8Bit() +
-                  "\r\nBAUDRATE=57600\r\nCLOCKFINAL=0100E1C5C7\r\nEMULROM=0\r\nEMULRAM=0\r\n"
-                  "EMULCLOCK=0\r\nEMULRESET=0\r\n");
+        const QString error =
+            DapTest::PrepareWorkspace(m_project, KORVAN_FIXTURES "/debug/session.c", "session",
+                                      SystemDir(), m_sim.LinkPath());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_TRUE(m_client.Start({"--dap"}, SystemDir()));
     }
     static void Write(const QString& path, const QByteArray& text)
     {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
+        ASSERT_TRUE(DapTest::WriteFile(path, text)) << path.toStdString();
     }
     QString SystemDir() const { return m_dir.filePath("system"); }
     QString Source() const { return m_project + "session.c"; }
@@ -72,47 +61,17 @@ protected:
     }
     QJsonArray SetBreakpoints(const QList<int>& lines)
     {
-        QJsonArray wanted;
-        for (const int line : lines) {
-            wanted.append(QJsonObject{{"line", line}});
-        }
-        return Body(m_client.Request("setBreakpoints", {{"source", QJsonObject{{"path", Source()}}},
-                                                        {"breakpoints", wanted}}))
-            .value("breakpoints")
-            .toArray();
+        return DapTest::SetBreakpoints(m_client, Source(), lines);
     }
     // Waits for the stopped event; its body.
     QJsonObject Stopped() { return Body(m_client.Event("stopped", 30000)); }
-    QJsonArray Frames()
-    {
-        return Body(m_client.Request("stackTrace", {{"threadId", 1}}))
-            .value("stackFrames")
-            .toArray();
-    }
+    QJsonArray Frames() { return DapTest::Frames(m_client); }
     int TopLine() { return Frames().at(0).toObject().value("line").toInt(); }
-    // The variables of a reference, by name.
     std::map<QString, QJsonObject> Variables(int reference)
     {
-        std::map<QString, QJsonObject> byName;
-        const QJsonArray variables =
-            Body(m_client.Request("variables", {{"variablesReference", reference}}))
-                .value("variables")
-                .toArray();
-        for (const QJsonValue& v : variables) {
-            byName[v.toObject().value("name").toString()] = v.toObject();
-        }
-        return byName;
+        return DapTest::Variables(m_client, reference);
     }
-    int ScopeReference(const QString& name)
-    {
-        for (const QJsonValue& scope :
-             Body(m_client.Request("scopes", {{"frameId", 1}})).value("scopes").toArray()) {
-            if (scope.toObject().value("name").toString() == name) {
-                return scope.toObject().value("variablesReference").toInt();
-            }
-        }
-        return 0;
-    }
+    int ScopeReference(const QString& name) { return DapTest::ScopeReference(m_client, name); }
 
     QString m_chip = QStringLiteral("DO80Z520");
     LinkTest::CSimulatorProcess m_sim;
