@@ -62,7 +62,8 @@ Result Measure(int steps, bool counted)
     QDir().mkpath(system);
     LinkTest::CSimulatorProcess simulator;
     LinkTest::CCountingRelay relay;
-    if (!simulator.Start({"--device", "ZENVA21", "--baud", QString::number(kBaud)})) {
+    // The chip of the workspace: the register reply then has the length a session really reads.
+    if (!simulator.Start({"--device", "DO80Z520", "--baud", QString::number(kBaud)})) {
         std::fprintf(stderr, "dap_next_bench: %s\n", qPrintable(simulator.Output()));
         return r;
     }
