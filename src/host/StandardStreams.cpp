@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -84,7 +85,8 @@ bool WriteAll(int fd, QByteArrayView bytes)
 CProtocolStdio::CProtocolStdio()
 {
     std::fflush(stdout);
-    m_output = ::dup(STDOUT_FILENO);
+    // Close-on-exec: a build tool started meanwhile must not hold the client's pipe open.
+    m_output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (m_output >= 0) {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
     }

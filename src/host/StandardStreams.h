@@ -18,9 +18,9 @@ bool IsTerminal(std::FILE* stream);
 bool WriteAll(int fd, QByteArrayView bytes);
 
 // Standard input and output given over to a protocol while this lives. Output() is a
-// descriptor of its own on what standard output was; descriptor 1 (and with it stdout) now
-// writes to standard error, so a stray print of any library lands there and never inside a
-// frame. Standard output stays on standard error afterwards; Output() is closed.
+// descriptor of its own (closed on exec) on what standard output was; descriptor 1 (and with it
+// stdout) now writes to standard error, so a stray print of any library lands there and never
+// inside a frame. Standard output stays on standard error afterwards; Output() is closed.
 class CProtocolStdio {
 public:
     CProtocolStdio();

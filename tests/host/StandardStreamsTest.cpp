@@ -150,8 +150,10 @@ TEST(ProtocolStdio, StrayPrintsGoToStandardErrorAndFramesToTheFormerStandardOutp
     out.CloseWriteEnd();
     err.CloseWriteEnd();
     bool written = false;
+    bool closedOnExec = false;
     {
         const Host::CProtocolStdio stdio;
+        closedOnExec = (::fcntl(stdio.Output(), F_GETFD) & FD_CLOEXEC) != 0;
         std::printf("stray print\n");
         std::fflush(stdout);
         written = Host::WriteAll(stdio.Output(), "Content-Length: 2\r\n\r\n{}");
@@ -164,6 +166,7 @@ TEST(ProtocolStdio, StrayPrintsGoToStandardErrorAndFramesToTheFormerStandardOutp
     ::close(savedErr);
 
     EXPECT_TRUE(written);
+    EXPECT_TRUE(closedOnExec) << "a child process would keep the client's pipe open";
     // Ends only once the adapter's copy of the output is closed as well.
     EXPECT_EQ(Drain(out.ReadEnd()), "Content-Length: 2\r\n\r\n{}");
     EXPECT_EQ(Drain(err.ReadEnd()), "stray print\n");
