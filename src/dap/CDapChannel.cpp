@@ -1,30 +1,19 @@
 #include "dap/CDapChannel.h"
 
+#include "host/StandardStreams.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
-
-#include <cerrno>
-#include <poll.h>
-#include <unistd.h>
 
 CDapChannel::CDapChannel(int inputFd, int outputFd, QObject* context)
     : m_input(inputFd),
       m_output(outputFd),
       m_context(context)
-{
-    if (::pipe(m_wake) != 0) {
-        m_wake[0] = m_wake[1] = -1;
-    }
-}
+{}
 
 CDapChannel::~CDapChannel()
 {
     Stop();
-    for (const int fd : m_wake) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
 }
 
 bool CDapChannel::OpenLog(const QString& path)
@@ -44,10 +33,7 @@ void CDapChannel::Start(FrameHandler onFrame, std::function<void()> onEnd)
 void CDapChannel::Stop()
 {
     if (m_reader.joinable()) {
-        if (m_wake[1] >= 0) {
-            const char byte = 0;
-            [[maybe_unused]] const auto written = ::write(m_wake[1], &byte, 1);
-        }
+        m_input.Wake();
         m_reader.join();
     }
 }
@@ -55,26 +41,15 @@ void CDapChannel::Stop()
 void CDapChannel::ReadLoop()
 {
     DapFraming::CReader reader;
-    char chunk[4096];
     for (;;) {
-        pollfd fds[2] = {{m_input, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, m_wake[0] >= 0 ? 2 : 1, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        if (fds[1].revents != 0) {
+        const CWakeableReader::SRead got = m_input.Read();
+        if (got.status == CWakeableReader::EStatus::Woken) {
             return;  // Stop: the adapter is ending, nobody waits for the end of input
         }
-        const ssize_t got = ::read(m_input, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
+        if (got.status == CWakeableReader::EStatus::End) {
             break;
         }
-        reader.Append(QByteArray(chunk, static_cast<qsizetype>(got)));
+        reader.Append(got.bytes);
         while (auto frame = reader.Next()) {
             Log("->", frame->error.isEmpty() ? frame->body : "(dropped: " + frame->error + ")");
             QMetaObject::invokeMethod(
@@ -102,19 +77,8 @@ void CDapChannel::Send(QJsonObject message)
         std::lock_guard lock(m_writeMutex);
         message.insert(QStringLiteral("seq"), ++m_seq);
         body = QJsonDocument(message).toJson(QJsonDocument::Compact);
-        const QByteArray frame = DapFraming::Encode(body);
-        qsizetype done = 0;
-        while (done < frame.size()) {
-            const ssize_t n = ::write(m_output, frame.constData() + done,
-                                      static_cast<size_t>(frame.size() - done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;  // the client is gone; the end of its input ends the adapter
-            }
-            done += n;
-        }
+        // A failed write means the client is gone; the end of its input ends the adapter.
+        Host::WriteAll(m_output, DapFraming::Encode(body));
     }
     Log("<-", body);
 }

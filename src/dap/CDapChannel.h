@@ -1,12 +1,12 @@
 #pragma once
 
 #include "dap/DapFraming.h"
+#include "host/CWakeableReader.h"
 
 #include <QFile>
 #include <QJsonObject>
 #include <QObject>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -38,10 +38,9 @@ private:
     void ReadLoop();
     void Log(const char* direction, const QByteArray& body);
 
-    int m_input;
+    CWakeableReader m_input;
     int m_output;
     QObject* m_context;
-    int m_wake[2] = {-1, -1};
     std::thread m_reader;
     FrameHandler m_onFrame;
     std::function<void()> m_onEnd;

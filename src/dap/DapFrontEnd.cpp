@@ -4,13 +4,13 @@
 #include "dap/CDapChannel.h"
 #include "dap/CDapUi.h"
 #include "dap/DapMessages.h"
+#include "host/StandardStreams.h"
 #include "ide/CBrisoltApp.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace Dap {
 
@@ -39,12 +39,9 @@ int Run(const QStringList& arguments)
         return 2;
     }
     // Standard output carries the protocol alone: anything else printed goes to standard error.
-    std::fflush(stdout);
-    const int protocolOut = ::dup(STDOUT_FILENO);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-
+    const Host::CProtocolStdio stdio;
     QEventLoop loop;
-    CDapChannel channel(STDIN_FILENO, protocolOut, &loop);
+    CDapChannel channel(stdio.Input(), stdio.Output(), &loop);
     if (!logPath.isEmpty() && !channel.OpenLog(logPath)) {
         std::fprintf(stderr, "brisolt: cannot write the protocol log %s\n", qPrintable(logPath));
         return 2;
@@ -75,7 +72,6 @@ int Run(const QStringList& arguments)
         channel.Stop();
     }
     ui.SetOutput({});
-    ::close(protocolOut);
     return code;
 }
 

@@ -1,5 +1,7 @@
 #include "writer/KelvasparCommandLine.h"
 
+#include "host/CInterruptSignals.h"
+#include "host/StandardStreams.h"
 #include "isp/IspDeviceProfile.h"
 #include "writer/CKelvasparConsole.h"
 #include "writer/CKelvasparProfile.h"
@@ -7,45 +9,13 @@
 #include "writer/KelvasparOptions.h"
 #include "writer/WriterLists.h"
 
-#include <atomic>
-#include <csignal>
+#include <algorithm>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 const QString kTryHelp = QStringLiteral("Try 'kelvaspar --help' for more information.");
-
-std::atomic<bool> g_interrupted{false};
-
-void OnSignal(int)
-{
-    g_interrupted = true;
-}
-
-// SIGINT and SIGTERM while the steps run; the previous handlers come back afterwards.
-class CInterruptGuard {
-public:
-    CInterruptGuard()
-    {
-        g_interrupted = false;
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
-    }
-    ~CInterruptGuard()
-    {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-
-private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-};
 
 std::vector<EWriterStep> Steps(const CKelvasparOptions& o)
 {
@@ -99,7 +69,7 @@ void DrawProgress(CKelvasparConsole& console, const std::vector<std::unique_ptr<
 
 int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::FILE* err)
 {
-    CKelvasparConsole console(out, err, isatty(fileno(out)) != 0);
+    CKelvasparConsole console(out, err, Host::IsTerminal(out));
     const CKelvasparParse parse = ParseKelvasparArguments(arguments);
     switch (parse.result) {
     case CKelvasparParse::EResult::Help:
@@ -142,7 +112,7 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
         !o.ports.isEmpty() ? o.ports
                            : QStringList{WriterLists::PortNames().value(saved.comPortBox, "COM1")};
 
-    CInterruptGuard interrupts;
+    CInterruptSignals interrupts;
     std::vector<std::unique_ptr<CPortRun>> runs;
     for (const QString& port : ports) {
         runs.push_back(
@@ -158,7 +128,7 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
         if (allDone) {
             break;
         }
-        if (g_interrupted && !stopping) {
+        if (interrupts.Raised() && !stopping) {
             stopping = true;
             for (const auto& run : runs) {
                 run->RequestStop();
