@@ -116,6 +116,7 @@ private:
     void Scopes(const QJsonObject& request);
     void Variables(const QJsonObject& request);
     void SetVariable(const QJsonObject& request);
+    void SetRegister(const QJsonObject& request, const QString& name, const QString& value);
     void Evaluate(const QJsonObject& request);
     std::vector<Node> LocalNodes() const;
     std::vector<Node> GlobalNodes() const;

@@ -405,9 +405,13 @@ void CDapAdapter::SetVariable(const QJsonObject& request)
         Fail(request, QStringLiteral("the SFR %1 cannot be written").arg(name));
         return;
     }
+    if (reference == kRegisters) {
+        SetRegister(request, name, value);
+        return;
+    }
     if (reference != kLocals && reference != kGlobals) {
-        Fail(request, QStringLiteral("only whole variables of the Locals and Globals and the "
-                                     "SFRs can be written"));
+        Fail(request, QStringLiteral("only whole variables of the Locals and Globals, the "
+                                     "registers r0 to r7 and the SFRs can be written"));
         return;
     }
     Node node = Node::Of(name);
@@ -415,6 +419,38 @@ void CDapAdapter::SetVariable(const QJsonObject& request)
     ReadValues(std::vector<Node>{node}, [this, request](const QJsonArray& variables) {
         const QJsonObject variable = variables.at(0).toObject();
         Reply(request, {{"value", variable.value("value")}, {"variablesReference", 0}});
+    });
+}
+
+// r0 to r7 of the bank the PSW last read selects: a byte of internal RAM, read back with the
+// bank.
+void CDapAdapter::SetRegister(const QJsonObject& request, const QString& name, const QString& value)
+{
+    static const QRegularExpression kRegister(QStringLiteral("^r([0-7])$"));
+    const QRegularExpressionMatch match = kRegister.match(name);
+    bool ok = false;
+    const int byte = value.startsWith(u"0x", Qt::CaseInsensitive) ? value.mid(2).toInt(&ok, 16)
+                                                                  : value.toInt(&ok, 10);
+    if (!match.hasMatch() || !ok || byte < 0 || byte > 0xFF) {
+        Fail(request, QStringLiteral("r0 to r7 take a byte, 0 to 255; the pc is set by the run"));
+        return;
+    }
+    const int index = match.captured(1).toInt();
+    CDebugViews& views = m_app.Views();
+    // With no PSW read yet the bank read takes bank 3, and so does this.
+    const int address = ((views.Registers().LastPsw() >> 3) & 3) * 8 + index;
+    // The single-byte write goes to the space the memory window has selected.
+    views.Memory().SelectSpace(IMemoryWindow::Internal);
+    m_app.Sequencer().QueueCommand(QStringLiteral("MemoryWrite,%1,%2").arg(address).arg(byte));
+    m_app.Sequencer().QueueCommand(QStringLiteral("Regi"));
+    AfterRefresh([this, request, index, byte] {
+        const QString shown =
+            m_app.Views().Registers().Registers().ChildText(index).section(u'=', 1).trimmed();
+        if (shown.toInt(nullptr, 0) != byte) {
+            Fail(request, QStringLiteral("r%1 reads back as %2").arg(index).arg(shown));
+            return;
+        }
+        Reply(request, {{"value", shown}});
     });
 }
 

@@ -238,10 +238,32 @@ TEST_F(DapSessionTest, BreakpointsStepsAndValuesOnTheSimulator)
 }
 
 // A step of one instruction that touches neither register reads the SFRs afresh at its stop.
-TEST_F(DapSessionTest, SfrsWrittenThroughSetVariableAreReadBackFromTheTarget)
+TEST_F(DapSessionTest, SfrsAndRegistersWrittenThroughSetVariableAreReadBackFromTheTarget)
 {
     StartWithBreakpoints({Line("/* call line */")});
     Stopped();
+    {
+        SCOPED_TRACE("a register of the bank in use, 0 at this stop: internal RAM 0x07");
+        const int registers = ScopeReference("Registers");
+        const QJsonObject set = m_client.Request(
+            "setVariable", {{"variablesReference", registers}, {"name", "r7"}, {"value", "60"}});
+        EXPECT_TRUE(set.value("success").toBool()) << QJsonDocument(set).toJson().constData();
+        EXPECT_EQ(u"0x3C", Body(set).value("value").toString());
+        EXPECT_EQ(u"0x3C", Variables(registers)["r7"].value("value").toString());
+        const QJsonObject read = m_client.Request(
+            "readMemory", {{"memoryReference", "idata"}, {"offset", 7}, {"count", 1}});
+        EXPECT_EQ(QByteArray("\x3c", 1),
+                  QByteArray::fromBase64(Body(read).value("data").toString().toLatin1()));
+        for (const char* refused : {"pc", "r8"}) {
+            EXPECT_FALSE(
+                m_client
+                    .Request("setVariable",
+                             {{"variablesReference", registers}, {"name", refused}, {"value", "1"}})
+                    .value("success")
+                    .toBool(true))
+                << refused;
+        }
+    }
     const int sfrs = ScopeReference("SFRs");
     ASSERT_GT(sfrs, 0);
     struct Write {
