@@ -232,9 +232,6 @@ void CBrisoltApp::RegisterOtherCommands()
              {EditFindPrevious, "Fi&nd Previous\tShift+F3"},
              {EditReplace, "R&eplace\tCtrl+H"},
              {ReadOnly, "Read &Only"},
-             {BookmarkPrevious, "Bookmark &previous"},
-             {BookmarkNext, "&Next Bookmark"},
-             {BookmarkClearAll, "Cle&ar All Bookmarks"},
              {EditorOption, "&Option"},
              {ViewStatusBar, "&Status"},
              {ViewProject, "&Project Window"},
@@ -259,6 +256,12 @@ void CBrisoltApp::RegisterOtherCommands()
         AddWindowCommand(id, QString::fromLatin1(text));
     }
     AddWindowCommand(Bookmark, "Book&mark", documentOpen);
+    const auto hasBookmarks = [this] {
+        return Ask<bool>(m_hooks.activeDocumentHasBookmarks, false);
+    };
+    AddWindowCommand(BookmarkPrevious, "Bookmark &previous", hasBookmarks);
+    AddWindowCommand(BookmarkNext, "&Next Bookmark", hasBookmarks);
+    AddWindowCommand(BookmarkClearAll, "Cle&ar All Bookmarks", hasBookmarks);
     m_commands.Add({FindInFiles,
                     "Find in files\tCtrl+I",
                     {},

@@ -14,6 +14,8 @@ struct ShellHooks {
     // The active source view's file (empty when none) and its caret line (0-based).
     std::function<QString()> activeDocument;
     std::function<int()> activeLine;
+    // The active source view has a bookmark mark (Next, Previous, Clear All Bookmarks).
+    std::function<bool()> activeDocumentHasBookmarks;
     // The active view's selected text (Add to Watch).
     std::function<QString()> selectedText;
     // The project tree's selection is a library sub-project.

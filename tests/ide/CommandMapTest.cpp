@@ -24,7 +24,8 @@ const char* const kStateNames[kStates] = {"NoWorkspace", "Idle",  "Running", "St
 // The app in one of the states, with a document of the project active in the editor.
 class CAppInState {
 public:
-    explicit CAppInState(State state)
+    // `bookmarks`: the active document has a bookmark mark.
+    explicit CAppInState(State state, bool bookmarks = true)
     {
         m_ui.SetOutputSink({});
         m_ui.SetErrorSink({});
@@ -32,6 +33,7 @@ public:
         hooks.documentOpen = [] { return true; };
         hooks.activeDocument = [this] { return m_dir.path() + "/main.c"; };
         hooks.activeLine = [] { return 0; };
+        hooks.activeDocumentHasBookmarks = [bookmarks] { return bookmarks; };
         m_app.SetShellHooks(hooks);
         m_app.Start({}, m_dir.path() + "/system");
         if (state == NoWorkspace) {
@@ -217,6 +219,16 @@ TEST(CommandMapCoverage, TheTableNamesEveryCommandOfTheMap)
             continue;  // the middle entries of the recent list behave as the first and last
         }
         EXPECT_TRUE(tabled.count(id) == 1) << "command " << id << " has no row";
+    }
+}
+
+TEST(CommandMapBookmarks, NextPreviousAndClearAllNeedABookmarkInTheActiveDocument)
+{
+    CAppInState app(Idle, false);
+    const CCommandMap& commands = app.App().Commands();
+    EXPECT_TRUE(commands.IsEnabled(Bookmark));
+    for (const int id : {BookmarkNext, BookmarkPrevious, BookmarkClearAll}) {
+        EXPECT_FALSE(commands.IsEnabled(id)) << id;
     }
 }
 

@@ -19,6 +19,8 @@ public:
     virtual QString ActiveDocument() const = 0;
     virtual int ActiveLine() const = 0;
     virtual QString SelectedText() const = 0;
+    // The active source view has at least one bookmark mark.
+    virtual bool ActiveDocumentHasBookmarks() const = 0;
 
     // Opens the file (or activates its view) and puts the caret on the line.
     virtual void OpenDocument(const QString& path) = 0;

@@ -452,6 +452,12 @@ bool CDocumentArea::DocumentOpen() const
     return !Documents().empty();
 }
 
+bool CDocumentArea::ActiveDocumentHasBookmarks() const
+{
+    const CSourceEditor* editor = ActiveEditor();
+    return editor != nullptr && editor->HasBookmarks();
+}
+
 QString CDocumentArea::ActiveDocument() const
 {
     const CSourceEditor* editor = ActiveEditor();

@@ -60,6 +60,7 @@ public:
     QString ActiveDocument() const override;
     int ActiveLine() const override;
     QString SelectedText() const override;
+    bool ActiveDocumentHasBookmarks() const override;
     void OpenDocument(const QString& path) override;
     void OpenAtLine(const QString& path, int lineIndex) override;
     void ShowExecuteLine(const QString& path, int lineIndex) override;

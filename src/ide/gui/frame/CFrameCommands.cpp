@@ -160,6 +160,9 @@ ShellHooks CMainFrame::BuildShellHooks()
         return m_documents != nullptr ? m_documents->ActiveDocument() : QString();
     };
     h.activeLine = [this] { return m_documents != nullptr ? m_documents->ActiveLine() : 0; };
+    h.activeDocumentHasBookmarks = [this] {
+        return m_documents != nullptr && m_documents->ActiveDocumentHasBookmarks();
+    };
     h.selectedText = [this] {
         return m_documents != nullptr ? m_documents->SelectedText() : QString();
     };

@@ -34,6 +34,7 @@ public:
     }
     int ActiveLine() const override { return opened.empty() ? 0 : opened.back().second; }
     QString SelectedText() const override { return {}; }
+    bool ActiveDocumentHasBookmarks() const override { return bookmarks; }
     void OpenDocument(const QString& path) override { opened.emplace_back(path, 0); }
     void OpenAtLine(const QString& path, int lineIndex) override
     {
@@ -56,6 +57,7 @@ public:
     }
 
     bool modified = false;
+    bool bookmarks = false;
     bool userAgreesToClose = true;
     int questions = 0;
     std::vector<std::pair<QString, int>> opened;
