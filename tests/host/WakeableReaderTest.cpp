@@ -105,9 +105,12 @@ TEST(WakeableReader, ASignalDuringTheWaitIsNotTheEndOfInput)
         mayExit.get_future().wait();
     });
     const pthread_t readerThread = started.get_future().get();
+    // One signal at a time: two sent before the first is handled would merge into one.
     for (int i = 0; i < 25; ++i) {
         pthread_kill(readerThread, SIGUSR1);
-        std::this_thread::sleep_for(2ms);
+        for (int wait = 0; wait < 5000 && g_usr1Count.load() <= i; ++wait) {
+            std::this_thread::sleep_for(1ms);
+        }
     }
     EXPECT_TRUE(WriteText(pipe.WriteEnd(), "x"));
     const CWakeableReader::SRead got = Finish(std::move(pending), pipe);
