@@ -260,30 +260,33 @@ bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
     return true;
 }
 
-void CDapAdapter::Launch(const QJsonObject& request)
+// The program of a launch or an attach: a workspace, or a HEX file with its debug information;
+// then the port and the device. False once the failure is answered.
+bool CDapAdapter::TakeSessionArguments(const QJsonObject& request, const QString& neither)
 {
     if (m_launched) {
         Fail(request, QStringLiteral("a program is already launched"));
+        return false;
+    }
+    const QJsonObject arguments = request.value("arguments").toObject();
+    const bool workspace = !arguments.value("workspace").toString().isEmpty();
+    if (workspace == !arguments.value("program").toString().isEmpty()) {
+        Fail(request, neither);
+        return false;
+    }
+    const bool opened = workspace ? TakeWorkspaceArguments(request) : OpenProgram(request);
+    return opened && TakeTargetArguments(request);
+}
+
+void CDapAdapter::Launch(const QJsonObject& request)
+{
+    if (!TakeSessionArguments(request,
+                              QStringLiteral("give either \"workspace\" (a .tvp file) or "
+                                             "\"program\" (a HEX file) with \"debugInfo\""))) {
         return;
     }
     const QJsonObject arguments = request.value("arguments").toObject();
     const QString workspace = arguments.value("workspace").toString();
-    const QString program = arguments.value("program").toString();
-    if (workspace.isEmpty() == program.isEmpty()) {
-        Fail(request, QStringLiteral("give either \"workspace\" (a .tvp file) or \"program\" "
-                                     "(a HEX file) with \"debugInfo\""));
-        return;
-    }
-    if (!workspace.isEmpty()) {
-        if (!TakeWorkspaceArguments(request)) {
-            return;
-        }
-    } else if (!OpenProgram(request)) {
-        return;
-    }
-    if (!TakeTargetArguments(request)) {
-        return;
-    }
     m_pauseWanted = arguments.value("stopOnEntry").toBool(false);
     if (!arguments.value("build").toBool(false) || workspace.isEmpty()) {
         LaunchReady(request);
@@ -316,30 +319,15 @@ void CDapAdapter::Launch(const QJsonObject& request)
 // only stopped when the session starts (at configurationDone).
 void CDapAdapter::Attach(const QJsonObject& request)
 {
-    if (m_launched) {
-        Fail(request, QStringLiteral("a program is already launched"));
-        return;
-    }
-    const QJsonObject arguments = request.value("arguments").toObject();
-    const QString workspace = arguments.value("workspace").toString();
-    const QString program = arguments.value("program").toString();
-    if (workspace.isEmpty() == program.isEmpty()) {
-        Fail(request, QStringLiteral("attach needs \"workspace\", the .tvp file of the program "
-                                     "the target runs, or \"program\", its HEX file"));
-        return;
-    }
-    if (arguments.value("build").toBool(false)) {
+    if (request.value("arguments").toObject().value("build").toBool(false)) {
         Fail(request, QStringLiteral("attach does not build: a new build would no longer match "
                                      "the program the target runs"));
         return;
     }
-    if (!workspace.isEmpty() && !TakeWorkspaceArguments(request)) {
-        return;
-    }
-    if (!program.isEmpty() && !OpenProgram(request)) {
-        return;
-    }
-    if (!TakeTargetArguments(request)) {
+    if (!TakeSessionArguments(request,
+                              QStringLiteral("attach needs \"workspace\", the .tvp file of the "
+                                             "program the target runs, or \"program\", its HEX "
+                                             "file"))) {
         return;
     }
     m_attached = true;

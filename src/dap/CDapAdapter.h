@@ -78,6 +78,7 @@ private:
     void Attach(const QJsonObject& request);
     // Takes "workspace", "port" and "device" of launch and attach into the application;
     // false after a failure response.
+    bool TakeSessionArguments(const QJsonObject& request, const QString& neither);
     bool TakeWorkspaceArguments(const QJsonObject& request);
     bool OpenProgram(const QJsonObject& request);
     bool TakeTargetArguments(const QJsonObject& request);

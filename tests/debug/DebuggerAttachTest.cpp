@@ -25,10 +25,7 @@ protected:
 
     void StartAndStopAt(const QString& marker)
     {
-        m_stack.ToggleBreakpointAt(marker);
-        m_debugger.GoKey();
-        ASSERT_TRUE(m_stack.WaitForStop()) << m_stack.DebugText().toStdString();
-        ASSERT_EQ(SessionLine(marker), m_stack.StopLine());
+        ASSERT_TRUE(m_stack.StartAndStopAt(marker)) << m_stack.DebugText().toStdString();
     }
     // The lines the endless loop of main runs through, with the function it calls.
     static bool InTheLoop(int line)

@@ -25,10 +25,7 @@ protected:
     // Go to the breakpoint at the marked line, from a new session.
     void StartAndStopAt(const QString& marker)
     {
-        m_stack.ToggleBreakpointAt(marker);
-        m_debugger.GoKey();
-        ASSERT_TRUE(m_stack.WaitForStop()) << m_stack.DebugText().toStdString();
-        ASSERT_EQ(SessionLine(marker), m_stack.StopLine()) << m_stack.DebugText().toStdString();
+        ASSERT_TRUE(m_stack.StartAndStopAt(marker)) << m_stack.DebugText().toStdString();
     }
 
     CDebugStack m_stack;

@@ -96,6 +96,13 @@ void CDebugStack::ToggleBreakpointAt(const QString& marker)
     debugger.ToggleBreakpoint(SourcePath(), SessionLine(marker) - 1);
 }
 
+bool CDebugStack::StartAndStopAt(const QString& marker)
+{
+    ToggleBreakpointAt(marker);
+    debugger.GoKey();
+    return WaitForStop() && StopLine() == SessionLine(marker);
+}
+
 bool CDebugStack::WaitForStop(int timeoutMs)
 {
     return WaitUntil(

@@ -92,6 +92,9 @@ public:
     // Waits until the target is stopped after a refresh (status "STOP", idle).
     bool WaitForStop(int timeoutMs = 10000);
     bool WaitForSessionEnd(int timeoutMs = 10000);
+    // A breakpoint at the marked line and Go, from a new session: true once the target stopped
+    // there.
+    bool StartAndStopAt(const QString& marker);
     // The 1-based line of the last stop.
     int StopLine() const { return debugger.State().ExecutionLocation().lineIndex + 1; }
     QString DebugText() const { return link.ui.TabText(IUserInterface::TabDebug); }
