@@ -253,6 +253,10 @@ TEST_F(BrisoltSessionTest, CancellingTheSaveQuestionOfACloseKeepsTheSessionGoing
 {
     const int callLine = SessionLine("/* call line */");
     ClickMargin(callLine - 1);
+    // The program was built after the window started: Go is enabled on the frame's next reading
+    // of the command states.
+    QAction* go = window->Frame().CommandAction(CommandId::GoKey);
+    ASSERT_TRUE(WaitUntil([&] { return go->isEnabled(); }));
     ASSERT_EQ(StepWith(CommandId::GoKey, Qt::Key_F5), callLine);
 
     QStringList asked;
