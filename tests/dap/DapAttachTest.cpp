@@ -6,6 +6,7 @@
 #include "DapClient.h"
 #include "DapTestSupport.h"
 #include "TestEnvironment.h"
+#include "support/link/OrdinaryUserRun.h"
 #include "support/link/SimulatorProcess.h"
 
 #include <QJsonArray>
@@ -269,6 +270,22 @@ TEST_F(DapAttachTest, AttachRefusesWhatItCannotDo)
         client.Request("launch", {{"workspace", Workspace()}}).value("success").toBool(true));
     ASSERT_TRUE(client.Request("disconnect").value("success").toBool());
     EXPECT_EQ(0, client.Finish());
+}
+
+// The attach once more as the user "nobody": the killed first adapter leaves the line in the
+// exclusive mode, which keeps out everyone but root until the simulator clears it.
+TEST(DapAttachAsOrdinaryUserTest, AttachFindsTheLineOfAKilledAdapterFree)
+{
+    const LinkTest::COrdinaryUserRun run =
+        LinkTest::RunThisProgramAsNobody(QStringLiteral("DapAttachTest.*"));
+    if (!run.skipReason.isEmpty()) {
+        GTEST_SKIP() << run.skipReason.toStdString();
+    }
+    EXPECT_TRUE(run.normalExit);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral(
+        "[       OK ] DapAttachTest.AttachStopsTheRunningProgramAndDisconnectLeavesItRunning")))
+        << run.output.toStdString();
 }
 
 }  // namespace

@@ -12,16 +12,13 @@
 #include "settings/CSettingsStore.h"
 #include "support/link/LinkStack.h"
 #include "support/link/LinkStandIns.h"
+#include "support/link/OrdinaryUserRun.h"
 #include "support/link/SimulatorProcess.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <random>
 #include <unistd.h>
 
@@ -236,37 +233,16 @@ TEST_F(SimulatorReopenTest, EachSessionOpensThePortTheLastOneClosed)
 // program; skipped where that is impossible.
 TEST(UnprivilegedUserTest, SimulatorSessionsPassAsAnOrdinaryUser)
 {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "not root: the simulator session tests already ran as this user";
+    const COrdinaryUserRun run = RunThisProgramAsNobody(QStringLiteral("Simulator*"));
+    if (!run.skipReason.isEmpty()) {
+        GTEST_SKIP() << run.skipReason.toStdString();
     }
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty()) {
-        GTEST_SKIP() << "setpriv (util-linux) is missing: cannot change user";
-    }
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) {
-        GTEST_SKIP() << "there is no user nobody";
-    }
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(QStringLiteral("/"));
-    child.start(setpriv, {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
-                          QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=Simulator*")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(240000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    // setpriv's own codes for a program it could not start (not reachable for nobody).
-    if (child.exitCode() == 126 || child.exitCode() == 127) {
-        GTEST_SKIP() << "this test program cannot run as nobody here:\n" << output.toStdString();
-    }
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(
+    EXPECT_TRUE(run.normalExit);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(
         QStringLiteral("[       OK ] SimulatorReopenTest.EachSessionOpensThePortTheLastOneClosed")))
-        << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("[  FAILED  ]"))) << output.toStdString();
+        << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("[  FAILED  ]"))) << run.output.toStdString();
 }
 
 }  // namespace

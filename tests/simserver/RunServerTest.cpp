@@ -10,13 +10,18 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <grp.h>
 #include <ostream>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -255,6 +260,74 @@ TEST(ServingSignals, SigtermEndsTheServingAndRemovesTheLink)
     thread.join();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(WhatIsAt(link), "");
+}
+
+// Opens path in a child process as an ordinary user (root is never refused by the exclusive
+// mode), trying again for a while when the line is busy. The child's exit code: 0 once open,
+// else the errno of its last try.
+int OpenAsOrdinaryUser(const std::string& path, std::chrono::milliseconds patience)
+{
+    const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    const uid_t uid = nobody ? nobody->pw_uid : geteuid();
+    const gid_t gid = nobody ? nobody->pw_gid : getegid();
+    const int tries = int(patience / 10ms) + 1;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only async-signal-safe calls in the child of a threaded process.
+        if (nobody && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+                       setresuid(uid, uid, uid) != 0)) {
+            _exit(125);
+        }
+        int error = 0;
+        for (int i = 0; i < tries; ++i) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (fd >= 0) {
+                _exit(0);
+            }
+            error = errno;
+            if (error != EBUSY) {
+                break;
+            }
+            const timespec pause{0, 10'000'000};
+            nanosleep(&pause, nullptr);
+        }
+        _exit(error);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A client that dies in the exclusive mode never clears it; the server must, as a real port
+// forgets it on its last close. A client still connected keeps it.
+TEST(ServingLine, AClientKilledInExclusiveModeLeavesTheLineFreeForTheNext)
+{
+    if (geteuid() == 0 && getpwnam("nobody") == nullptr) {
+        GTEST_SKIP() << "root, and there is no user nobody to open the line as";
+    }
+    CHarmlessSigterm harmless;
+    CTempDir dir;
+    const std::string link = dir / "rariro";
+    std::string usageError;
+    testing::internal::CaptureStdout();
+    std::thread thread([&] { Sim::RunServerFromArguments({"--link", link}, usageError); });
+    for (int i = 0; i < 500 && ::access(link.c_str(), F_OK) != 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const std::string device = fs::canonical(link).string();
+    ASSERT_EQ(::chmod(device.c_str(), 0666), 0) << device;
+
+    const int live = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::ioctl(live, TIOCEXCL), 0);
+    EXPECT_EQ(OpenAsOrdinaryUser(device, 0ms), EBUSY) << "a connected client keeps the line";
+    ::close(live);  // clears nothing, as a kill does
+
+    EXPECT_EQ(OpenAsOrdinaryUser(device, 5000ms), 0) << std::strerror(EBUSY);
+
+    std::raise(SIGTERM);
+    thread.join();
+    testing::internal::GetCapturedStdout();
 }
 
 // Signals arriving without pause while servers start, serve and are torn down: each run ends

@@ -138,6 +138,7 @@ int RunServer(const CServerOptions& options)
     server.SetStopFd(signals.ReadEnd());
     if (!options.linkPath.empty()) {
         server.SetUnreadProbe([&linePty] { return linePty.UnreadByClient(); });
+        server.SetCloseWatch(linePty.CloseWatch(), [&linePty] { linePty.ForgetClosedClient(); });
     }
     if (uartPty.Master().Valid()) {
         server.SetUart(std::move(uartPty.Master()));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -135,7 +136,22 @@ bool CPtyPair::Open(std::string& error)
         error = Reason("cannot set up the pseudo-terminal");
         return false;
     }
+    // Without the watch the line still serves; only a killed client's exclusive mode stays.
+    m_closeWatch.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (m_closeWatch.Valid() &&
+        inotify_add_watch(m_closeWatch.Get(), name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        m_closeWatch.Reset();
+    }
     return true;
+}
+
+void CPtyPair::ForgetClosedClient()
+{
+    alignas(inotify_event) char events[4096];
+    while (::read(m_closeWatch.Get(), events, sizeof events) > 0) {
+    }
+    // Our own clients also hold an flock while connected, which this leaves in place.
+    ::ioctl(m_device.Get(), TIOCNXCL);
 }
 
 bool CDeviceLink::Create(const std::string& path, const std::string& target, std::string& error)

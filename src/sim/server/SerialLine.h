@@ -29,6 +29,11 @@ private:
 // A raw pseudo-terminal pair. The device side is held open here too: without it the master
 // reports a hang-up whenever no client has the device open, and a PC that closes and reopens
 // the port between sessions would find the line gone.
+//
+// Holding the device side also keeps the terminal's state between clients, and with it the
+// exclusive mode (TIOCEXCL) a client sets: a client that is killed never clears it, and every
+// later open but root's would fail with EBUSY. A real port forgets it on its last close, so the
+// pair watches the device for closes and clears the mode when one comes.
 class CPtyPair {
 public:
     bool Open(std::string& error);
@@ -37,9 +42,15 @@ public:
     int UnreadByClient() const;
     const std::string& DevicePath() const { return m_devicePath; }
 
+    // Readable when a client has closed the device; -1 where closes cannot be watched.
+    int CloseWatch() const { return m_closeWatch.Get(); }
+    // Takes the close events and clears the exclusive mode the client may have left behind.
+    void ForgetClosedClient();
+
 private:
     CUniqueFd m_master;
     CUniqueFd m_device;
+    CUniqueFd m_closeWatch;  // inotify on the device's path
     std::string m_devicePath;
 };
 

@@ -97,11 +97,12 @@ EServeEnd CSerialServer::Serve()
             return EServeEnd::Disconnected;
         }
         // poll() skips the entries of absent descriptors (-1).
-        pollfd fds[4] = {{m_line.Get(), POLLIN, 0},
+        pollfd fds[5] = {{m_line.Get(), POLLIN, 0},
                          {m_wake.Get(), POLLIN, 0},
                          {m_uart.Get(), POLLIN, 0},
-                         {m_stopFd, POLLIN, 0}};
-        int ready = ::poll(fds, 4, PollTimeoutMs());
+                         {m_stopFd, POLLIN, 0},
+                         {m_closeWatchFd, POLLIN, 0}};
+        int ready = ::poll(fds, 5, PollTimeoutMs());
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -116,6 +117,9 @@ EServeEnd CSerialServer::Serve()
                 return EServeEnd::Disconnected;
             }
             continue;
+        }
+        if (fds[4].revents & POLLIN) {
+            m_onClose();
         }
         if (fds[1].revents & POLLIN) {
             uint64_t count = 0;

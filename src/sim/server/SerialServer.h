@@ -49,6 +49,14 @@ public:
     // the line is drained with tcdrain before a deliberate disconnect.
     void SetUnreadProbe(std::function<int()> probe) { m_unreadProbe = std::move(probe); }
 
+    // A descriptor that turns readable when a client has closed the line, and what to do then;
+    // call before Serve().
+    void SetCloseWatch(int fd, std::function<void()> onClose)
+    {
+        m_closeWatchFd = fd;
+        m_onClose = std::move(onClose);
+    }
+
     // A descriptor that turns readable when the serving is to end (the stop signals' pipe);
     // call before Serve().
     void SetStopFd(int fd) { m_stopFd = fd; }
@@ -82,8 +90,10 @@ private:
     CUniqueFd m_line;
     std::function<int()> m_unreadProbe;
     CUniqueFd m_uart;
-    CUniqueFd m_wake;   // eventfd: replies waiting, or a stop request
-    int m_stopFd = -1;  // not owned
+    CUniqueFd m_wake;         // eventfd: replies waiting, or a stop request
+    int m_stopFd = -1;        // not owned
+    int m_closeWatchFd = -1;  // not owned
+    std::function<void()> m_onClose;
     CTrafficLog* m_log;
     CFaultInjector m_faults;
     CFrameParser m_parser;
