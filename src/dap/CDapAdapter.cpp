@@ -3,6 +3,8 @@
 
 #include "dap/DapMessages.h"
 #include "debug/CDebuggerState.h"
+#include "debug/CHardwareConfiguration.h"
+#include "devices/DeviceTable.h"
 #include "ide/CBrisoltApp.h"
 #include "link/CCommandSequencer.h"
 
@@ -250,6 +252,15 @@ bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
     if (arguments.contains("port")) {
         settings.m_COM = arguments.value("port").toString();
     }
+    if (arguments.contains("baud")) {
+        const QString baud = QString::number(arguments.value("baud").toInt(-1));
+        if (!CHardwareConfiguration::kBaudRates.contains(baud)) {
+            Fail(request, QStringLiteral("\"baud\" must be one of ") +
+                              CHardwareConfiguration::kBaudRates.join(QStringLiteral(", ")));
+            return false;
+        }
+        settings.m_BAUDRATE = baud;
+    }
     if (arguments.contains("device")) {
         settings.m_Device = arguments.value("device").toString();
     }
@@ -285,6 +296,7 @@ void CDapAdapter::Launch(const QJsonObject& request)
                                              "\"program\" (a HEX file) with \"debugInfo\""))) {
         return;
     }
+    WarnOfUnsetHardware();
     const QJsonObject arguments = request.value("arguments").toObject();
     const QString workspace = arguments.value("workspace").toString();
     m_pauseWanted = arguments.value("stopOnEntry").toBool(false);
@@ -313,6 +325,28 @@ void CDapAdapter::Launch(const QJsonObject& request)
         Drain();
     });
     poll->start(20);
+}
+
+// A launch sets the emulator up from the hardware configuration; where it was never saved the
+// emulator gets no clock and takes ROM, RAM, clock and reset from the target board, and the
+// program seems to run wild. Devices that skip that set-up need none.
+void CDapAdapter::WarnOfUnsetHardware()
+{
+    const CSettingsStore& settings = m_app.Settings();
+    if (IsFlashOnly(settings.m_Device) || IsSmallPage(settings.m_Device)) {
+        return;
+    }
+    const QStringList unset = CHardwareConfiguration::UnsetKeys(settings);
+    if (unset.isEmpty()) {
+        return;
+    }
+    Emit("output",
+         {{"category", "important"},
+          {"output", QStringLiteral("The hardware configuration is not set: %1 has no %2. The "
+                                    "emulator gets no clock and takes ROM, RAM, clock and reset "
+                                    "from the target board where unset; set them once in Brisolt "
+                                    "under Hardware > Hardware Configuration.\n")
+                         .arg(settings.OptionIniPath(), unset.join(QStringLiteral(", ")))}});
 }
 
 // The target runs the workspace's program already: it is neither built, downloaded nor reset,

@@ -83,6 +83,7 @@ private:
     bool OpenProgram(const QJsonObject& request);
     bool TakeTargetArguments(const QJsonObject& request);
     void LaunchReady(const QJsonObject& request);
+    void WarnOfUnsetHardware();
     void ConfigurationDone(const QJsonObject& request);
     bool StartSession(QString* error);
     void Disconnect(const QJsonObject& request);

@@ -83,8 +83,24 @@ void CHardwareConfiguration::OpenCommunication()
         page.ports << com;
     }
     page.port = std::max(0, static_cast<int>(page.ports.indexOf(com)));
-    page.baudRates = QStringList{"9600", "19200", "38400", "57600"};
+    page.baudRates = kBaudRates;
     page.baudRate = std::max(0, static_cast<int>(page.baudRates.indexOf(m_settings.m_BAUDRATE)));
+}
+
+QStringList CHardwareConfiguration::UnsetKeys(const CSettingsStore& settings)
+{
+    const std::pair<const char*, const QString*> keys[] = {
+        {"CLOCKFINAL", &settings.m_CLOCKFINAL}, {"EMULROM", &settings.m_EMULROM},
+        {"EMULRAM", &settings.m_EMULRAM},       {"EMULCLOCK", &settings.m_EMULCLOCK},
+        {"EMULRESET", &settings.m_EMULRESET},
+    };
+    QStringList unset;
+    for (const auto& [key, value] : keys) {
+        if (value->isEmpty()) {
+            unset << QString::fromLatin1(key);
+        }
+    }
+    return unset;
 }
 
 void CHardwareConfiguration::OpenClock()

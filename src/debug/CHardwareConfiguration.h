@@ -20,6 +20,12 @@ class CHardwareConfiguration {
 public:
     static inline const QString kCaption = QStringLiteral("Hardware Configuration");
     static inline const QString kClockOutOfRange = QStringLiteral("Clock is out of range");
+    // The rates the emulator's line runs at, as `BAUDRATE` stores them.
+    static inline const QStringList kBaudRates = {"9600", "19200", "38400", "57600"};
+
+    // The keys a session start sends to the emulator that are still empty, as in a system
+    // directory where this dialog was never confirmed: the PLL word and the four sources.
+    static QStringList UnsetKeys(const CSettingsStore& settings);
 
     enum class Page { Communication, Rom, Ram, Clock, Reset };
 

@@ -193,7 +193,12 @@ SerialOpenResult CSerialDevice::Open(const QString& path, const SerialLineSettin
     m_releaseFd = release;
     m_settings = settings;
     m_pseudoTerminal = IsPseudoTerminal(fd);
-    m_byteTime = std::chrono::nanoseconds(10'000'000'000LL / std::max(settings.baud, 300));
+    // Writes are timed by the rate the port runs at: the one given, or, when none was, the
+    // port's own, which it keeps.
+    termios line{};
+    const int lineBaud = tcgetattr(fd, &line) == 0 ? BaudFor(cfgetospeed(&line)) : 0;
+    m_lineBaud = lineBaud > 0 ? lineBaud : std::max(settings.baud, 300);
+    m_byteTime = std::chrono::nanoseconds(10'000'000'000LL / m_lineBaud);
     m_lineFreeAt = 0;
     m_lost = false;
     return {};
@@ -265,7 +270,7 @@ int CSerialDevice::WriteTimeoutMs(std::size_t count) const
     if (total > 0) {
         return static_cast<int>(std::min<long long>(total, 24LL * 3600 * 1000));
     }
-    const long long baud = std::max(m_settings.baud, 300);
+    const long long baud = m_lineBaud;
     return static_cast<int>(std::min<long long>(
         2 * (static_cast<long long>(count) * 10 * 1000 / baud) + 1000, 24LL * 3600 * 1000));
 }

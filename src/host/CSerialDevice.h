@@ -73,6 +73,7 @@ private:
     SerialLineSettings m_settings;
     bool m_exclusive = false;       // TIOCEXCL is ours to clear
     bool m_pseudoTerminal = false;  // no transmitter: its progress follows the rate
+    int m_lineBaud = 300;           // the rate the writes are timed by
     std::chrono::nanoseconds m_byteTime{0};
     std::atomic<Clock::rep> m_lineFreeAt{0};  // pseudo-terminal: when the last byte is out
     std::atomic<bool> m_lost{false};

@@ -49,6 +49,18 @@ protected:
             << response.value("message").toString().toStdString();
     }
 
+    // A workspace whose program was never built, in the folder "p".
+    QString WriteUnbuiltWorkspace() const
+    {
+        QDir().mkpath(m_dir.filePath("p"));
+        QFile tvp(m_dir.filePath("p/p.tvp"));
+        if (!tvp.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        tvp.write("[source file]\r\ncount=1\r\n1=main.c\r\n[Option]\r\nCompilerStyle=2\r\n");
+        return tvp.fileName();
+    }
+
     QTemporaryDir m_dir;
     CDapClient m_client;
 };
@@ -82,16 +94,15 @@ TEST_F(DapProtocolTest, WrongInputGetsOneErrorEachAndTheAdapterStaysUp)
     ExpectError(m_client.Request("attach"), "attach", "needs \"workspace\"");
 
     // A workspace without a built program: the session cannot start.
-    QDir().mkpath(m_dir.filePath("p"));
-    QFile tvp(m_dir.filePath("p/p.tvp"));
-    ASSERT_TRUE(tvp.open(QIODevice::WriteOnly));
-    tvp.write("[source file]\r\ncount=1\r\n1=main.c\r\n[Option]\r\nCompilerStyle=2\r\n");
-    tvp.close();
-    ASSERT_TRUE(
-        m_client.Request("launch", {{"workspace", tvp.fileName()}, {"device", "-G ZENVA21"}})
-            .value("success")
-            .toBool());
+    const QString tvp = WriteUnbuiltWorkspace();
+    ASSERT_FALSE(tvp.isEmpty());
+    ASSERT_TRUE(m_client.Request("launch", {{"workspace", tvp}, {"device", "-G ZENVA21"}})
+                    .value("success")
+                    .toBool());
     EXPECT_FALSE(m_client.Event("initialized").isEmpty());
+    // A small-page device is not set up from the hardware configuration.
+    EXPECT_FALSE(m_client.Output().contains("hardware configuration"))
+        << m_client.Output().toStdString();
     ExpectError(m_client.Request("next", {{"threadId", 1}}), "next", "has not been started");
 
     // ZenVA2.1 is a small-page device: the ninth breakpoint is refused, the others kept.
@@ -126,6 +137,26 @@ TEST_F(DapProtocolTest, WrongInputGetsOneErrorEachAndTheAdapterStaysUp)
     EXPECT_TRUE(log.contains(R"(-> {"arguments":{"adapterID":"test"})")) << log.constData();
     EXPECT_TRUE(log.contains(R"(<- {"command":"disconnect")")) << log.constData();
     EXPECT_TRUE(log.contains("(dropped: bad Content-Length)"));
+}
+
+// A system directory where the hardware configuration was never saved: the launch says which
+// settings the emulator will miss and where to set them.
+TEST_F(DapProtocolTest, ALaunchWithoutTheHardwareConfigurationSaysWhatIsUnset)
+{
+    const QString tvp = WriteUnbuiltWorkspace();
+    ASSERT_FALSE(tvp.isEmpty());
+    ASSERT_TRUE(m_client.Request("initialize").value("success").toBool());
+    ASSERT_TRUE(m_client.Request("launch", {{"workspace", tvp}, {"device", "-G DO80Z520"}})
+                    .value("success")
+                    .toBool());
+    const QString output = m_client.Output();
+    EXPECT_TRUE(output.contains("The hardware configuration is not set: " + SystemDir() +
+                                "/option.ini has no CLOCKFINAL, EMULROM, EMULRAM, EMULCLOCK, "
+                                "EMULRESET."))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("Hardware > Hardware Configuration")) << output.toStdString();
+    EXPECT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish());
 }
 
 TEST_F(DapProtocolTest, TheEndOfInputEndsTheAdapter)

@@ -392,8 +392,17 @@ TEST_F(DapSessionTest, AProgramLaunchedFromItsHexFileStopsAndStepsAtTheUsersSour
         EXPECT_TRUE(launch.value("message").toString().contains(program + "missing.cdb"))
             << launch.value("message").toString().toStdString();
     }
+    {
+        SCOPED_TRACE("a rate the emulator does not run at is refused with the ones it does");
+        const QJsonObject launch =
+            m_client.Request("launch", {{"program", program + "session.hex"}, {"baud", 56000}});
+        EXPECT_FALSE(launch.value("success").toBool());
+        EXPECT_TRUE(launch.value("message").toString().contains("9600, 19200, 38400, 57600"))
+            << launch.value("message").toString().toStdString();
+    }
     const QJsonObject launch = m_client.Request(
-        "launch", {{"program", program + "session.hex"}, {"device", "-G DO80Z520"}});
+        "launch",
+        {{"program", program + "session.hex"}, {"device", "-G DO80Z520"}, {"baud", 57600}});
     ASSERT_TRUE(launch.value("success").toBool())
         << QJsonDocument(launch).toJson().constData() << m_client.Output().toStdString();
     const QJsonArray set =

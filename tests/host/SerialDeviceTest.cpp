@@ -260,15 +260,24 @@ TEST_F(SerialDeviceTest, OpenFailuresKeepTheirCause)
     EXPECT_EQ(OpenDevice(device), SerialOpenStatus::Ok);
 }
 
-// One byte per write, as the debugger sends: the writes return only as fast as the line at the
-// set rate carries the bytes, so the last returns with no more than a transmitter's worth left.
-// A pseudo-terminal has no line of its own; the device holds to the rate it was given.
-TEST_F(SerialDeviceTest, WritesReturnOnlyAsTheLineCarriesTheBytes)
+// One byte per write, as the debugger sends: the writes return only as fast as the line at its
+// rate carries the bytes, so the last returns with no more than a transmitter's worth left, and
+// not much later. A pseudo-terminal has no line of its own; the device holds to the rate it was
+// given, or, when none was, to the rate the port already runs at, as a real port would.
+class SerialDeviceWriteTimingTest : public SerialDeviceTest,
+                                    public testing::WithParamInterface<int> {};
+
+TEST_P(SerialDeviceWriteTimingTest, WritesReturnOnlyAsTheLineCarriesTheBytes)
 {
-    constexpr int kBaud = 9600;
     constexpr int kBytes = 1000;
+    const int givenBaud = GetParam();
     CSerialDevice device;
-    ASSERT_EQ(OpenDevice(device, kBaud), SerialOpenStatus::Ok);
+    ASSERT_EQ(OpenDevice(device, givenBaud), SerialOpenStatus::Ok);
+    const int baud = device.CurrentBaud();
+    ASSERT_GT(baud, 0);
+    if (givenBaud != 0) {
+        EXPECT_EQ(baud, givenBaud);
+    }
     auto far = std::async(std::launch::async, [&] { return ReadFromFarSide(m_pty, kBytes); });
 
     QByteArray sent;
@@ -284,10 +293,18 @@ TEST_F(SerialDeviceTest, WritesReturnOnlyAsTheLineCarriesTheBytes)
     const qint64 elapsedMs = clock.elapsed();
     EXPECT_LE(device.UnsentBytes(), CSerialDevice::kTransmitterBytes);
     const qint64 wireMs =
-        (kBytes - static_cast<qint64>(CSerialDevice::kTransmitterBytes)) * 10 * 1000 / kBaud;
+        (kBytes - static_cast<qint64>(CSerialDevice::kTransmitterBytes)) * 10 * 1000 / baud;
     EXPECT_GE(elapsedMs, wireMs - 2);  // the clocks' granularity
+    // Far below what a slower assumed rate would take; a loaded machine stays well within.
+    EXPECT_LT(elapsedMs, wireMs * 10 + 1000);
     EXPECT_EQ(far.get(), sent);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, SerialDeviceWriteTimingTest, testing::Values(9600, 0),
+                         [](const auto& info) {
+                             return info.param == 0 ? std::string("PortsOwnRate")
+                                                    : "At" + std::to_string(info.param);
+                         });
 
 struct ReleaseCase {
     const char* name;
