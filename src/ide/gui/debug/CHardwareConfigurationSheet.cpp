@@ -1,5 +1,7 @@
 #include "ide/gui/debug/CHardwareConfigurationSheet.h"
 
+#include "gui/SerialDeviceList.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -57,7 +59,7 @@ CHardwareConfigurationSheet::CHardwareConfigurationSheet(CSettingsStore& setting
                                                          CWorkspace& workspace, IUserInterface& ui,
                                                          QWidget* parent)
     : QDialog(parent),
-      m_configuration(settings, workspace, ui),
+      m_configuration(settings, workspace, ui, &SerialDevicesPresent),
       m_tabs(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("hardwareConfigurationSheet"));

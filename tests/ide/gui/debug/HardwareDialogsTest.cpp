@@ -4,6 +4,7 @@
 #include "ide/gui/debug/CHwBreakpointDlg.h"
 
 #include "Screenshots.h"
+#include "gui/SerialDeviceList.h"
 #include "host/ProfileFile.h"
 #include "seam/CHeadlessUi.h"
 #include "settings/CSettingsStore.h"
@@ -180,6 +181,26 @@ TEST_F(HardwareDialogsTest, TheSheetStoresWhatTheUserChoseOnOk)
         EXPECT_EQ(OptionIni(e.key), e.value) << e.key;
     }
     EXPECT_EQ(CProfileFile::ReadString(Dir() + "w/demo.tvp", "Option", "EMULCLOCK"), "1");
+}
+
+// The port list: the COM names, then the serial devices present on this machine, then a path
+// stored by hand that the machine does not list.
+TEST_F(HardwareDialogsTest, ThePortListOffersTheSerialDevicesPresent)
+{
+    const QStringList present = SerialDevicesPresent();
+    m_settings.m_COM = QStringLiteral("/tmp/rariro-link");
+    CHardwareConfigurationSheet sheet(m_settings, m_ws, m_ui);
+    auto* ports = Find<QComboBox>(sheet, "hwPort");
+    QStringList listed;
+    for (int i = 0; i < ports->count(); ++i) {
+        listed << ports->itemText(i);
+    }
+    EXPECT_EQ(listed, QStringList({"COM1", "COM2", "COM3", "COM4"}) + present +
+                          QStringList{m_settings.m_COM});
+    EXPECT_EQ(ports->currentText(), m_settings.m_COM);
+    if (present.isEmpty()) {
+        GTEST_SKIP() << "no serial device present here: only the COM names and the path checked";
+    }
 }
 
 TEST_F(HardwareDialogsTest, AClockOutOfRangeKeepsTheSheetOpen)
