@@ -3,8 +3,8 @@
 // breakpoints of the next run, and the failure of an attach without a port.
 #include "TestEnvironment.h"
 #include "link/CTrafficLog.h"
-#include "support/debug/DebugStack.h"
 #include "support/debug/SessionProgram.h"
+#include "support/debug/SimulatorSessionTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +13,8 @@ using DebugTest::SessionLine;
 
 namespace {
 
-class DebuggerAttachTest : public testing::Test {
+class DebuggerAttachTest : public DebugTest::CSimulatorSessionTest {
 protected:
-    void SetUp() override
-    {
-        const QString error = m_stack.OpenSessionWorkspace();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        m_stack.link.log.SetEnabled(true);
-        ASSERT_TRUE(m_stack.StartSimulator()) << m_stack.simulator.Output().toStdString();
-    }
-
-    void StartAndStopAt(const QString& marker)
-    {
-        ASSERT_TRUE(m_stack.StartAndStopAt(marker)) << m_stack.DebugText().toStdString();
-    }
     // The lines the endless loop of main runs through, with the function it calls.
     static bool InTheLoop(int line)
     {
@@ -36,10 +24,6 @@ protected:
                 line <= SessionLine("/* scale return */") + 1);
     }
     static QByteArray Traffic() { return KorvanTest::ReadFile(CTrafficLog::Path()); }
-
-    CDebugStack m_stack;
-    CDebugger& m_debugger = m_stack.debugger;
-    IUserInterface& m_ui = m_stack.link.ui;
 };
 
 TEST_F(DebuggerAttachTest, DetachLeavesTheTargetRunningAndAttachStopsItWithoutADownload)

@@ -2,36 +2,18 @@
 // session program built by the host's SDCC: breakpoints on C lines, the stepping commands, the
 // run-state words and the DEBUG tab's texts.
 #include "TestEnvironment.h"
-#include "support/debug/DebugStack.h"
 #include "support/debug/SessionProgram.h"
+#include "support/debug/SimulatorSessionTest.h"
 
 #include <gtest/gtest.h>
 
-using DebugTest::CDebugStack;
 using DebugTest::SessionLine;
 
 namespace {
 
-class DebuggerSessionTest : public testing::Test {
+class DebuggerSessionTest : public DebugTest::CSimulatorSessionTest {
 protected:
-    void SetUp() override
-    {
-        const QString error = m_stack.OpenSessionWorkspace();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        m_stack.link.log.SetEnabled(true);
-        ASSERT_TRUE(m_stack.StartSimulator()) << m_stack.simulator.Output().toStdString();
-    }
-
-    // Go to the breakpoint at the marked line, from a new session.
-    void StartAndStopAt(const QString& marker)
-    {
-        ASSERT_TRUE(m_stack.StartAndStopAt(marker)) << m_stack.DebugText().toStdString();
-    }
-
-    CDebugStack m_stack;
-    CDebugger& m_debugger = m_stack.debugger;
     CDebuggerState& m_state = m_debugger.State();
-    IUserInterface& m_ui = m_stack.link.ui;
 };
 
 TEST_F(DebuggerSessionTest, GoStopsAtABreakpointOnACLine)

@@ -26,31 +26,7 @@ protected:
     // From a new session or a stop, on to the breakpoint at the marked line (set here).
     void GoTo(const QString& marker)
     {
-        const QString before = m_stack.DebugText();
-        m_stack.ToggleBreakpointAt(marker);
-        m_stack.debugger.GoKey();
-        ASSERT_TRUE(WaitUntil([&] { return m_stack.DebugText() != before; }));
-        ASSERT_TRUE(m_stack.WaitForStop()) << m_stack.DebugText().toStdString();
-        ASSERT_EQ(SessionLine(marker), m_stack.StopLine());
-    }
-    // The watch's value column once the refresh it started has ended.
-    QString WatchValue(const QString& expression)
-    {
-        CWatchModel& watches = m_stack.models.Watches();
-        for (int row = 1; row < watches.RowCount(); ++row) {
-            if (watches.Cell(row, CWatchModel::ColumnName) == expression) {
-                return watches.Cell(row, CWatchModel::ColumnHex) + " | " +
-                       watches.Cell(row, CWatchModel::ColumnDecimal);
-            }
-        }
-        return {};
-    }
-    bool Settled()
-    {
-        return WaitUntil([&] {
-            return m_stack.link.sequencer.CurrentCommand().isEmpty() &&
-                   m_stack.link.sequencer.QueuedCommands().isEmpty();
-        });
+        ASSERT_TRUE(m_stack.StartAndStopAt(marker)) << m_stack.DebugText().toStdString();
     }
     int SfrRow(const QString& name) const
     {
@@ -122,34 +98,34 @@ TEST_F(DebuggerWindowsTest, WatchesShowGlobalsMembersElementsAndALocal)
     // The first pass of the loop: counter = scale(0) = 1, spot.x not yet overwritten.
     for (const char* expression : {"counter", "spot.x", "cursor->tag", "table[3]", "spot"}) {
         watches.AddWatch(QString::fromLatin1(expression), 1);
-        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(m_stack.Settled());
     }
-    EXPECT_EQ("0x1 (00000001b) | 1", WatchValue("counter"));
-    EXPECT_EQ("0x1234 (00110100b) | 4660", WatchValue("spot.x"));
-    EXPECT_EQ("0x7 (00000111b) | 7", WatchValue("cursor->tag"));
-    EXPECT_EQ("0x9 (00001001b) | 9", WatchValue("table[3]"));
-    EXPECT_EQ(QString::asprintf("0x%x[] | struct", kSpotAddress), WatchValue("spot"));
+    EXPECT_EQ("0x1 (00000001b) | 1", m_stack.WatchValue("counter"));
+    EXPECT_EQ("0x1234 (00110100b) | 4660", m_stack.WatchValue("spot.x"));
+    EXPECT_EQ("0x7 (00000111b) | 7", m_stack.WatchValue("cursor->tag"));
+    EXPECT_EQ("0x9 (00001001b) | 9", m_stack.WatchValue("table[3]"));
+    EXPECT_EQ(QString::asprintf("0x%x[] | struct", kSpotAddress), m_stack.WatchValue("spot"));
     EXPECT_EQ(1, watches.ValueOfWatch("counter"));
 
     // A local is found while the target is in its function: the second call has v = 1.
     watches.AddWatch(QStringLiteral("doubled"), 1);
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ("?? | ??", WatchValue("doubled"));
+    ASSERT_TRUE(m_stack.Settled());
+    EXPECT_EQ("?? | ??", m_stack.WatchValue("doubled"));
     GoTo("/* scale return */");
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ("0x2 (00000010b) | 2", WatchValue("doubled"));
+    ASSERT_TRUE(m_stack.Settled());
+    EXPECT_EQ("0x2 (00000010b) | 2", m_stack.WatchValue("doubled"));
     // Every stop refreshes the project's watches.
-    EXPECT_EQ("0x1 (00000001b) | 1", WatchValue("counter"));
+    EXPECT_EQ("0x1 (00000001b) | 1", m_stack.WatchValue("counter"));
 }
 
 TEST_F(DebuggerWindowsTest, AWatchValueEditedInTheGridIsWrittenAndReadBack)
 {
     CWatchModel& watches = m_stack.models.Watches();
     watches.AddWatch(QStringLiteral("counter"), 1);
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(m_stack.Settled());
     ASSERT_TRUE(watches.EditValue(1, CWatchModel::ColumnHex, QStringLiteral("0x2a5")));
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ("0x2a5 (10100101b) | 677", WatchValue("counter"));
+    ASSERT_TRUE(m_stack.Settled());
+    EXPECT_EQ("0x2a5 (10100101b) | 677", m_stack.WatchValue("counter"));
 }
 
 }  // namespace

@@ -95,29 +95,9 @@ protected:
     }
     void GoToBreakpoint()
     {
-        const QString before = m_stack.DebugText();
-        m_stack.debugger.GoKey();
-        ASSERT_TRUE(WaitUntil([&] { return m_stack.DebugText() != before; }));
-        ASSERT_TRUE(m_stack.WaitForStop()) << m_stack.DebugText().toStdString();
+        ASSERT_TRUE(m_stack.RunToStop([this] { m_stack.debugger.GoKey(); }))
+            << m_stack.DebugText().toStdString();
         ASSERT_EQ(m_stack.StopLine(), kLoopLine) << m_stack.DebugText().toStdString();
-    }
-    bool Settled()
-    {
-        return WaitUntil([&] {
-            return m_stack.link.sequencer.CurrentCommand().isEmpty() &&
-                   m_stack.link.sequencer.QueuedCommands().isEmpty();
-        });
-    }
-    QString WatchValue(const QString& expression)
-    {
-        CWatchModel& watches = m_stack.models.Watches();
-        for (int row = 1; row < watches.RowCount(); ++row) {
-            if (watches.Cell(row, CWatchModel::ColumnName) == expression) {
-                return watches.Cell(row, CWatchModel::ColumnHex) + " | " +
-                       watches.Cell(row, CWatchModel::ColumnDecimal);
-            }
-        }
-        return {};
     }
 
     CDebugStack m_stack{CDebugStack::Windows::Models};
@@ -132,22 +112,22 @@ TEST_F(KeilSessionTest, StopsOnTheBreakpointsLineAndShowsTheWatches)
     CWatchModel& watches = m_stack.models.Watches();
     for (const char* expression : {"counter", "spot.x", "table[3]", "spot"}) {
         watches.AddWatch(QString::fromLatin1(expression), 1);
-        ASSERT_TRUE(Settled()) << expression;
+        ASSERT_TRUE(m_stack.Settled()) << expression;
     }
-    EXPECT_EQ(WatchValue("counter"), "0x1234 (00110100b) | 4660");
-    EXPECT_EQ(WatchValue("spot.x"), "0xabcd (11001101b) | 43981");
-    EXPECT_EQ(WatchValue("table[3]"), "0x9 (00001001b) | 9");
-    EXPECT_EQ(WatchValue("spot"), "0x38[] | struct");
+    EXPECT_EQ(m_stack.WatchValue("counter"), "0x1234 (00110100b) | 4660");
+    EXPECT_EQ(m_stack.WatchValue("spot.x"), "0xabcd (11001101b) | 43981");
+    EXPECT_EQ(m_stack.WatchValue("table[3]"), "0x9 (00001001b) | 9");
+    EXPECT_EQ(m_stack.WatchValue("spot"), "0x38[] | struct");
 
     // Once round the loop: the low byte has grown, and every stop refreshes the watches.
     GoToBreakpoint();
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(WatchValue("counter"), "0x1235 (00110101b) | 4661");
+    ASSERT_TRUE(m_stack.Settled());
+    EXPECT_EQ(m_stack.WatchValue("counter"), "0x1235 (00110101b) | 4661");
 
     // A value typed into the grid is written high byte first and read back.
     ASSERT_TRUE(watches.EditValue(1, CWatchModel::ColumnHex, QStringLiteral("0x2a5")));
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(WatchValue("counter"), "0x2a5 (10100101b) | 677");
+    ASSERT_TRUE(m_stack.Settled());
+    EXPECT_EQ(m_stack.WatchValue("counter"), "0x2a5 (10100101b) | 677");
 }
 
 }  // namespace

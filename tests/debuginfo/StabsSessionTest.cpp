@@ -54,32 +54,11 @@ protected:
         Run([&] { m_stack.debugger.GoKey(); });
         ASSERT_EQ(LineOf("/* stop here */"), m_stack.StopLine());
     }
-    // Runs a debugger command and waits for the stop it ends in.
+    // Runs a debugger command and waits for the stop it ends in and the refreshes after it.
     void Run(const std::function<void()>& command)
     {
-        const QString before = m_stack.DebugText();
-        command();
-        ASSERT_TRUE(WaitUntil([&] { return m_stack.DebugText() != before; }));
-        ASSERT_TRUE(m_stack.WaitForStop()) << m_stack.DebugText().toStdString();
-        ASSERT_TRUE(Settled());
-    }
-    bool Settled()
-    {
-        return WaitUntil([&] {
-            return m_stack.link.sequencer.CurrentCommand().isEmpty() &&
-                   m_stack.link.sequencer.QueuedCommands().isEmpty();
-        });
-    }
-    QString WatchValue(const QString& expression)
-    {
-        CWatchModel& watches = m_stack.models.Watches();
-        for (int row = 1; row < watches.RowCount(); ++row) {
-            if (watches.Cell(row, CWatchModel::ColumnName) == expression) {
-                return watches.Cell(row, CWatchModel::ColumnHex) + " | " +
-                       watches.Cell(row, CWatchModel::ColumnDecimal);
-            }
-        }
-        return {};
+        ASSERT_TRUE(m_stack.RunToStop(command)) << m_stack.DebugText().toStdString();
+        ASSERT_TRUE(m_stack.Settled());
     }
 
     CElfStabsReader m_reader;  // outlives the stack, whose worker looks symbols up
@@ -94,18 +73,18 @@ TEST_F(StabsSession, StopsOnTheLineAndShowsWatches)
     CWatchModel& watches = m_stack.models.Watches();
     for (const char* expression : {"counter", "step", "seed", "nothing"}) {
         watches.AddWatch(QString::fromLatin1(expression), 1);
-        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(m_stack.Settled());
     }
     // counter = 0x5A + 1; the parameter lies below the return address (SP = 0x43).
-    EXPECT_EQ("0x5b (01011011b) | 91", WatchValue("counter"));
-    EXPECT_EQ("0x3 (00000011b) | 3", WatchValue("step"));
-    EXPECT_EQ("0x5a (01011010b) | 90", WatchValue("seed"));
-    EXPECT_EQ("?? | ??", WatchValue("nothing"));
+    EXPECT_EQ("0x5b (01011011b) | 91", m_stack.WatchValue("counter"));
+    EXPECT_EQ("0x3 (00000011b) | 3", m_stack.WatchValue("step"));
+    EXPECT_EQ("0x5a (01011010b) | 90", m_stack.WatchValue("seed"));
+    EXPECT_EQ("?? | ??", m_stack.WatchValue("nothing"));
 
     // The next stop on the same line refreshes them.
     Run([&] { m_stack.debugger.GoKey(); });
     EXPECT_EQ(LineOf("/* stop here */"), m_stack.StopLine());
-    EXPECT_EQ("0x5c (01011100b) | 92", WatchValue("counter"));
+    EXPECT_EQ("0x5c (01011100b) | 92", m_stack.WatchValue("counter"));
 }
 
 TEST_F(StabsSession, StepOverFollowsTheLinesOfTheStabs)

@@ -96,11 +96,39 @@ void CDebugStack::ToggleBreakpointAt(const QString& marker)
     debugger.ToggleBreakpoint(SourcePath(), SessionLine(marker) - 1);
 }
 
+bool CDebugStack::RunToStop(const std::function<void()>& command, int timeoutMs)
+{
+    const QString before = DebugText();
+    command();
+    return WaitUntil([&] { return DebugText() != before; }, timeoutMs) && WaitForStop(timeoutMs);
+}
+
 bool CDebugStack::StartAndStopAt(const QString& marker)
 {
     ToggleBreakpointAt(marker);
-    debugger.GoKey();
-    return WaitForStop() && StopLine() == SessionLine(marker);
+    return RunToStop([this] { debugger.GoKey(); }) && StopLine() == SessionLine(marker);
+}
+
+bool CDebugStack::Settled()
+{
+    return WaitUntil(
+        [&] {
+            return link.sequencer.CurrentCommand().isEmpty() &&
+                   link.sequencer.QueuedCommands().isEmpty();
+        },
+        20000);
+}
+
+QString CDebugStack::WatchValue(const QString& expression)
+{
+    CWatchModel& watches = models.Watches();
+    for (int row = 1; row < watches.RowCount(); ++row) {
+        if (watches.Cell(row, CWatchModel::ColumnName) == expression) {
+            return watches.Cell(row, CWatchModel::ColumnHex) + " | " +
+                   watches.Cell(row, CWatchModel::ColumnDecimal);
+        }
+    }
+    return {};
 }
 
 bool CDebugStack::WaitForStop(int timeoutMs)

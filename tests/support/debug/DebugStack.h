@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -92,9 +93,17 @@ public:
     // Waits until the target is stopped after a refresh (status "STOP", idle).
     bool WaitForStop(int timeoutMs = 10000);
     bool WaitForSessionEnd(int timeoutMs = 10000);
-    // A breakpoint at the marked line and Go, from a new session: true once the target stopped
-    // there.
+    // Runs a debugger command (Go, a step) and waits until it has printed and the target is
+    // stopped again: from a stop the status reads "STOP" all along, so the wait for the new
+    // stop starts once the command has shown in the DEBUG tab.
+    bool RunToStop(const std::function<void()>& command, int timeoutMs = 20000);
+    // A breakpoint at the marked line and Go, from a new session or a stop: true once the
+    // target stopped there.
     bool StartAndStopAt(const QString& marker);
+    // The link's worker has no command running or queued: the refreshes a stop started are over.
+    bool Settled();
+    // The watch's hex and decimal columns ("hex | decimal"), empty when it is not listed.
+    QString WatchValue(const QString& expression);
     // The 1-based line of the last stop.
     int StopLine() const { return debugger.State().ExecutionLocation().lineIndex + 1; }
     QString DebugText() const { return link.ui.TabText(IUserInterface::TabDebug); }

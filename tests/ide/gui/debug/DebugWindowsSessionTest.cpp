@@ -50,19 +50,7 @@ protected:
     }
     void GoTo(const QString& marker)
     {
-        const QString before = m_stack.DebugText();
-        m_stack.ToggleBreakpointAt(marker);
-        m_stack.debugger.GoKey();
-        ASSERT_TRUE(WaitUntil([&] { return m_stack.DebugText() != before; }));
-        ASSERT_TRUE(m_stack.WaitForStop()) << m_stack.DebugText().toStdString();
-        ASSERT_EQ(SessionLine(marker), m_stack.StopLine());
-    }
-    bool Settled()
-    {
-        return WaitUntil([&] {
-            return m_stack.link.sequencer.CurrentCommand().isEmpty() &&
-                   m_stack.link.sequencer.QueuedCommands().isEmpty();
-        });
+        ASSERT_TRUE(m_stack.StartAndStopAt(marker)) << m_stack.DebugText().toStdString();
     }
     int ProgramCounter() const
     {
@@ -149,7 +137,7 @@ TEST_F(DebugWindowsSessionTest, AStopFillsEveryWindowWithTheTargetsValues)
 {
     const int pc = ProgramCounter();
     TypeIntoCell(m_watch.Grid(), 0, 0, "counter");
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(m_stack.Settled());
     ASSERT_TRUE(ReadInternal(kSpotAddress, 0x34));  // spot.x = 0x1234, low byte first
 
     // SFR: the device's rows, the program counter's bytes from the stop.
@@ -224,21 +212,21 @@ TEST_F(DebugWindowsSessionTest, WatchesTypedIntoTheGridAreReadAndAValueIsWritten
 {
     CDebugGrid& grid = m_watch.Grid();
     TypeIntoCell(grid, 0, 0, "counter");
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(m_stack.Settled());
     TypeIntoCell(grid, 1, 0, "spot.x");  // a structure member
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(m_stack.Settled());
     EXPECT_EQ(Text(grid, 1, 0), "spot.x");
     EXPECT_EQ(Text(grid, 1, 1), "0x1234 (00110100b)");
     EXPECT_EQ(Text(grid, 1, 2), "4660");
 
     TypeIntoCell(grid, 0, 1, "0x2a5");
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(m_stack.Settled());
     EXPECT_EQ(Text(grid, 0, 1), "0x2a5 (10100101b)");
     EXPECT_EQ(Text(grid, 0, 2), "677");
 
     // The member is renamed in its cell: the old watch goes, the new one is read.
     TypeIntoCell(grid, 1, 0, "spot.tag");
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(m_stack.Settled());
     EXPECT_EQ(Text(grid, 1, 0), "spot.tag");
     EXPECT_EQ(Text(grid, 1, 2), "7");
     EXPECT_EQ(m_stack.workspace.Project().WatchCount(), 2);
@@ -255,7 +243,7 @@ TEST_F(DebugWindowsSessionTest, AMemoryByteTypedByNibblesIsWrittenAndReadBack)
     QTest::keyClick(&view, Qt::Key_5);
     EXPECT_TRUE(view.RowText(0).contains(" 34 12 A5 ")) << view.RowText(0).toStdString();
     EXPECT_EQ(view.CursorOffset(), 3);
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(m_stack.Settled());
     ASSERT_TRUE(ReadInternal(kSpotAddress + 2, 0xA5));
 }
 
