@@ -109,8 +109,12 @@ private:
     void Step(const QJsonObject& request, bool allowed, void (CDebugger::*lineStep)());
     void StepOut(const QJsonObject& request);
     void Resume(const QString& reason);
-    // The return address of the function the target stopped in, when the stack shows it.
-    void FindReturnAddress(std::function<void(std::optional<int> address)> then);
+    // Where the function the target stopped in was called from, when the stack shows it.
+    struct CallSite {
+        int call;           // the calling instruction
+        int returnAddress;  // the one after it
+    };
+    void FindCaller(std::function<void(std::optional<CallSite>)> then);
 
     // ---- what the target holds (DapInspection.cpp) ----
     void Threads(const QJsonObject& request);

@@ -82,16 +82,18 @@ void CDapAdapter::StackTrace(const QJsonObject& request)
         return frame;
     };
     QJsonArray frames{frameAt(1, at.programCounter, at.lineIndex + 1, Path(at.directory, at.file))};
-    FindReturnAddress([this, request, frames, frameAt, at](std::optional<int> caller) mutable {
+    FindCaller([this, request, frames, frameAt, at](std::optional<CallSite> caller) mutable {
         const CLineTable& lines = m_app.DebugInfo().Lines();
         QString function;
         m_app.DebugInfo().Cdb().CdbFunctionAt(static_cast<uint32_t>(at.programCounter), function);
         if (caller) {
+            // The call's line: a call that ends its line returns into the next one.
             QString file;
             int exact = 0;
-            const int line = lines.FindLine(*caller, file, exact);
-            frames.append(frameAt(2, *caller, std::max(line, 0), Path(at.directory, file)));
-            m_app.DebugInfo().Cdb().CdbFunctionAt(static_cast<uint32_t>(*caller), function);
+            const int line = lines.FindLine(caller->call, file, exact);
+            frames.append(
+                frameAt(2, caller->returnAddress, std::max(line, 0), Path(at.directory, file)));
+            m_app.DebugInfo().Cdb().CdbFunctionAt(static_cast<uint32_t>(caller->call), function);
         }
         if (function != u"main") {
             // Only a return address on top of the stack is known for certain; deeper callers

@@ -225,15 +225,15 @@ void CDapAdapter::Step(const QJsonObject& request, bool allowed, void (CDebugger
 
 void CDapAdapter::StepOut(const QJsonObject& request)
 {
-    FindReturnAddress([this, request](std::optional<int> address) {
-        if (!address) {
+    FindCaller([this, request](std::optional<CallSite> caller) {
+        if (!caller) {
             Fail(request, QStringLiteral("the return address is not known here: the stack does "
                                          "not show a call of this function on its top"));
             return;
         }
         CCommandSequencer& sequencer = m_app.Sequencer();
-        sequencer.QueueCommand(SetTemporaryBreak(*address));
-        sequencer.SetAfterStopCommand(ClearTemporaryBreak(*address));
+        sequencer.QueueCommand(SetTemporaryBreak(caller->returnAddress));
+        sequencer.SetAfterStopCommand(ClearTemporaryBreak(caller->returnAddress));
         Resume(QStringLiteral("step"));
         m_app.Debugger().Continue();
         Reply(request);
@@ -242,7 +242,7 @@ void CDapAdapter::StepOut(const QJsonObject& request)
 
 // The two bytes on top of the stack are a return address when the instruction before it calls
 // the function holding the program counter: then nothing else lies on the stack above them.
-void CDapAdapter::FindReturnAddress(std::function<void(std::optional<int>)> then)
+void CDapAdapter::FindCaller(std::function<void(std::optional<CallSite>)> then)
 {
     const int pc = m_app.Debugger().State().programCounter.load();
     QString function;
@@ -261,8 +261,12 @@ void CDapAdapter::FindReturnAddress(std::function<void(std::optional<int>)> then
         const int acall = lines.CodeByte(address - 2);
         const int acallTarget =
             (address & 0xF800) | ((acall >> 5) << 8) | lines.CodeByte(address - 1);
-        const bool calls = (lcall == kLcall && lcallTarget == start) ||
-                           (acall >= 0 && (acall & 0x1F) == 0x11 && acallTarget == start);
-        then(calls ? std::optional<int>(address) : std::nullopt);
+        if (lcall == kLcall && lcallTarget == start) {
+            then(CallSite{address - 3, address});
+        } else if (acall >= 0 && (acall & 0x1F) == 0x11 && acallTarget == start) {
+            then(CallSite{address - 2, address});
+        } else {
+            then(std::nullopt);
+        }
     });
 }

@@ -175,6 +175,8 @@ TEST_F(DapAttachTest, AttachStopsTheRunningProgramAndDisconnectLeavesItRunning)
         ASSERT_GE(hitFrames.size(), 2);
         EXPECT_EQ(Line("/* tick body */"), hitFrames[0].toObject().value("line").toInt());
         EXPECT_EQ(u"main", hitFrames[1].toObject().value("name").toString());
+        // The call is the last instruction of its line: the return address is the next line's.
+        EXPECT_EQ(Line("/* loop call */"), hitFrames[1].toObject().value("line").toInt());
         ticksAtDisconnect = Value(second, "ticks");
         EXPECT_GE(ticksAtDisconnect, ticksAtAttach);
 
