@@ -33,6 +33,15 @@ void CDebugViews::SetDeviceOption(const QString& option)
     m_registers.Sfr().SetDeviceOption(option);
 }
 
+void CDebugViews::Clear()
+{
+    m_watches.Clear();
+    m_registers.Sfr().Clear();
+    m_registers.Registers().Clear();
+    m_memory.Clear();
+    m_info.Disassembly().Clear();
+}
+
 void CDebugViews::StoppedAt(int programCounter)
 {
     m_programCounter = programCounter;

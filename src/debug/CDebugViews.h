@@ -55,6 +55,8 @@ public:
     CSymbolLookup& Symbols() { return m_symbols; }
     CRegisterViews& Registers() { return m_registers; }
     CMemoryModel& Memory() { return m_memory; }
+    // Empties every window for a new project: nothing of the last program stays in view.
+    void Clear();
 
     // ---- IDebugViews ----
     bool Shown(Window window) const override { return m_shown[window].load(); }

@@ -104,6 +104,12 @@ void CMemoryModel::ReceiveBlock(const Buffer& block)
     m_changes.Notify();
 }
 
+void CMemoryModel::Clear()
+{
+    m_bytes = {};
+    m_changes.Notify();
+}
+
 // ---- editing ----
 
 bool CMemoryModel::IsEditable() const

@@ -60,6 +60,8 @@ public:
     // (IDATA, XDATA) whose joined reply arrives through ReceiveBlock.
     void Refresh();
     void ReceiveBlock(const Buffer& block) override;
+    // The bytes as before any refresh (a new project); the area and the address box stay.
+    void Clear();
 
     // ---- the hex view ----
     int StartAddress() const { return m_startAddress; }

@@ -10,9 +10,20 @@ constexpr qsizetype kFirstPayloadCharacter = 2;  // after "+$"
 
 CRegisterModel::CRegisterModel()
 {
+    SetUnread();
+}
+
+void CRegisterModel::SetUnread()
+{
     for (int i = 0; i < kRegisterCount; ++i) {
         m_children[static_cast<std::size_t>(i)] = QString::asprintf("r%d ", i);
     }
+}
+
+void CRegisterModel::Clear()
+{
+    SetUnread();
+    m_changes.Notify();
 }
 
 QString CRegisterModel::ChildText(int index) const

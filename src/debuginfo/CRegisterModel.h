@@ -28,11 +28,15 @@ public:
     // The whole reply frame to the bank read: its first sixteen payload characters (reply
     // characters 2..17) are R0..R7, two each, shown as they came.
     void Refresh(const QString& reply);
+    // Back to the texts before any reply.
+    void Clear();
 
-    // Notified after a refresh.
+    // Notified after a refresh or a clear.
     CChangeNotifier& Changes() { return m_changes; }
 
 private:
+    void SetUnread();
+
     std::array<QString, kRegisterCount> m_children;
     CChangeNotifier m_changes;
 };

@@ -66,8 +66,7 @@ void CBrisoltApp::WireHooks()
 
     WorkspaceHooks workspace;
     workspace.resetMainWindow = [this] {
-        m_views->Registers().Sfr().Clear();
-        m_views->Watches().Clear();
+        m_views->Clear();
         if (m_hooks.resetMainWindow) {
             m_hooks.resetMainWindow();
         }

@@ -14,6 +14,10 @@
 #include "ide/gui/CBrisoltWindow.h"
 #include "ide/gui/debug/CDebugGrid.h"
 #include "ide/gui/debug/CDebugWindowCommands.h"
+#include "ide/gui/debug/CDisassemblyWindow.h"
+#include "ide/gui/debug/CMemoryWindow.h"
+#include "ide/gui/debug/CRegisterWindow.h"
+#include "ide/gui/debug/CSfrWindow.h"
 #include "ide/gui/editor/CDocumentArea.h"
 #include "ide/gui/editor/CSourceEditor.h"
 #include "ide/gui/frame/CMainFrame.h"
@@ -21,6 +25,7 @@
 #include "link/CCommandSequencer.h"
 #include "support/debug/SessionProgram.h"
 #include "support/link/SimulatorProcess.h"
+#include "workspace/CWorkspace.h"
 
 #include <QAction>
 #include <QDir>
@@ -163,6 +168,33 @@ protected:
         return QStringLiteral("<no row>");
     }
 
+    // What the register, SFR, disassembly and memory windows show: the register texts, the grid
+    // cells that are not empty, and the memory rows' bytes.
+    QStringList PaneTexts()
+    {
+        CDebugWindowCommands& windows = window->DebugWindows();
+        QStringList texts;
+        QTreeWidgetItem* root = windows.Registers().Tree().topLevelItem(0);
+        for (int i = 0; root != nullptr && i < root->childCount(); ++i) {
+            texts << root->child(i)->text(0);
+        }
+        for (CDebugGrid* grid : {&windows.Sfr().Grid(), &windows.Disassembly().Grid()}) {
+            const QAbstractItemModel* model = grid->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QString cell = model->index(row, column).data().toString();
+                    if (!cell.isEmpty()) {
+                        texts << cell;
+                    }
+                }
+            }
+        }
+        for (int row = 0; row < 4; ++row) {
+            texts << windows.Memory().HexView().RowText(row).mid(6, 48);
+        }
+        return texts;
+    }
+
     QTemporaryDir m_dir;
     KorvanTest::ScopedEnv m_env;
     LinkTest::CSimulatorProcess m_simulator;
@@ -245,6 +277,16 @@ TEST_F(BrisoltSessionTest, KeysAndClicksDriveASessionThatTheWindowsFollow)
     EXPECT_TRUE(
         WaitUntil([&] { return window->Ui().DebugStatus() == CDebuggerState::kStatusExit; }));
     EXPECT_TRUE(editor->ExecuteLines().isEmpty());
+
+    // A new project keeps nothing of this program in the windows: the registers unread, the
+    // SFR and disassembly grids empty, the memory bytes as before any read.
+    const QString zeros = QStringLiteral("00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00");
+    const QStringList cleared = {"r0 ", "r1 ", "r2 ", "r3 ", "r4 ", "r5 ",
+                                 "r6 ", "r7 ", zeros, zeros, zeros, zeros};
+    ASSERT_NE(PaneTexts(), cleared);
+    ASSERT_EQ(app.Workspace().NewWorkspace("other", m_dir.filePath("other") + u'/', false),
+              CWorkspace::CreateResult::Created);
+    EXPECT_EQ(PaneTexts(), cleared);
 }
 
 }  // namespace
