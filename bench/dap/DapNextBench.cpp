@@ -6,177 +6,114 @@
 // (the frames of a step are the same each time; the relay's hop would only add its own delay).
 // Options: --steps N (default 20).
 #include "DapClient.h"
-#include "support/debug/SessionProgram.h"
-#include "support/link/CCountingRelay.h"
-#include "support/link/SimulatorProcess.h"
+#include "support/StepBench.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
-constexpr int kBaud = 57600;
+// The adapter as an editor drives it over its pipes: `next` and `continue` requests, a stop seen
+// in its `stopped` event.
+class CAdapterSession : public StepBench::IStepSession {
+public:
+    bool Open(bool counted)
+    {
+        const QString project = m_line.Path("session/");
+        const QString system = m_line.Path("system");
+        QDir().mkpath(project);
+        QDir().mkpath(system);
+        // The chip of the workspace: the register reply then has the length a session really
+        // reads.
+        const QString port = m_line.Start("dap_next_bench", {"--device", "DO80Z520"}, counted);
+        QFile::copy(KORVAN_FIXTURES "/debug/session.c", project + "session.c");
+        QFile demo(KORVAN_SAMPLES "/demo/demo.tvp");
+        QFile workspace(project + "session.tvp");
+        QFile options(system + "/option.ini");
+        if (port.isEmpty() || !demo.open(QIODevice::ReadOnly) ||
+            !workspace.open(QIODevice::WriteOnly) || !options.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "dap_next_bench: cannot set up the project\n");
+            return false;
+        }
+        workspace.write(demo.readAll().replace("1=main.c", "1=session.c"));
+        workspace.close();
+        options.write(QStringLiteral("[Option]\r\nBAUDRATE=%1\r\nCLOCKFINAL=0100E1C5C7\r\n"
+                                     "EMULROM=0\r\nEMULRAM=0\r\nEMULCLOCK=0\r\nEMULRESET=0\r\n")
+                          .arg(StepBench::kBaud)
+                          .toLatin1());
+        options.close();
 
-struct Result {
-    bool ok = false;
-    int steps = 0;
-    double stepMs = 0;  // per step
-    double wireMs = 0;  // per step
+        const int callLine = StepBench::CallLine();
+        if (!m_client.Start({"--dap"}, system) ||
+            !m_client.Request("initialize").value("success").toBool() ||
+            !m_client
+                 .Request("launch",
+                          {{"workspace", project + "session.tvp"}, {"port", port}, {"build", true}},
+                          120000)
+                 .value("success")
+                 .toBool()) {
+            std::fprintf(stderr, "dap_next_bench: the launch failed\n%s",
+                         qPrintable(m_client.Output()));
+            return false;
+        }
+        m_client.Request("setBreakpoints",
+                         {{"source", QJsonObject{{"path", project + "session.c"}}},
+                          {"breakpoints", QJsonArray{QJsonObject{{"line", callLine}}}}});
+        m_client.Request("configurationDone");
+        if (!Stopped() || StopLine() != callLine) {
+            std::fprintf(stderr, "dap_next_bench: the first stop did not come\n%s",
+                         qPrintable(m_client.Output()));
+            return false;
+        }
+        return true;
+    }
+    bool StepOver() override
+    {
+        m_client.Send("next", {{"threadId", 1}});
+        return Stopped();
+    }
+    int StopLine() override
+    {
+        return m_client.Request("stackTrace", {{"threadId", 1}})
+            .value("body")
+            .toObject()
+            .value("stackFrames")
+            .toArray()
+            .at(0)
+            .toObject()
+            .value("line")
+            .toInt();
+    }
+    bool RunToCallLine() override
+    {
+        m_client.Request("continue", {{"threadId", 1}});
+        return Stopped();
+    }
+    void ResetTraffic() override { m_line.ResetTraffic(); }
+    StepBench::Traffic CountedTraffic() const override { return m_line.CountedTraffic(); }
+    void Finish() override
+    {
+        m_client.Request("disconnect");
+        m_client.Finish();
+    }
+
+private:
+    bool Stopped() { return !m_client.Event("stopped", 20000).isEmpty(); }
+
+    StepBench::CSimulatorLine m_line;
+    DapTest::CDapClient m_client;
 };
-
-int TopLine(DapTest::CDapClient& client)
-{
-    return client.Request("stackTrace", {{"threadId", 1}})
-        .value("body")
-        .toObject()
-        .value("stackFrames")
-        .toArray()
-        .at(0)
-        .toObject()
-        .value("line")
-        .toInt();
-}
-
-bool Stopped(DapTest::CDapClient& client)
-{
-    return !client.Event("stopped", 20000).isEmpty();
-}
-
-Result Measure(int steps, bool counted)
-{
-    Result r;
-    QTemporaryDir dir;
-    const QString project = dir.filePath("session/");
-    const QString system = dir.filePath("system");
-    QDir().mkpath(project);
-    QDir().mkpath(system);
-    LinkTest::CSimulatorProcess simulator;
-    LinkTest::CCountingRelay relay;
-    // The chip of the workspace: the register reply then has the length a session really reads.
-    if (!simulator.Start({"--device", "DO80Z520", "--baud", QString::number(kBaud)})) {
-        std::fprintf(stderr, "dap_next_bench: %s\n", qPrintable(simulator.Output()));
-        return r;
-    }
-    const QString port =
-        counted ? relay.Start(simulator.LinkPath(), dir.filePath("relay")) : simulator.LinkPath();
-    QFile::copy(KORVAN_FIXTURES "/debug/session.c", project + "session.c");
-    QFile demo(KORVAN_SAMPLES "/demo/demo.tvp");
-    QFile workspace(project + "session.tvp");
-    QFile options(system + "/option.ini");
-    if (port.isEmpty() || !demo.open(QIODevice::ReadOnly) ||
-        !workspace.open(QIODevice::WriteOnly) || !options.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "dap_next_bench: cannot set up the relay or the project\n");
-        return r;
-    }
-    workspace.write(demo.readAll().replace("1=main.c", "1=session.c"));
-    workspace.close();
-    options.write("[Option]\r\nBAUDRATE=57600\r\nCLOCKFINAL=0100E1C5C7\r\nEMULROM=0\r\n"
-                  "EMULRAM=0\r\nEMULCLOCK=0\r\nEMULRESET=0\r\n");
-    options.close();
-
-    DapTest::CDapClient client;
-    const int callLine = DebugTest::SessionLine("/* call line */");
-    const int afterLine = DebugTest::SessionLine("/* after call */");
-    if (!client.Start({"--dap"}, system) ||
-        !client.Request("initialize").value("success").toBool() ||
-        !client
-             .Request("launch",
-                      {{"workspace", project + "session.tvp"}, {"port", port}, {"build", true}},
-                      120000)
-             .value("success")
-             .toBool()) {
-        std::fprintf(stderr, "dap_next_bench: the launch failed\n%s", qPrintable(client.Output()));
-        return r;
-    }
-    client.Request("setBreakpoints",
-                   {{"source", QJsonObject{{"path", project + "session.c"}}},
-                    {"breakpoints", QJsonArray{QJsonObject{{"line", callLine}}}}});
-    client.Request("configurationDone");
-    if (!Stopped(client) || TopLine(client) != callLine) {
-        std::fprintf(stderr, "dap_next_bench: the first stop did not come\n%s",
-                     qPrintable(client.Output()));
-        return r;
-    }
-    double totalMs = 0;
-    long bytes = 0;
-    for (int i = 0; i < steps; ++i) {
-        relay.ResetCount();
-        QElapsedTimer clock;
-        clock.start();
-        client.Send("next", {{"threadId", 1}});
-        if (!Stopped(client)) {
-            std::fprintf(stderr, "dap_next_bench: step %d did not stop\n", i);
-            return r;
-        }
-        totalMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        bytes += relay.Bytes();
-        if (TopLine(client) != afterLine) {
-            std::fprintf(stderr, "dap_next_bench: step %d did not stop on the next line\n", i);
-            return r;
-        }
-        client.Request("continue", {{"threadId", 1}});  // round the loop to the call again
-        if (!Stopped(client)) {
-            return r;
-        }
-    }
-    client.Request("disconnect");
-    client.Finish();
-    r.ok = true;
-    r.steps = steps;
-    r.stepMs = totalMs / steps;
-    r.wireMs = static_cast<double>(bytes) * 10.0 * 1000.0 / kBaud / steps;
-    return r;
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int steps = 20;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--steps") == 0) {
-            steps = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Result result;
-    benchmark::RegisterBenchmark("dap_next/rariro_sim_baud_57600",
-                                 [&](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                         result = Measure(steps, true);
-                                         const Result timed = Measure(steps, false);
-                                         result.ok = result.ok && timed.ok;
-                                         result.stepMs = timed.stepMs;
-                                         if (!result.ok) {
-                                             state.SkipWithError("the steps failed");
-                                             return;
-                                         }
-                                         state.SetIterationTime(result.stepMs / 1000.0);
-                                     }
-                                     state.counters["ms_per_next"] = result.stepMs;
-                                     state.counters["wire_ms_per_next"] = result.wireMs;
-                                 })
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!result.ok) {
-        return 1;
-    }
-    std::printf("%d steps: %.1f ms per next, wire %.1f ms\n", result.steps, result.stepMs,
-                result.wireMs);
-    std::printf("RESULT dap_next_wire_ratio %.3f x\n", result.stepMs / result.wireMs);
-    return 0;
+    return StepBench::Run(argc, argv,
+                          {"dap_next_bench", "dap_next/rariro_sim_baud_57600", "next",
+                           "dap_next_wire_ratio", false, StepBench::Opening<CAdapterSession>()});
 }

@@ -12,31 +12,18 @@
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/CQtUserInterface.h"
 #include "link/CCommandSequencer.h"
+#include "support/StepBench.h"
 #include "support/debug/SessionProgram.h"
-#include "support/link/CCountingRelay.h"
-#include "support/link/SimulatorProcess.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QThread>
-#include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
-
-constexpr int kBaud = 57600;
-
-struct Result {
-    bool ok = false;
-    double stepMs = 0;  // per step
-    double bytes = 0;   // per step
-};
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000)
 {
@@ -51,131 +38,85 @@ bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000)
     return true;
 }
 
-Result Measure(int steps, bool counted)
-{
-    Result r;
-    QTemporaryDir dir;
-    qputenv("KORVAN_SYSTEM_DIR", QFile::encodeName(dir.filePath("system/")));
-    QDir().mkpath(dir.filePath("system"));
-    LinkTest::CSimulatorProcess simulator;
-    LinkTest::CCountingRelay relay;
-    if (!simulator.Start({"--baud", QString::number(kBaud)})) {
-        std::fprintf(stderr, "gui_stepover_bench: %s\n", qPrintable(simulator.Output()));
-        return r;
+// The whole window driven by its command ids, a stop seen when the status, the debugger and the
+// sequencer all rest on the expected line.
+class CWindowSession : public StepBench::IStepSession {
+public:
+    bool Open(bool counted)
+    {
+        qputenv("KORVAN_SYSTEM_DIR", QFile::encodeName(m_line.Path("system/")));
+        QDir().mkpath(m_line.Path("system"));
+        const QString port = m_line.Start("gui_stepover_bench", {}, counted);
+        if (port.isEmpty()) {
+            return false;
+        }
+        m_window = std::make_unique<CBrisoltWindow>();
+        m_window->Ui().SetAnswerer([](const QString&, bool) { return true; });
+        m_window->Start({});
+        CBrisoltApp& app = App();
+        const QString directory = m_line.Path("");
+        const QString source = directory + "session.c";
+        if (app.Workspace().NewWorkspace("session", directory, false) !=
+                CWorkspace::CreateResult::Created ||
+            !DebugTest::BuildSessionProgram(directory).isEmpty()) {
+            std::fprintf(stderr, "gui_stepover_bench: cannot set up the project\n");
+            return false;
+        }
+        app.Workspace().AddFiles({source});
+        CSettingsStore& settings = app.Settings();
+        settings.m_COM = port;
+        settings.m_BAUDRATE = QString::number(StepBench::kBaud);
+        settings.m_Device = kDo80z520DeviceOption;
+        settings.m_CLOCKFINAL = "0100E1C5C7";
+        settings.m_EMULROM = settings.m_EMULRAM = "0";
+        settings.m_EMULCLOCK = settings.m_EMULRESET = "0";
+        StepBench::ShowWatchedData(app.Views(), app.Workspace().Project());
+        app.Debugger().ToggleBreakpoint(source, StepBench::CallLine() - 1);
+        if (!RunToCallLine()) {
+            std::fprintf(stderr, "gui_stepover_bench: the first stop did not come\n");
+            return false;
+        }
+        return true;
     }
-    const QString port =
-        counted ? relay.Start(simulator.LinkPath(), dir.filePath("relay")) : simulator.LinkPath();
+    bool StepOver() override
+    {
+        App().Commands().Execute(CommandId::StepOver);
+        return StoppedOn(StepBench::LineAfterCall());
+    }
+    int StopLine() override { return App().Debugger().State().ExecutionLocation().lineIndex + 1; }
+    bool RunToCallLine() override
+    {
+        App().Commands().Execute(CommandId::GoKey);
+        return StoppedOn(StepBench::CallLine());
+    }
+    void ResetTraffic() override { m_line.ResetTraffic(); }
+    StepBench::Traffic CountedTraffic() const override { return m_line.CountedTraffic(); }
 
-    CBrisoltWindow window;
-    window.Ui().SetAnswerer([](const QString&, bool) { return true; });
-    window.Start({});
-    CBrisoltApp& app = window.App();
-    const QString directory = dir.path() + "/";
-    const QString source = directory + "session.c";
-    if (port.isEmpty() ||
-        app.Workspace().NewWorkspace("session", directory, false) !=
-            CWorkspace::CreateResult::Created ||
-        !DebugTest::BuildSessionProgram(directory).isEmpty()) {
-        std::fprintf(stderr, "gui_stepover_bench: cannot set up the relay or the project\n");
-        return r;
-    }
-    app.Workspace().AddFiles({source});
-    CSettingsStore& settings = app.Settings();
-    settings.m_COM = port;
-    settings.m_BAUDRATE = QString::number(kBaud);
-    settings.m_Device = kDo80z520DeviceOption;
-    settings.m_CLOCKFINAL = "0100E1C5C7";
-    settings.m_EMULROM = settings.m_EMULRAM = "0";
-    settings.m_EMULCLOCK = settings.m_EMULRESET = "0";
-    // The memory window on internal RAM (code memory is read from the image, not the line).
-    app.Views().Memory().SelectSpace(IMemoryWindow::Internal);
-    app.Views().Memory().SetAddressText(QStringLiteral("0x0"));
-    for (const char* watch : {"counter", "spot.x", "cursor->tag", "table[3]"}) {
-        app.Workspace().Project().AddWatchExpression(QString::fromLatin1(watch));
-    }
-    const int callLine = DebugTest::SessionLine("/* call line */");
-    const int afterCall = DebugTest::SessionLine("/* after call */");
-    app.Debugger().ToggleBreakpoint(source, callLine - 1);
-
-    CCommandSequencer& sequencer = app.Sequencer();
-    const auto stoppedOn = [&](int line) {
+private:
+    CBrisoltApp& App() { return m_window->App(); }
+    bool StoppedOn(int line)
+    {
+        CCommandSequencer& sequencer = App().Sequencer();
         return WaitUntil([&] {
-            return window.Ui().DebugStatus() == "STOP" && app.Debugger().State().Idle() &&
+            return m_window->Ui().DebugStatus() == "STOP" && App().Debugger().State().Idle() &&
                    sequencer.CurrentCommand().isEmpty() && sequencer.QueuedCommands().isEmpty() &&
-                   app.Debugger().State().ExecutionLocation().lineIndex + 1 == line;
+                   StopLine() == line;
         });
-    };
-    app.Commands().Execute(CommandId::GoKey);
-    if (!stoppedOn(callLine)) {
-        std::fprintf(stderr, "gui_stepover_bench: the first stop did not come\n");
-        return r;
     }
-    double totalMs = 0;
-    long bytes = 0;
-    for (int i = 0; i < steps; ++i) {
-        relay.ResetCount();
-        QElapsedTimer clock;
-        clock.start();
-        app.Commands().Execute(CommandId::StepOver);
-        if (!stoppedOn(afterCall)) {
-            std::fprintf(stderr, "gui_stepover_bench: step %d did not stop on the next line\n", i);
-            return r;
-        }
-        totalMs += clock.nsecsElapsed() / 1e6;
-        bytes += relay.Bytes();
-        app.Commands().Execute(CommandId::GoKey);  // round the loop to the call again
-        if (!stoppedOn(callLine)) {
-            return r;
-        }
-    }
-    r.ok = true;
-    r.stepMs = totalMs / steps;
-    r.bytes = static_cast<double>(bytes) / steps;
-    return r;
-}
+
+    StepBench::CSimulatorLine m_line;
+    std::unique_ptr<CBrisoltWindow> m_window;
+};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int steps = 20;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--steps") == 0) {
-            steps = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Result counted;
-    Result timed;
-    benchmark::RegisterBenchmark("gui_stepover/rariro_sim_baud_57600",
-                                 [&](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                         counted = Measure(steps, true);
-                                         timed = Measure(steps, false);
-                                         if (!counted.ok || !timed.ok) {
-                                             state.SkipWithError("the steps failed");
-                                             return;
-                                         }
-                                         state.SetIterationTime(timed.stepMs / 1000.0);
-                                     }
-                                     state.counters["ms_per_step"] = timed.stepMs;
-                                     state.counters["bytes_per_step"] = counted.bytes;
-                                 })
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!counted.ok || !timed.ok) {
-        return 1;
-    }
-    const double wireMs = counted.bytes * 10.0 * 1000.0 / kBaud;
-    std::printf("%d steps: %.1f ms per step, wire %.1f ms (%.0f bytes)\n", steps, timed.stepMs,
-                wireMs, counted.bytes);
-    std::printf("RESULT gui_stepover_wire_ratio %.3f x\n", timed.stepMs / wireMs);
-    return 0;
+    return StepBench::Run(argc, argv,
+                          {"gui_stepover_bench", "gui_stepover/rariro_sim_baud_57600", "step",
+                           "gui_stepover_wire_ratio", false, StepBench::Opening<CWindowSession>()});
 }
