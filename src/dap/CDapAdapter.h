@@ -72,7 +72,7 @@ private:
     void Emit(const QString& event, const QJsonObject& body = {});
     void Finish();
 
-    // ---- session (CDapAdapter.cpp) ----
+    // ---- session (DapSession.cpp) ----
     void Initialize(const QJsonObject& request);
     void Launch(const QJsonObject& request);
     void Attach(const QJsonObject& request);
@@ -93,9 +93,7 @@ private:
     void LeaveTargetRunning();
     void EndDisconnect(const QString& note);
     void Terminate(const QJsonObject& request);
-    void OnStatus(const QString& status);
     void OnTitle(const QString& title);
-    QJsonObject StoppedBody();
 
     // ---- run control and breakpoints (DapRunControl.cpp) ----
     void SetBreakpoints(const QJsonObject& request);
@@ -143,9 +141,12 @@ private:
     // Up to 512 bytes of internal ('I') or external ('X') RAM.
     void ReadTarget(char space, int address, int count, std::function<void(QByteArray)> then);
 
+    // ---- turn-taking and the stops (CDapAdapter.cpp) ----
     // Queues the end of a refresh and runs `then` when it has ended; requests wait till then.
     void AfterRefresh(std::function<void()> then);
     void OnRefreshEnded();
+    void OnStatus(const QString& status);
+    QJsonObject StoppedBody();
 
     CBrisoltApp& m_app;
     Sender m_send;

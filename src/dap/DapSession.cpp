@@ -1,0 +1,353 @@
+// The session: launch and attach with their arguments, the build before a launch, the start at
+// configurationDone, terminate, disconnect and the end of the session.
+#include "dap/CDapAdapter.h"
+
+#include "debug/CDebuggerState.h"
+#include "debug/CHardwareConfiguration.h"
+#include "devices/DeviceTable.h"
+#include "ide/CBrisoltApp.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+void CDapAdapter::Initialize(const QJsonObject& request)
+{
+    if (m_initialized) {
+        Fail(request, QStringLiteral("already initialized"));
+        return;
+    }
+    m_initialized = true;
+    Reply(request, QJsonObject{
+                       {"supportsConfigurationDoneRequest", true},
+                       {"supportsSetVariable", true},
+                       {"supportsTerminateRequest", true},
+                       {"supportTerminateDebuggee", true},
+                       {"supportsReadMemoryRequest", true},
+                       {"supportsWriteMemoryRequest", true},
+                       {"supportsDisassembleRequest", true},
+                       {"supportsSteppingGranularity", true},
+                       {"supportsInstructionBreakpoints", true},
+                       {"supportsEvaluateForHovers", true},
+                       {"supportsFunctionBreakpoints", false},
+                       {"supportsConditionalBreakpoints", false},
+                       {"supportsHitConditionalBreakpoints", false},
+                       {"supportsStepBack", false},
+                       {"supportsRestartRequest", false},
+                       {"supportsDataBreakpoints", false},
+                   });
+}
+
+bool CDapAdapter::TakeWorkspaceArguments(const QJsonObject& request)
+{
+    const QString workspace = request.value("arguments").toObject().value("workspace").toString();
+    if (!QFileInfo(workspace).isFile() ||
+        !m_app.Workspace().OpenFromCommandLine(QFileInfo(workspace).absoluteFilePath())) {
+        Fail(request, QStringLiteral("cannot open the workspace ") + workspace);
+        return false;
+    }
+    return true;
+}
+
+bool CDapAdapter::OpenProgram(const QJsonObject& request)
+{
+    const QJsonObject arguments = request.value("arguments").toObject();
+    const QString error =
+        m_program.Open(m_app.Workspace(), m_app.Settings(), arguments.value("program").toString(),
+                       arguments.value("debugInfo").toString());
+    if (!error.isEmpty()) {
+        Fail(request, error);
+        return false;
+    }
+    return true;
+}
+
+bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
+{
+    const QJsonObject arguments = request.value("arguments").toObject();
+    CSettingsStore& settings = m_app.Settings();
+    if (arguments.contains("port")) {
+        settings.m_COM = arguments.value("port").toString();
+    }
+    if (arguments.contains("baud")) {
+        const QString baud = QString::number(arguments.value("baud").toInt(-1));
+        if (!CHardwareConfiguration::kBaudRates.contains(baud)) {
+            Fail(request, QStringLiteral("\"baud\" must be one of ") +
+                              CHardwareConfiguration::kBaudRates.join(QStringLiteral(", ")));
+            return false;
+        }
+        settings.m_BAUDRATE = baud;
+    }
+    if (arguments.contains("device")) {
+        settings.m_Device = arguments.value("device").toString();
+    }
+    if (settings.m_Device.isEmpty()) {
+        Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
+        return false;
+    }
+    return true;
+}
+
+// The program of a launch or an attach: a workspace, or a HEX file with its debug information;
+// then the port and the device. False once the failure is answered.
+bool CDapAdapter::TakeSessionArguments(const QJsonObject& request, const QString& neither)
+{
+    if (m_launched) {
+        Fail(request, QStringLiteral("a program is already launched"));
+        return false;
+    }
+    const QJsonObject arguments = request.value("arguments").toObject();
+    const bool workspace = !arguments.value("workspace").toString().isEmpty();
+    if (workspace == !arguments.value("program").toString().isEmpty()) {
+        Fail(request, neither);
+        return false;
+    }
+    const bool opened = workspace ? TakeWorkspaceArguments(request) : OpenProgram(request);
+    return opened && TakeTargetArguments(request);
+}
+
+void CDapAdapter::Launch(const QJsonObject& request)
+{
+    if (!TakeSessionArguments(request,
+                              QStringLiteral("give either \"workspace\" (a .tvp file) or "
+                                             "\"program\" (a HEX file) with \"debugInfo\""))) {
+        return;
+    }
+    WarnOfUnsetHardware();
+    const QJsonObject arguments = request.value("arguments").toObject();
+    const QString workspace = arguments.value("workspace").toString();
+    m_pauseWanted = arguments.value("stopOnEntry").toBool(false);
+    if (!arguments.value("build").toBool(false) || workspace.isEmpty()) {
+        LaunchReady(request);
+        return;
+    }
+    if (!m_app.Build().CanBuild()) {
+        Fail(request, QStringLiteral("the project cannot be built now"));
+        return;
+    }
+    m_app.Build().Build();
+    m_waiting = true;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, request] {
+        if (m_app.Build().IsRunning() || m_app.Build().FollowUpPending()) {
+            return;
+        }
+        poll->deleteLater();
+        m_waiting = false;
+        if (!m_app.Build().LastBuildResult().value_or(false)) {
+            Fail(request, QStringLiteral("the build failed (see the BUILD output)"));
+        } else {
+            LaunchReady(request);
+        }
+        Drain();
+    });
+    poll->start(20);
+}
+
+// A launch sets the emulator up from the hardware configuration; where it was never saved the
+// emulator gets no clock and takes ROM, RAM, clock and reset from the target board, and the
+// program seems to run wild. Devices that skip that set-up need none.
+void CDapAdapter::WarnOfUnsetHardware()
+{
+    const CSettingsStore& settings = m_app.Settings();
+    if (IsFlashOnly(settings.m_Device) || IsSmallPage(settings.m_Device)) {
+        return;
+    }
+    const QStringList unset = CHardwareConfiguration::UnsetKeys(settings);
+    if (unset.isEmpty()) {
+        return;
+    }
+    Emit("output",
+         {{"category", "important"},
+          {"output", QStringLiteral("The hardware configuration is not set: %1 has no %2. The "
+                                    "emulator gets no clock and takes ROM, RAM, clock and reset "
+                                    "from the target board where unset; set them once in Brisolt "
+                                    "under Hardware > Hardware Configuration.\n")
+                         .arg(settings.OptionIniPath(), unset.join(QStringLiteral(", ")))}});
+}
+
+// The target runs the workspace's program already: it is neither built, downloaded nor reset,
+// only stopped when the session starts (at configurationDone).
+void CDapAdapter::Attach(const QJsonObject& request)
+{
+    if (request.value("arguments").toObject().value("build").toBool(false)) {
+        Fail(request, QStringLiteral("attach does not build: a new build would no longer match "
+                                     "the program the target runs"));
+        return;
+    }
+    if (!TakeSessionArguments(request,
+                              QStringLiteral("attach needs \"workspace\", the .tvp file of the "
+                                             "program the target runs, or \"program\", its HEX "
+                                             "file"))) {
+        return;
+    }
+    m_attached = true;
+    LaunchReady(request);
+}
+
+void CDapAdapter::LaunchReady(const QJsonObject& request)
+{
+    m_launched = true;
+    Reply(request);
+    Emit(QStringLiteral("initialized"));
+    if (m_configured) {
+        QString error;
+        if (!StartSession(&error)) {
+            Emit("output", {{"category", "important"}, {"output", error + u'\n'}});
+            Emit(QStringLiteral("terminated"));
+            m_ended = true;
+        }
+    }
+}
+
+void CDapAdapter::ConfigurationDone(const QJsonObject& request)
+{
+    if (m_configured) {
+        Fail(request, QStringLiteral("configurationDone was already sent"));
+        return;
+    }
+    m_configured = true;
+    QString error;
+    if (!StartSession(&error)) {
+        Fail(request, error);
+        Emit(QStringLiteral("terminated"));
+        m_ended = true;
+        return;
+    }
+    Reply(request);
+}
+
+bool CDapAdapter::StartSession(QString* error)
+{
+    CDebugger& debugger = m_app.Debugger();
+    // Each stop reads what the scopes show: the SFRs (with the stack pointer), the register bank
+    // and the watches. The memory and disassembly windows read nothing: requests ask for those.
+    m_app.Views().SetShown(IDebugViews::Sfr, true);
+    m_app.Views().SetShown(IDebugViews::Registers, true);
+    m_app.Views().SetShown(IDebugViews::Watch, true);
+    m_running = true;
+    m_stopReason = m_pauseWanted ? QStringLiteral("entry") : QStringLiteral("breakpoint");
+    if (m_attached) {
+        m_stopReason = QStringLiteral("pause");
+        if (!debugger.AttachSession()) {
+            m_running = false;
+            *error = QStringLiteral("cannot attach: the device runs from flash and cannot be "
+                                    "stopped");
+            return false;
+        }
+    } else {
+        debugger.Go();
+    }
+    if (!debugger.State().debugging) {
+        m_running = false;
+        *error = QStringLiteral("the debug session did not start: no HEX file, or a device that "
+                                "runs from flash");
+        return false;
+    }
+    m_sessionStarted = true;
+    Emit("process", {{"name", m_program.ToClient(m_app.Debugger().HexImagePath())},
+                     {"isLocalProcess", false},
+                     {"startMethod", m_attached ? "attach" : "launch"}});
+    Emit("thread", {{"reason", "started"}, {"threadId", 1}});
+    return true;
+}
+
+void CDapAdapter::Terminate(const QJsonObject& request)
+{
+    Reply(request);
+    if (m_app.Debugger().State().debugging) {
+        m_app.Debugger().EndSession();
+    } else if (!m_ended) {
+        m_ended = true;
+        Emit(QStringLiteral("terminated"));
+    }
+}
+
+void CDapAdapter::Disconnect(const QJsonObject& request)
+{
+    // Like every adapter: a launched program ends with the session, an attached one runs on.
+    const bool terminate =
+        request.value("arguments").toObject().value("terminateDebuggee").toBool(!m_attached);
+    if (!terminate && m_app.Debugger().State().debugging && !m_ended) {
+        Detach(request);
+        return;
+    }
+    m_ended = true;
+    m_app.RequestExit();
+    m_queue.clear();
+    Reply(request);
+    Finish();
+}
+
+void CDapAdapter::Detach(const QJsonObject& request)
+{
+    m_detaching = request;
+    m_waiting = true;  // nothing after the disconnect is handled
+    m_queue.clear();
+    // The emulator confirms a run at once; without that the session ends with the target stopped.
+    m_detachGuard = new QTimer(this);
+    m_detachGuard->setSingleShot(true);
+    connect(m_detachGuard, &QTimer::timeout, this, [this] {
+        EndDisconnect(QStringLiteral("the target did not go on running: the session ends with "
+                                     "the target stopped\n"));
+    });
+    m_detachGuard->start(15000);
+    if (!m_running) {
+        LeaveTargetRunning();
+        return;
+    }
+    m_stopReason = QStringLiteral("pause");
+    if (m_app.Debugger().CanStop()) {
+        m_app.Debugger().Stop();
+    } else {
+        m_pauseWanted = true;  // once the run is confirmed
+    }
+}
+
+void CDapAdapter::LeaveTargetRunning()
+{
+    if (!m_app.Debugger().DetachSession()) {
+        EndDisconnect(QStringLiteral("the target could not be continued: the session ends with "
+                                     "the target stopped\n"));
+    }
+    // Otherwise the end of the session (the title) completes the disconnect.
+}
+
+void CDapAdapter::EndDisconnect(const QString& note)
+{
+    if (!m_detaching) {
+        return;
+    }
+    const QJsonObject request = *m_detaching;
+    m_detaching.reset();
+    if (m_detachGuard != nullptr) {
+        m_detachGuard->stop();
+        m_detachGuard->deleteLater();
+        m_detachGuard = nullptr;
+    }
+    Emit("output", {{"category", "console"}, {"output", note}});
+    m_ended = true;
+    m_app.RequestExit();
+    Reply(request);
+    Finish();
+}
+
+void CDapAdapter::OnTitle(const QString& title)
+{
+    if (title == CDebuggerState::kTitle && m_detaching) {
+        EndDisconnect(m_app.Debugger().LeftTargetRunning()
+                          ? QStringLiteral("the target runs on without the debugger\n")
+                          : QStringLiteral("the session ended with the target stopped\n"));
+        return;
+    }
+    if (title != CDebuggerState::kTitle || !m_sessionStarted || m_ended) {
+        return;
+    }
+    // The session ended: by terminate, a lost line, or the target leaving its code.
+    m_sessionStarted = false;
+    m_running = false;
+    m_ended = true;
+    if (!m_attached) {
+        Emit("exited", {{"exitCode", 0}});  // an attached program was never ours to end
+    }
+    Emit(QStringLiteral("terminated"));
+}
