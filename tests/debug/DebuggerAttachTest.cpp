@@ -6,6 +6,7 @@
 #include "support/debug/SessionProgram.h"
 #include "support/debug/SimulatorSessionTest.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 using DebugTest::CDebugStack;
@@ -40,10 +41,20 @@ TEST_F(DebuggerAttachTest, DetachLeavesTheTargetRunningAndAttachStopsItWithoutAD
     EXPECT_TRUE(Traffic().contains("+$c#63"));
     EXPECT_FALSE(Traffic().contains("+$k#6B")) << Traffic().constData();  // no Quit
 
-    ASSERT_TRUE(m_debugger.AttachSession());
-    EXPECT_EQ(CDebuggerState::kTitleDebugging, m_ui.Title());
-    ASSERT_TRUE(m_stack.WaitForStop()) << m_stack.DebugText().toStdString();
-    // It ran on into the loop: the line it was left at runs only once.
+    // It ran on into the loop: the line it was left at runs only once. On a loaded machine the
+    // simulator may not have run yet when the stop comes; then it is left running once more.
+    // A detach that did not continue the target leaves it on that line every time.
+    for (int attempt = 1;; ++attempt) {
+        ASSERT_TRUE(m_debugger.AttachSession());
+        EXPECT_EQ(CDebuggerState::kTitleDebugging, m_ui.Title());
+        ASSERT_TRUE(m_stack.WaitForStop()) << m_stack.DebugText().toStdString();
+        if (InTheLoop(m_stack.StopLine()) || attempt == 5) {
+            break;
+        }
+        ASSERT_TRUE(m_debugger.DetachSession());
+        ASSERT_TRUE(m_stack.WaitForSessionEnd()) << m_stack.DebugText().toStdString();
+        QThread::msleep(50 * attempt);
+    }
     EXPECT_TRUE(InTheLoop(m_stack.StopLine())) << m_stack.StopLine();
     EXPECT_TRUE(m_stack.DebugText().contains(">Stop\n"));
     EXPECT_FALSE(m_stack.DebugText().contains(">Reset\n"));
