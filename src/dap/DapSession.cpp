@@ -63,27 +63,28 @@ bool CDapAdapter::OpenProgram(const QJsonObject& request)
 
 bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
 {
+    // Everything is checked before anything is taken: a refused request changes no setting.
     const QJsonObject arguments = request.value("arguments").toObject();
     CSettingsStore& settings = m_app.Settings();
+    const QString baud = arguments.value("baud").toVariant().toString();
+    if (arguments.contains("baud") && !CHardwareConfiguration::kBaudRates.contains(baud)) {
+        Fail(request, QStringLiteral("\"baud\" must be one of ") +
+                          CHardwareConfiguration::kBaudRates.join(QStringLiteral(", ")));
+        return false;
+    }
+    const QString device =
+        arguments.contains("device") ? arguments.value("device").toString() : settings.m_Device;
+    if (device.isEmpty()) {
+        Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
+        return false;
+    }
     if (arguments.contains("port")) {
         settings.m_COM = arguments.value("port").toString();
     }
     if (arguments.contains("baud")) {
-        const QString baud = QString::number(arguments.value("baud").toInt(-1));
-        if (!CHardwareConfiguration::kBaudRates.contains(baud)) {
-            Fail(request, QStringLiteral("\"baud\" must be one of ") +
-                              CHardwareConfiguration::kBaudRates.join(QStringLiteral(", ")));
-            return false;
-        }
         settings.m_BAUDRATE = baud;
     }
-    if (arguments.contains("device")) {
-        settings.m_Device = arguments.value("device").toString();
-    }
-    if (settings.m_Device.isEmpty()) {
-        Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
-        return false;
-    }
+    settings.m_Device = device;
     return true;
 }
 
@@ -188,15 +189,8 @@ void CDapAdapter::LaunchReady(const QJsonObject& request)
 {
     m_launched = true;
     Reply(request);
+    // The session starts at configurationDone, which is taken only once this is answered.
     Emit(QStringLiteral("initialized"));
-    if (m_configured) {
-        QString error;
-        if (!StartSession(&error)) {
-            Emit("output", {{"category", "important"}, {"output", error + u'\n'}});
-            Emit(QStringLiteral("terminated"));
-            m_ended = true;
-        }
-    }
 }
 
 void CDapAdapter::ConfigurationDone(const QJsonObject& request)

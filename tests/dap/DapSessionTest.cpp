@@ -393,9 +393,12 @@ TEST_F(DapSessionTest, AProgramLaunchedFromItsHexFileStopsAndStepsAtTheUsersSour
             << launch.value("message").toString().toStdString();
     }
     {
-        SCOPED_TRACE("a rate the emulator does not run at is refused with the ones it does");
+        SCOPED_TRACE("a rate the emulator does not run at is refused with the ones it does, "
+                     "and the refused request's port is not taken for the next");
         const QJsonObject launch =
-            m_client.Request("launch", {{"program", program + "session.hex"}, {"baud", 56000}});
+            m_client.Request("launch", {{"program", program + "session.hex"},
+                                        {"baud", 56000},
+                                        {"port", m_dir.filePath("no-such-port")}});
         EXPECT_FALSE(launch.value("success").toBool());
         EXPECT_TRUE(launch.value("message").toString().contains("9600, 19200, 38400, 57600"))
             << launch.value("message").toString().toStdString();
