@@ -268,8 +268,10 @@ TEST_F(DapAttachTest, AttachRefusesWhatItCannotDo)
         EXPECT_FALSE(response.value("success").toBool(true));
         EXPECT_FALSE(response.value("message").toString().isEmpty());
     }
-    // The adapter stays up and a good attach still follows.
-    EXPECT_TRUE(client.Request("attach", {{"workspace", Workspace()}}).value("success").toBool());
+    // The adapter stays up and a good attach still follows (the rate given as text).
+    EXPECT_TRUE(client.Request("attach", {{"workspace", Workspace()}, {"baud", "57600"}})
+                    .value("success")
+                    .toBool());
     EXPECT_FALSE(
         client.Request("launch", {{"workspace", Workspace()}}).value("success").toBool(true));
     ASSERT_TRUE(client.Request("disconnect").value("success").toBool());
