@@ -63,7 +63,7 @@ bool CDapAdapter::OpenProgram(const QJsonObject& request)
 
 bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
 {
-    // Everything is checked before anything is taken: a refused request changes no setting.
+    // All three are checked before any is taken: a refused request leaves them as they were.
     const QJsonObject arguments = request.value("arguments").toObject();
     CSettingsStore& settings = m_app.Settings();
     const QString baud = arguments.value("baud").toVariant().toString();
