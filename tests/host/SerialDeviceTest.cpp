@@ -1,3 +1,4 @@
+#include "UnprivilegedThread.h"
 #include "host/CSerialDevice.h"
 #include "host/CSerialPseudoTerminal.h"
 
@@ -12,15 +13,14 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using KorvanTest::RunUnprivileged;
 using namespace std::chrono_literals;
 
 QByteArray AllByteValues()
@@ -68,35 +68,6 @@ SerialTransfer WriteAll(CSerialDevice& device, const QByteArray& bytes)
 {
     return device.Write(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                         static_cast<std::size_t>(bytes.size()));
-}
-
-// Runs `body` as the unprivileged user "nobody", the way users run the programs. As root it
-// runs on a thread of its own whose credentials alone are dropped: the kernel keeps them per
-// thread, and the raw system calls (unlike the C library's wrappers) change only the calling
-// thread, which ends with `body`. Otherwise it runs right here. Empty on success, else why not.
-std::string RunUnprivileged(const std::function<void()>& body)
-{
-    if (geteuid() != 0) {
-        body();
-        return {};
-    }
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) {
-        return "there is no user nobody";
-    }
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    std::string error;
-    std::thread thread([&] {
-        if (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, gid, gid, gid) != 0 ||
-            syscall(SYS_setresuid, uid, uid, uid) != 0) {
-            error = std::string("cannot drop root: ") + std::strerror(errno);
-            return;
-        }
-        body();
-    });
-    thread.join();
-    return error;
 }
 
 class SerialDeviceTest : public testing::Test {

@@ -3,6 +3,7 @@
 
 #include "server/RunServer.h"
 #include "TermiosClient.h"
+#include "UnprivilegedThread.h"
 #include "server/SerialLine.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,10 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <grp.h>
 #include <ostream>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -262,40 +261,30 @@ TEST(ServingSignals, SigtermEndsTheServingAndRemovesTheLink)
     EXPECT_EQ(WhatIsAt(link), "");
 }
 
-// Opens path in a child process as an ordinary user (root is never refused by the exclusive
-// mode), trying again for a while when the line is busy. The child's exit code: 0 once open,
-// else the errno of its last try.
+// Opens path as an ordinary user (root is never refused by the exclusive mode), trying again
+// for a while when the line is busy: 0 once open, else the errno of the last try or -1 when
+// the user could not be taken on.
 int OpenAsOrdinaryUser(const std::string& path, std::chrono::milliseconds patience)
 {
-    const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
-    const uid_t uid = nobody ? nobody->pw_uid : geteuid();
-    const gid_t gid = nobody ? nobody->pw_gid : getegid();
-    const int tries = int(patience / 10ms) + 1;
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only async-signal-safe calls in the child of a threaded process.
-        if (nobody && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
-                       setresuid(uid, uid, uid) != 0)) {
-            _exit(125);
-        }
-        int error = 0;
-        for (int i = 0; i < tries; ++i) {
+    int error = -1;
+    const std::string failed = KorvanTest::RunUnprivileged([&] {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
             const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             if (fd >= 0) {
-                _exit(0);
+                ::close(fd);
+                error = 0;
+                return;
             }
             error = errno;
-            if (error != EBUSY) {
-                break;
+            if (error != EBUSY || std::chrono::steady_clock::now() >= deadline) {
+                return;
             }
-            const timespec pause{0, 10'000'000};
-            nanosleep(&pause, nullptr);
+            std::this_thread::sleep_for(10ms);
         }
-        _exit(error);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    EXPECT_EQ(failed, "");
+    return error;
 }
 
 // A client that dies in the exclusive mode never clears it; the server must, as a real port
@@ -309,8 +298,16 @@ TEST(ServingLine, AClientKilledInExclusiveModeLeavesTheLineFreeForTheNext)
     CTempDir dir;
     const std::string link = dir / "rariro";
     std::string usageError;
-    testing::internal::CaptureStdout();
     std::thread thread([&] { Sim::RunServerFromArguments({"--link", link}, usageError); });
+    // Stops the serving however the test ends, before the thread is destroyed.
+    struct CStopAtEnd {
+        std::thread& serving;
+        ~CStopAtEnd()
+        {
+            std::raise(SIGTERM);
+            serving.join();
+        }
+    } stopAtEnd{thread};
     for (int i = 0; i < 500 && ::access(link.c_str(), F_OK) != 0; ++i) {
         std::this_thread::sleep_for(10ms);
     }
@@ -323,11 +320,8 @@ TEST(ServingLine, AClientKilledInExclusiveModeLeavesTheLineFreeForTheNext)
     EXPECT_EQ(OpenAsOrdinaryUser(device, 0ms), EBUSY) << "a connected client keeps the line";
     ::close(live);  // clears nothing, as a kill does
 
-    EXPECT_EQ(OpenAsOrdinaryUser(device, 5000ms), 0) << std::strerror(EBUSY);
-
-    std::raise(SIGTERM);
-    thread.join();
-    testing::internal::GetCapturedStdout();
+    const int afterClose = OpenAsOrdinaryUser(device, 5000ms);
+    EXPECT_EQ(afterClose, 0) << std::strerror(afterClose);
 }
 
 // Signals arriving without pause while servers start, serve and are torn down: each run ends
