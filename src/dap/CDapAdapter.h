@@ -4,6 +4,8 @@
 #include "dap/DapFraming.h"
 
 #include <QJsonArray>
+#include "debuginfo/ValueType.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -16,6 +18,7 @@
 #include <vector>
 
 class CBrisoltApp;
+struct WatchItem;
 class QTimer;
 class CDebugger;
 
@@ -125,7 +128,8 @@ private:
     std::vector<Node> LocalNodes() const;
     std::vector<Node> GlobalNodes() const;
     std::vector<Node> ChildNodes(const Node& parent) const;
-    Node NodeOfType(const QString& expression, const QString& type) const;
+    static Node NodeOfType(const QString& expression, const ValueType& type);
+    QString MemoryReferenceOf(const WatchItem& item) const;
     QJsonArray RegisterVariables() const;
     QJsonArray SfrVariables() const;
     // Reads the values of the expressions through the watch window's model and gives each as

@@ -5,6 +5,7 @@
 #include "debuginfo/CDebugInfo.h"
 #include "ide/CBrisoltApp.h"
 #include "link/CCommandSequencer.h"
+#include "settings/CompilerStyle.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,21 +14,6 @@
 namespace {
 
 enum ScopeReference { kLocals = 1, kGlobals = 2, kRegisters = 3, kSfrs = 4, kFirstNode = 1000 };
-
-// Bytes of an element of an array by its type text (SDCC's cdb letters).
-int ElementSize(const QString& type)
-{
-    if (type.startsWith(u"SI") || type.startsWith(u"DC") || type.startsWith(u"DX")) {
-        return 2;
-    }
-    if (type.startsWith(u"SL") || type.startsWith(u"SF")) {
-        return 4;
-    }
-    if (type.startsWith(u"DG")) {
-        return 3;
-    }
-    return 1;
-}
 
 // The name a child shows: its member, or its index in brackets.
 QString LeafName(const QString& expression)
@@ -135,95 +121,95 @@ void CDapAdapter::Scopes(const QJsonObject& request)
 
 // ---- what the variables are ----
 
-CDapAdapter::Node CDapAdapter::NodeOfType(const QString& expression, const QString& type) const
+CDapAdapter::Node CDapAdapter::NodeOfType(const QString& expression, const ValueType& type)
 {
     Node node = Node::Of(expression);
-    if (type.startsWith(u"ST")) {
+    if (type.kind == ValueType::Kind::Struct) {
         node.kind = Node::Struct;
-        node.tag = type.mid(2);
-    } else if (type.startsWith(u'D') && type.contains(u",ST")) {
+        node.tag = type.tag;
+    } else if (type.kind == ValueType::Kind::Pointer && type.target &&
+               type.target->kind == ValueType::Kind::Struct) {
         node.kind = Node::PointerToStruct;
-        node.tag = type.mid(type.indexOf(u",ST") + 3);
+        node.tag = type.target->tag;
+    } else if (type.kind == ValueType::Kind::Array) {
+        node.kind = Node::Array;
+        node.count = std::min(256, type.count);
     }
     return node;
 }
 
+// Globals and the file statics of every module: what the program keeps in memory, without SFRs,
+// functions and the compiler's own names.
 std::vector<CDapAdapter::Node> CDapAdapter::GlobalNodes() const
 {
     const CCdbReader& cdb = m_app.DebugInfo().Cdb();
+    const CSymbolLookup& symbols = m_app.Views().Symbols();
     std::vector<Node> nodes;
     QSet<QString> seen;
     for (const CdbRecord& record : cdb.Table()) {
-        if (record.RecordType != 'S' || record.RecordSpec != 'G' || seen.contains(record.Name) ||
-            qstrncmp(record.dcl_type, "DF", 2) == 0 || record.address_space == 'I' ||
-            record.address_space == 'J' || record.Name.startsWith(u"__")) {
+        if (record.RecordType != 'S' || (record.RecordSpec != 'G' && record.RecordSpec != 'F') ||
+            seen.contains(record.Name) || qstrncmp(record.dcl_type, "DF", 2) == 0 ||
+            record.address_space == 'I' || record.address_space == 'J' ||
+            record.Name.startsWith(u"__")) {
             continue;
         }
         seen.insert(record.Name);
-        Node node = Node::Of(record.Name);
-        QString text;
-        if (cdb.CdbIsStruct(record.Name) != 0 && cdb.CdbStructNameOf(record.Name, text) != 0) {
-            node.kind = Node::Struct;
-            node.tag = text;
-        } else if (cdb.CdbIsPointerToStruct(record.Name) != 0 &&
-                   cdb.CdbStructNameOf(record.Name, text) != 0) {
-            node.kind = Node::PointerToStruct;
-            node.tag = text;
-        } else if (cdb.CdbIsArray(record.Name) != 0 &&
-                   cdb.CdbArrayElementType(record.Name, text) != 0) {
-            node.kind = Node::Array;
-            node.element = text;
-            node.count = std::min(256, record.memory_size / ElementSize(text));
-        }
-        nodes.push_back(node);
+        const auto place = symbols.ResolveCdb(record.Name);
+        nodes.push_back(place ? NodeOfType(record.Name, place->type) : Node::Of(record.Name));
     }
     return nodes;
 }
 
+// The locals of the function at the program counter (static functions too): its symbol
+// records, and locals the compiler gave only an address record.
 std::vector<CDapAdapter::Node> CDapAdapter::LocalNodes() const
 {
     const CCdbReader& cdb = m_app.DebugInfo().Cdb();
+    const CSymbolLookup& symbols = m_app.Views().Symbols();
     QString function;
     cdb.CdbFunctionAt(static_cast<uint32_t>(m_app.Debugger().State().programCounter.load()),
                       function);
     std::vector<Node> nodes;
+    if (function.isEmpty()) {
+        return nodes;
+    }
     QSet<QString> seen;
     for (const CdbRecord& record : cdb.Table()) {
-        const QString scope = record.ScopeName.section(u'.', -1);
-        if (record.RecordType != 'L' || record.RecordSpec != 'L' || function.isEmpty() ||
-            scope != function || seen.contains(record.LocalName)) {
+        const bool local = (record.RecordType == 'S' && record.RecordSpec == 'L') ||
+                           (record.RecordType == 'L' && record.RecordSpec == 'L');
+        const QString name = record.RecordType == 'S' ? record.Name : record.LocalName;
+        if (!local || record.ScopeName != function || seen.contains(name)) {
             continue;
         }
-        seen.insert(record.LocalName);
-        nodes.push_back(Node::Of(record.LocalName));
+        seen.insert(name);
+        const auto place = symbols.ResolveCdb(name);
+        if (place) {
+            nodes.push_back(NodeOfType(name, place->type));
+        }
     }
     return nodes;
 }
 
 std::vector<CDapAdapter::Node> CDapAdapter::ChildNodes(const Node& parent) const
 {
+    const CSymbolLookup& symbols = m_app.Views().Symbols();
     std::vector<Node> children;
     if (parent.kind == Node::Array) {
+        const auto place = symbols.ResolveCdb(parent.expression);
+        const ValueType element =
+            place && place->type.target ? *place->type.target : ValueType();
         for (int i = 0; i < parent.count; ++i) {
-            children.push_back(Node::Of(parent.expression + QStringLiteral("[%1]").arg(i)));
+            children.push_back(
+                NodeOfType(parent.expression + QStringLiteral("[%1]").arg(i), element));
         }
         return children;
     }
-    const CCdbReader& cdb = m_app.DebugInfo().Cdb();
-    const auto found = cdb.Index().m_typeByTag.constFind(parent.tag);
-    if (found == cdb.Index().m_typeByTag.constEnd()) {
-        return children;
-    }
-    static const QRegularExpression kMember(QStringLiteral("\\{\\d+\\}S:S\\$([^$]+)\\$"));
     const QString separator =
         parent.kind == Node::PointerToStruct ? QStringLiteral("->") : QStringLiteral(".");
-    auto members = kMember.globalMatch(cdb.Table()[static_cast<size_t>(*found)].ListStr);
-    while (members.hasNext()) {
-        const QString member = members.next().captured(1);
-        int offset = 0;
-        QString type;
-        cdb.CdbFindMember(parent.tag, member, offset, type);
-        children.push_back(NodeOfType(parent.expression + separator + member, type));
+    for (const QString& member : symbols.MemberNames(parent.tag)) {
+        const auto found = symbols.MemberOf(parent.tag, member);
+        children.push_back(NodeOfType(parent.expression + separator + member,
+                                      found ? found->type : ValueType()));
     }
     return children;
 }
@@ -254,11 +240,13 @@ QJsonObject CDapAdapter::VariableOf(const Node& node, const QString& name)
         type = QStringLiteral("array of %1").arg(node.count);
         break;
     case Node::PointerToStruct:
-        value = HexPart(hex);
+        value = hex;  // the target's address and area
         type = QStringLiteral("struct ") + node.tag + QStringLiteral(" *");
         break;
     case Node::Plain:
-        if (!decimal.isEmpty() && decimal != u"??" && hex.startsWith(u"0x")) {
+        if (decimal == u"pointer") {
+            value = hex;
+        } else if (!decimal.isEmpty() && decimal != u"??" && hex.startsWith(u"0x")) {
             value = decimal + QStringLiteral(" (") + HexPart(hex) + u')';
         }
         break;
@@ -275,7 +263,29 @@ QJsonObject CDapAdapter::VariableOf(const Node& node, const QString& name)
     if (!type.isEmpty()) {
         variable.insert("type", type);
     }
+    if (row > 0) {
+        const QString reference = MemoryReferenceOf(items[static_cast<size_t>(row - 1)]);
+        if (!reference.isEmpty()) {
+            variable.insert("memoryReference", reference);
+        }
+    }
     return variable;
+}
+
+// Where a variable's bytes are, as the memory requests name it ("idata:0x0030").
+QString CDapAdapter::MemoryReferenceOf(const WatchItem& item) const
+{
+    if (!item.typed) {
+        return QString();
+    }
+    const auto where = m_app.Views().Symbols().LocationOf(item.place);
+    if (!where || where->area < 1 || where->area > 4) {
+        return QString();
+    }
+    static const char* const kSpaces[] = {"idata", "idata", "xdata", "code"};
+    return QStringLiteral("%1:0x%2")
+        .arg(QLatin1String(kSpaces[where->area - 1]))
+        .arg(where->address, 4, 16, QChar(u'0'));
 }
 
 void CDapAdapter::ReadValues(const std::vector<Node>& nodes, std::function<void(QJsonArray)> then)
@@ -374,9 +384,11 @@ void CDapAdapter::SetVariable(const QJsonObject& request)
     const int reference = arguments.value("variablesReference").toInt();
     const QString name = arguments.value("name").toString();
     const QString value = arguments.value("value").toString().trimmed();
-    static const QRegularExpression kNumber(QStringLiteral("^(0[xX][0-9a-fA-F]+|-?[0-9]+)$"));
+    static const QRegularExpression kNumber(QStringLiteral(
+        "^(0[xX][0-9a-fA-F]+|[-+]?[0-9]+(\\.[0-9]*)?([eE][-+]?[0-9]+)?|'.')$"));
     if (!kNumber.match(value).hasMatch()) {
-        Fail(request, QStringLiteral("give a decimal number or a 0x hexadecimal one"));
+        Fail(request, QStringLiteral("give a decimal number, a 0x hexadecimal one or a "
+                                     "character in quotes"));
         return;
     }
     if (reference == kSfrs) {
@@ -416,8 +428,39 @@ void CDapAdapter::SetVariable(const QJsonObject& request)
                                      "registers r0 to r7 and the SFRs can be written"));
         return;
     }
+    // The name is resolved to a symbol first; the command is built from the symbol, never from
+    // the text the client sent.
+    const CSymbolLookup& symbols = m_app.Views().Symbols();
+    QString command;
+    if (symbols.CompilerStyle() == kStyleNew) {
+        const auto place = symbols.ResolveCdb(name);
+        if (!place || !place->type.IsScalar()) {
+            Fail(request, QStringLiteral("%1 is no single value here; write a member or an "
+                                         "element through its parent")
+                              .arg(name));
+            return;
+        }
+        QString error;
+        const WatchItem* item = m_app.Views().Watches().ItemOf(name);
+        const auto write =
+            symbols.WriteCommand(*place, value, false,
+                                 item != nullptr ? TypedValue::BytesOfHex(item->rawValue)
+                                                 : QByteArray(),
+                                 &error);
+        if (!write) {
+            Fail(request, name + QStringLiteral(": ") + error);
+            return;
+        }
+        command = *write;
+    } else {
+        if (!symbols.LookUp(name).Found()) {
+            Fail(request, QStringLiteral("no variable %1 here").arg(name));
+            return;
+        }
+        command = QStringLiteral("SetValue,") + name + u',' + value.toUpper();
+    }
     Node node = Node::Of(name);
-    m_app.Sequencer().QueueCommand(QStringLiteral("SetValue,") + name + u',' + value.toUpper());
+    m_app.Sequencer().QueueCommand(command);
     ReadValues(std::vector<Node>{node}, [this, request](const QJsonArray& variables) {
         const QJsonObject variable = variables.at(0).toObject();
         Reply(request, {{"value", variable.value("value")}, {"variablesReference", 0}});
@@ -477,7 +520,11 @@ void CDapAdapter::Evaluate(const QJsonObject& request)
             Fail(request, QStringLiteral("cannot evaluate %1").arg(expression));
             return;
         }
-        Reply(request,
-              {{"result", value}, {"variablesReference", variable.value("variablesReference")}});
+        QJsonObject body{{"result", value},
+                         {"variablesReference", variable.value("variablesReference")}};
+        if (variable.contains("memoryReference")) {
+            body.insert("memoryReference", variable.value("memoryReference"));
+        }
+        Reply(request, body);
     });
 }

@@ -14,6 +14,13 @@ CDebugViews::CDebugViews(CDebugInfo& info, CProjectFile& project, ICommandQueue&
       m_sessionActive(sessionActive)
 {
     m_watches.SetSessionActive(std::move(sessionActive));
+    // Register values of the New style read the bank the last SFR read shows; the lookup may run
+    // on the sequencer's worker, so it reads a copy.
+    m_symbols.SetRegisterBank([this] { return m_registerBank.load(); });
+    m_registers.Sfr().Changes().Subscribe([this] {
+        const int psw = m_registers.LastPsw();
+        m_registerBank.store(psw < 0 ? 0 : (psw >> 3) & 3);
+    });
 }
 
 LinkViews CDebugViews::Views()

@@ -71,6 +71,7 @@ private:
 
     CDebugInfo& m_info;
     CSymbolLookup m_symbols;
+    std::atomic<int> m_registerBank{0};
     CWatchModel m_watches;
     CRegisterViews m_registers;
     CMemoryModel m_memory;

@@ -3,30 +3,6 @@
 #include "debuginfo/CCdbReader.h"
 #include "settings/CompilerStyle.h"
 
-namespace {
-
-// Address-space letter of an S:G record: data ('E'), idata ('G'), xdata ('F'); 0 for any other.
-int AreaOfSpace(char space)
-{
-    switch (space) {
-    case 'E':
-        return 1;
-    case 'G':
-        return 2;
-    case 'F':
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-// The reader keeps a local's owner as the function alone (SDCC 4.2 writes module.function).
-bool ScopeIsFunction(const QString& scope, const QString& function)
-{
-    return !function.isEmpty() && scope == function;
-}
-
-}  // namespace
 
 CSymbolLookup::CSymbolLookup(const CCdbReader& cdb, ProgramCounter programCounter)
     : m_cdb(cdb),
@@ -66,34 +42,19 @@ std::optional<VariableLocation> CSymbolLookup::LocateVariable(const QString& nam
     return VariableLocation{symbol.address, symbol.size, symbol.area};
 }
 
+// The old-style answer of a typed place: arrays are kind 0x22, every other found name 0x05.
 SymbolInfo CSymbolLookup::LookUpCdb(const QString& name) const
 {
-    bool scopeKnown = false;
-    QString function;
-    for (const CdbRecord& r : m_cdb.Table()) {
-        if (r.RecordType == 'S' && r.RecordSpec == 'G' && r.Name == name) {
-            const int area = AreaOfSpace(r.address_space);
-            if (area == 0) {
-                return {};
-            }
-            bool found = false;
-            const uint32_t address = FirstGlobalAddress(name, found);
-            if (found) {
-                const bool array = r.dcl_type[0] == 'D' && r.dcl_type[1] == 'A';
-                return {r.memory_size, area, static_cast<int>(address),
-                        array ? SymbolInfo::kArray : SymbolInfo::kPlain};
-            }
-        } else if (r.RecordType == 'L' && r.RecordSpec == 'L' && r.LocalName == name) {
-            if (!scopeKnown) {
-                function = FunctionAtProgramCounter();
-                scopeKnown = true;
-            }
-            if (ScopeIsFunction(r.ScopeName, function)) {
-                return {1, 1, static_cast<int>(r.Address), SymbolInfo::kPlain};
-            }
-        }
+    const auto place = ResolveCdb(name);
+    if (!place) {
+        return {};
     }
-    return {};
+    const auto where = LocationOf(*place);
+    if (!where) {
+        return {};
+    }
+    return {where->size, where->area, where->address,
+            place->type.kind == ValueType::Kind::Array ? SymbolInfo::kArray : SymbolInfo::kPlain};
 }
 
 uint32_t CSymbolLookup::FirstGlobalAddress(const QString& name, bool& found) const

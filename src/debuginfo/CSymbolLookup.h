@@ -1,8 +1,10 @@
 #pragma once
 
+#include "debuginfo/ValueType.h"
 #include "link/ITargetViews.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -72,8 +74,37 @@ public:
 
     const CCdbReader& Cdb() const { return m_cdb; }
 
+    // The register bank of the last stop (PSW bits 3 and 4), for values held in registers; bank
+    // 0 until set. Safe to call from any thread, like the program counter's.
+    void SetRegisterBank(std::function<int()> bank) { m_bank = std::move(bank); }
+    int RegisterBank() const { return m_bank ? m_bank() : 0; }
+
     // The symbol of a name by the current style; kind kNotFound when there is none.
     SymbolInfo LookUp(const QString& name) const;
+    // Where a name of the New style lives and what type it has: a local of the function at the
+    // program counter (register or memory), a file-static of that function's module, then a
+    // global. Nothing when none is known or its area cannot be read.
+    std::optional<TypedPlace> ResolveCdb(const QString& name) const;
+    // The emulator read of a typed place: area 1 (internal), 3 (external) or 4 (code), the
+    // address and size; registers read the current bank, a bit the byte that holds it.
+    std::optional<VariableLocation> LocationOf(const TypedPlace& place) const;
+    // The sequencer command that writes a value the user typed to a typed place
+    // ("WriteBytes,<area>,<address>,<bytes>"): the text is read by the place's type (`hexColumn`:
+    // digits without "0x" are hexadecimal). A bit is written within its byte, whose bytes as last
+    // read are `current`. Nothing, with the reason in `error`, for a text that does not parse or
+    // fit, or a place that cannot be written.
+    std::optional<QString> WriteCommand(const TypedPlace& place, const QString& text,
+                                        bool hexColumn, const QByteArray& current,
+                                        QString* error) const;
+
+    // A member of the structure with this tag: its offset and type.
+    struct Member {
+        int offset = 0;
+        ValueType type;
+    };
+    std::optional<Member> MemberOf(const QString& tag, const QString& member) const;
+    // The members of a structure in their order, by name.
+    QStringList MemberNames(const QString& tag) const;
     // Address, size and area of a found symbol; nothing when it is not found.
     std::optional<VariableLocation> LocateVariable(const QString& name) const override;
 
@@ -81,11 +112,15 @@ private:
     // Records in file order: the first global (S:G) with a known address space and an L:G
     // address, or the first local (L:L) whose function holds the program counter.
     SymbolInfo LookUpCdb(const QString& name) const;
+    std::optional<TypedPlace> ResolveLocal(const QString& name, const QString& function) const;
+    std::optional<TypedPlace> ResolveFileStatic(const QString& name) const;
+    std::optional<TypedPlace> ResolveGlobal(const QString& name) const;
     uint32_t FirstGlobalAddress(const QString& name, bool& found) const;
     QString FunctionAtProgramCounter() const;
 
     const CCdbReader& m_cdb;
     ProgramCounter m_programCounter;
+    std::function<int()> m_bank;
     std::atomic<int> m_style;
     std::array<const ISymbolSource*, 4> m_sources{};  // by compiler style
     const IKeilTypes* m_keilTypes = nullptr;

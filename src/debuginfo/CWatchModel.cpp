@@ -9,6 +9,8 @@
 #include "settings/CompilerStyle.h"
 #include "workspace/CProjectFile.h"
 
+#include <bit>
+
 namespace {
 
 const QString kUnknownText = QStringLiteral("??");
@@ -94,6 +96,15 @@ bool CWatchModel::EditValue(int row, int column, const QString& text)
         return false;
     }
     const QString name = Cell(row, ColumnName);
+    m_lastEditError.clear();
+    const WatchItem* item = ItemOf(name);
+    if (m_symbols.CompilerStyle() == kStyleNew) {
+        if (item == nullptr || !item->typed) {
+            m_lastEditError = QStringLiteral("%1 has no value that can be written").arg(name);
+            return false;
+        }
+        return EditTypedValue(row, column, *item, text);
+    }
     if (name.isEmpty() || IsMemberExpression(name) || IsElementExpression(name)) {
         return false;
     }
@@ -101,6 +112,23 @@ bool CWatchModel::EditValue(int row, int column, const QString& text)
     m_rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] = value;
     m_queue.QueueCommand(QStringLiteral("SetValue,") + name + u',' + value);
     AddWatch(name, 1);
+    Changed();
+    return true;
+}
+
+bool CWatchModel::EditTypedValue(int row, int column, const WatchItem& item, const QString& text)
+{
+    const auto command = m_symbols.WriteCommand(item.place, text, column == ColumnHex,
+                                                TypedValue::BytesOfHex(item.rawValue),
+                                                &m_lastEditError);
+    if (!command) {
+        m_lastEditError = item.expression + QStringLiteral(": ") + m_lastEditError;
+        return false;
+    }
+    const QString expression = item.expression;
+    m_queue.QueueCommand(*command);
+    m_rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] = text;
+    AddWatch(expression, 1);
     Changed();
     return true;
 }
@@ -122,7 +150,7 @@ void CWatchModel::AddWatch(const QString& expression, int userFlag)
     const SymbolInfo symbol = m_symbols.LookUp(expression);
     switch (m_symbols.CompilerStyle()) {
     case kStyleNew:
-        SetItemCdb(item, symbol);
+        SetItemCdb(item);
         break;
     case kStyleKeil:
         SetItemKeil(item, symbol);
@@ -137,35 +165,39 @@ void CWatchModel::AddWatch(const QString& expression, int userFlag)
     }
 }
 
-void CWatchModel::SetItemCdb(WatchItem& item, const SymbolInfo& symbol)
+// A name resolves to its typed place at once; a path through members, elements and pointers is
+// evaluated by the sequencer's passes (its reads depend on one another).
+void CWatchModel::SetItemCdb(WatchItem& item)
 {
-    const CCdbReader& cdb = m_symbols.Cdb();
     const QString& name = item.expression;
-    if (!symbol.Found() && QueueEvaluation(name)) {
-        return;
-    }
-    if (cdb.CdbIsStruct(name) != 0) {
-        item.kind = WatchItem::kStruct;
-        item.address = symbol.address;
-    } else if (cdb.CdbIsPointerToStruct(name) != 0) {
-        item.kind = WatchItem::kPointer;
-        QueueDisplay(name);
-    } else if (cdb.CdbIsArray(name) != 0) {
-        item.kind = WatchItem::kArray;
-        item.address = symbol.address;
-    } else if (cdb.CdbIsLocal(name) != 0) {
-        if (symbol.Found()) {
-            item.kind = WatchItem::kPlain;
-            item.address = symbol.address;
-            QueueDisplay(name);
-        } else {
+    const auto place = m_symbols.ResolveCdb(name);
+    if (!place) {
+        // An evaluation that fails leaves what the item showed before.
+        if (!QueueEvaluation(name)) {
+            item.typed = false;
             item.kind = WatchItem::kUnknown;
         }
-    } else if (symbol.Found()) {
-        item.kind = WatchItem::kPlain;
-        QueueDisplay(name);
-    } else {
+        return;
+    }
+    item.typed = true;
+    item.place = *place;
+    item.address = static_cast<int>(place->address);
+    switch (place->type.kind) {
+    case ValueType::Kind::Struct:
+        item.kind = WatchItem::kStruct;
+        break;
+    case ValueType::Kind::Array:
+        item.kind = WatchItem::kArray;
+        break;
+    case ValueType::Kind::Function:
+    case ValueType::Kind::Void:
         item.kind = WatchItem::kUnknown;
+        break;
+    default:
+        item.kind = place->type.kind == ValueType::Kind::Pointer ? WatchItem::kPointer
+                                                                 : WatchItem::kPlain;
+        QueueDisplay(name);
+        break;
     }
 }
 
@@ -241,8 +273,26 @@ void CWatchModel::AddProjectWatches()
     }
 }
 
+const WatchItem* CWatchModel::ItemOf(const QString& expression) const
+{
+    const int index = IndexOf(expression);
+    return index < 0 ? nullptr : &m_items[static_cast<size_t>(index)];
+}
+
 long long CWatchModel::ValueOfWatch(const QString& expression) const
 {
+    const WatchItem* item = ItemOf(expression);
+    if (item != nullptr && item->typed) {
+        const QByteArray bytes = TypedValue::BytesOfHex(item->rawValue);
+        if (item->place.type.kind == ValueType::Kind::Pointer) {
+            const auto target = TypedValue::PointerTarget(item->place.type, bytes);
+            return target ? static_cast<long long>(target->address) : -1;
+        }
+        if (!item->place.type.IsScalar()) {
+            return item->address;
+        }
+        return TypedValue::Integer(item->place.type, bytes, false).value_or(-1);
+    }
     const int index = IndexOf(expression);
     const QString cell = index < 0 ? QString() : Cell(index + 1, ColumnHex);
     // A watch with no value ("??" for an unknown symbol, or nothing read yet) must not pass a
@@ -251,6 +301,41 @@ long long CWatchModel::ValueOfWatch(const QString& expression) const
         return -1;
     }
     return WatchText::ValueOfCell(cell);
+}
+
+bool CWatchModel::WatchEquals(const QString& expression, const QString& expected) const
+{
+    const WatchItem* item = ItemOf(expression);
+    const QString text = expected.trimmed();
+    const bool hex = text.startsWith(u"0x", Qt::CaseInsensitive);
+    if (item == nullptr || !item->typed || !item->place.type.IsScalar()) {
+        const long long value = ValueOfWatch(expression);
+        return value >= 0 && value == (hex ? static_cast<long long>(NumberText::ParseHex(text))
+                                           : static_cast<long long>(text.toLongLong()));
+    }
+    const ValueType& type = item->place.type;
+    const QByteArray bytes = TypedValue::BytesOfHex(item->rawValue);
+    if (bytes.size() < type.size) {
+        return false;
+    }
+    if (hex) {
+        bool ok = false;
+        const qulonglong wanted = text.mid(2).toULongLong(&ok, 16);
+        return ok && wanted == TypedValue::Pattern(type, bytes, false);
+    }
+    if (type.kind == ValueType::Kind::Float) {
+        bool ok = false;
+        const float wanted = text.toFloat(&ok);
+        return ok && wanted == std::bit_cast<float>(TypedValue::Pattern(type, bytes, false));
+    }
+    bool ok = false;
+    const long long wanted = text.toLongLong(&ok);
+    if (type.kind == ValueType::Kind::Pointer) {
+        const auto target = TypedValue::PointerTarget(type, bytes);
+        return ok && target && wanted == static_cast<long long>(target->address);
+    }
+    const auto value = TypedValue::Integer(type, bytes, false);
+    return ok && value && *value == wanted;
 }
 
 void CWatchModel::Clear()
@@ -276,6 +361,10 @@ void CWatchModel::WriteRow(int row, const WatchItem& item)
     Row& target = m_rows[static_cast<size_t>(row)];
     target.cells[ColumnName] = item.expression;
     target.valuesEditable = true;
+    if (item.typed) {
+        WriteTypedRow(target, item);
+        return;
+    }
     QString hex = kUnknownText;
     QString decimal = kUnknownText;
     switch (item.kind) {
@@ -310,6 +399,37 @@ void CWatchModel::WriteRow(int row, const WatchItem& item)
     }
     default:
         break;
+    }
+    target.cells[ColumnHex] = hex;
+    target.cells[ColumnDecimal] = decimal;
+}
+
+// Struct and array rows show their address with the area; single values their pattern in
+// hexadecimal and their value as C prints it; pointers their target's address and area.
+void CWatchModel::WriteTypedRow(Row& target, const WatchItem& item) const
+{
+    const ValueType& type = item.place.type;
+    const QString area = AreaName(item.place.area);
+    QString hex = kUnknownText;
+    QString decimal = kUnknownText;
+    if (type.kind == ValueType::Kind::Struct || type.kind == ValueType::Kind::Array) {
+        hex = WatchText::StartAddress(static_cast<int>(item.place.address)) + u' ' + area;
+        decimal = type.kind == ValueType::Kind::Struct ? QStringLiteral("struct")
+                                                       : QStringLiteral("array");
+    } else if (item.kind != WatchItem::kUnknown) {
+        const QByteArray bytes =
+            TypedValue::BytesOfHex(QStringView(item.rawValue).left(WatchText::kMaxRawValue));
+        const QString value = TypedValue::Decimal(type, bytes, false);
+        if (!value.isEmpty() && type.kind == ValueType::Kind::Pointer) {
+            hex = value.section(u' ', 0, 0) + QStringLiteral(" (") + value.section(u' ', 1) + u')';
+            decimal = QStringLiteral("pointer");
+        } else if (!value.isEmpty()) {
+            const bool bit = type.kind == ValueType::Kind::Bit;
+            hex = WatchText::HexAndBinary(
+                bit ? static_cast<std::uint32_t>(*TypedValue::Integer(type, bytes, false))
+                    : TypedValue::Pattern(type, bytes, false));
+            decimal = value;
+        }
     }
     target.cells[ColumnHex] = hex;
     target.cells[ColumnDecimal] = decimal;
@@ -352,8 +472,15 @@ IWatchEvaluator::Pass CWatchModel::Finish(const CWatchEvaluation::Result& result
         if (index >= 0) {
             WatchItem& item = m_items[static_cast<size_t>(index)];
             item.kind = WatchItem::kComputed;
-            item.rawValue = WatchText::ComputedValue(result.value);
             item.subKind = result.subKind;
+            item.typed = result.typed;
+            if (result.typed) {
+                item.place = result.place;
+                item.address = static_cast<int>(result.place.address);
+                item.rawValue = QString::fromLatin1(TypedValue::HexDigits(result.bytes));
+            } else {
+                item.rawValue = WatchText::ComputedValue(result.value);
+            }
         }
     }
     return result.pass;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debuginfo/CChangeNotifier.h"
+#include "debuginfo/ValueType.h"
 #include "debuginfo/WatchEvaluation.h"
 #include "link/ITargetViews.h"
 
@@ -31,6 +32,10 @@ struct WatchItem {
     int address = 0;   // of structures, arrays and locals
     QString rawValue;  // the "Display" payload, or the computed value ("%4.4x")
     int subKind = 0;   // of computed values: 0x00, 0x22, 0x25 or 0x28
+    // New style: the place and C type the expression names; the raw value then holds its bytes
+    // as read (digit pairs, lowest address first).
+    bool typed = false;
+    TypedPlace place;
 
     bool operator==(const WatchItem&) const = default;
 };
@@ -69,9 +74,13 @@ public:
     // A Name cell typed into: removes the row's old watch, adds the new one at the end of the
     // list. False (nothing changed) outside a session, for an empty or unchanged text.
     bool EditName(int row, const QString& text);
-    // A value cell typed into: writes the value to a plain variable ("SetValue,name,TEXT") and
-    // reads it back. False (nothing queued) outside a session or for member and element watches.
+    // A value cell typed into: writes the value and reads it back. In the New style the text is
+    // read by the value's type (the hexadecimal column takes hexadecimal digits, the decimal one
+    // decimal) and a text that does not parse or fit writes nothing: false, with the reason in
+    // LastEditError(). Other styles send "SetValue,name,TEXT" for plain variables. False (nothing
+    // queued) outside a session.
     bool EditValue(int row, int column, const QString& text);
+    const QString& LastEditError() const { return m_lastEditError; }
 
     // ---- the watches ----
     const std::vector<WatchItem>& Items() const { return m_items; }
@@ -86,6 +95,12 @@ public:
     // The value the hexadecimal column shows for the expression, as the macro checks compare it;
     // -1 when no item has the expression or it shows no value ("??", or nothing read yet).
     long long ValueOfWatch(const QString& expression) const;
+    // Whether the watch shows the value a macro check names: a decimal text against the typed
+    // value (floats as floats), a "0x" text against the bytes' pattern. False when the watch has no
+    // value.
+    bool WatchEquals(const QString& expression, const QString& expected) const;
+    // The item of an expression, null when none.
+    const WatchItem* ItemOf(const QString& expression) const;
     // Empties every cell below the header and the item list.
     void Clear();
     // Rewrites the rows of all items.
@@ -105,7 +120,9 @@ private:
     };
 
     int IndexOf(const QString& expression) const;
-    void SetItemCdb(WatchItem& item, const SymbolInfo& symbol);
+    void SetItemCdb(WatchItem& item);
+    void WriteTypedRow(Row& target, const WatchItem& item) const;
+    bool EditTypedValue(int row, int column, const WatchItem& item, const QString& text);
     void SetItemKeil(WatchItem& item, const SymbolInfo& symbol);
     void SetItemStabs(WatchItem& item, const SymbolInfo& symbol);
     // The "WatchPointer"/"WatchArray" rule of names the lookup does not find; false when the
@@ -126,4 +143,5 @@ private:
     CChangeNotifier m_changes;
     std::vector<WatchItem> m_items;
     std::vector<Row> m_rows;
+    QString m_lastEditError;
 };

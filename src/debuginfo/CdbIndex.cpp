@@ -23,6 +23,7 @@ void CCdbIndex::Clear()
     m_functionSegments.clear();
     m_lineRecords.clear();
     m_functionEnd.clear();
+    m_staticFunctionEnd.clear();
     m_symbolByName.clear();
     m_typeByTag.clear();
     m_locals.clear();
@@ -36,7 +37,9 @@ void CCdbIndex::Build(const CdbTable& table)
             InsertFirst(m_functionEnd, r.Name, r.Address);
         } else if (r.RecordType == 'L' && r.RecordSpec == 'L') {
             m_locals.insert(r.LocalName);
-        } else if (r.RecordType == 'S') {
+        } else if (r.RecordType == 'L' && r.RecordSpec == 'Y') {
+            InsertFirst(m_staticFunctionEnd, r.ScopeName + u'$' + r.Name, r.Address);
+        } else if (r.RecordType == 'S' && r.RecordSpec == 'G') {
             InsertFirst(m_symbolByName, r.Name, r.RecordIndex);
         } else if (r.RecordType == 'T') {
             InsertFirst(m_typeByTag, r.StructName, r.RecordIndex);
@@ -127,11 +130,15 @@ void CCdbIndex::BuildFunctionSegments(const CdbTable& table)
     };
     std::vector<Event> events;
     for (const CdbRecord& r : table) {
-        if (r.RecordType != 'L' || r.RecordSpec != 'G') {
+        // Global functions (L:G to L:XG) and static ones (L:F to L:XF of the same module).
+        if (r.RecordType != 'L' || (r.RecordSpec != 'G' && r.RecordSpec != 'F')) {
             continue;
         }
-        const auto end = m_functionEnd.constFind(r.Name);
-        if (end == m_functionEnd.constEnd() || r.Address > *end) {
+        const QHash<QString, uint32_t>& ends =
+            r.RecordSpec == 'G' ? m_functionEnd : m_staticFunctionEnd;
+        const auto end =
+            ends.constFind(r.RecordSpec == 'G' ? r.Name : r.ScopeName + u'$' + r.Name);
+        if (end == ends.constEnd() || r.Address > *end) {
             continue;
         }
         events.push_back({r.Address, true, r.RecordIndex});

@@ -29,7 +29,7 @@ public:
         int32_t line;
         uint32_t address;
     };
-    // From start on (up to the next segment), the first L:G record whose function range holds
+    // From start on (up to the next segment), the first L:G or L:F record whose function range holds
     // the address, or -1.
     struct FunctionSegment {
         uint64_t start;
@@ -47,7 +47,8 @@ public:
     std::vector<int> m_fileOfRecord;  // index into m_fileLines for a line record, else -1
     std::vector<FunctionSegment> m_functionSegments;
     std::vector<int> m_lineRecords;          // line records in record order
-    QHash<QString, uint32_t> m_functionEnd;  // first L:XG per name
+    QHash<QString, uint32_t> m_functionEnd;        // first L:XG per name
+    QHash<QString, uint32_t> m_staticFunctionEnd;  // first L:XF per module$name
     QHash<QString, int> m_symbolByName;      // first S:G per name
     QHash<QString, int> m_typeByTag;         // first T per tag
     QSet<QString> m_locals;                  // LocalName of every L:L

@@ -6,7 +6,11 @@
 //   L:G$<name>$<level>$<block>:<address>             start of a function or global symbol
 //   L:XG$<name>$<level>$<block>:<address>            end of a function
 //   L:L<function>$<name>$<level>$<block>:<address>   local symbol
-//   S:G$<name>$<level>$<block>({<size>}<types>:<sign>),<space>,<on stack>,<offset>
+//   L:F<module>$<name>$<level>$<block>:<address>     file-static symbol or start of a static
+//                                                    function
+//   L:XF<module>$<name>$<level>$<block>:<address>    end of a static function
+//   S:G$<name>$<level>$<block>({<size>}<types>:<sign>),<space>,<on stack>,<offset>[,[<regs>]]
+//   S:L<function>$<name>$...  and  S:F<module>$<name>$...   the same for locals and file statics
 //   T:F<file>$<tag>[<members>]
 // Everything else falls away token by token; a token that is exactly L, S or T starts a record,
 // wherever it stands.
@@ -134,6 +138,14 @@ private:
             r.Level = Decimal(m_tokens.Next(kSetA));
             r.Block = Decimal(m_tokens.Next(kSetA));
             r.Address = Hexadecimal(m_tokens.Next(kSetA));
+        } else if (kind.size() > 1 && (kind[0] == 'F' || kind.starts_with("XF"))) {
+            const bool end = kind[0] == 'X';
+            CdbRecord& r = Keep('L', end ? 'Y' : 'F');
+            r.ScopeName = ToText(kind.substr(end ? 2 : 1));
+            r.Name = ToText(m_tokens.Next(kSetA));
+            r.Level = Decimal(m_tokens.Next(kSetA));
+            r.Block = Decimal(m_tokens.Next(kSetA));
+            r.Address = Hexadecimal(m_tokens.Next(kSetA));
         } else if (!kind.empty() && kind[0] == 'L') {
             CdbRecord& r = Keep('L', 'L');
             // SDCC 4.2 writes the scope as module.function; the owner is the function.
@@ -152,31 +164,74 @@ private:
 
     void ReadS()
     {
-        if (m_tokens.Next(kSetA) != "G") {
-            return;  // file-static and local symbols are not looked up
+        const std::string_view scope = m_tokens.Next(kSetA);
+        char spec = 0;
+        if (scope == "G") {
+            spec = 'G';
+        } else if (scope.size() > 1 && (scope[0] == 'L' || scope[0] == 'F')) {
+            spec = scope[0];
+        } else {
+            return;
         }
-        CdbRecord& r = Keep('S', 'G');
+        CdbRecord& r = Keep('S', spec);
+        if (spec != 'G') {
+            // Locals name module.function (the owner is the function); file statics the module.
+            std::string_view owner = scope.substr(1);
+            const size_t dot = owner.rfind('.');
+            if (spec == 'L' && dot != std::string_view::npos) {
+                owner = owner.substr(dot + 1);
+            }
+            r.ScopeName = ToText(owner);
+        }
         r.Name = ToText(m_tokens.Next(kSetA));
         r.Level = Decimal(m_tokens.Next(kSetA));
         r.Block = Decimal(m_tokens.Next(kSetB));
+        ReadSymbolTail(m_tokens.RestOfLine(), r);
+    }
+
+    // "{<size>}<types>:<sign>),<space>,<on stack>,<offset>[,[<regs>]]" of an S record.
+    static void ReadSymbolTail(std::string_view tail, CdbRecord& r)
+    {
+        const size_t open = tail.find('{');
+        const size_t close = tail.find('}');
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+            return;
+        }
         // The toolchain writes the size in decimal ({16} for a 16-byte array).
-        r.memory_size = Decimal(m_tokens.Next(kSetB));
-        const std::string_view type = m_tokens.Next(kSetB);
+        r.memory_size = Decimal(tail.substr(open + 1, close - open - 1));
+        const size_t typeEnd = tail.find(':', close);
+        const size_t parenEnd = tail.find(')', close);
+        if (typeEnd == std::string_view::npos || parenEnd == std::string_view::npos ||
+            parenEnd < typeEnd) {
+            return;
+        }
+        const std::string_view chain = tail.substr(close + 1, typeEnd - close - 1);
+        r.TypeChain = ToText(chain);
+        const size_t comma = chain.find(',');
+        const std::string_view type = chain.substr(0, comma);
         CopyTwo(r.dcl_type, type);
         if (type.starts_with("ST")) {
             r.StructName = ToText(type.substr(2));
         }
-        if (HasTargetType(type)) {
-            const std::string_view target = m_tokens.Next(kSetB);
+        if (HasTargetType(type) && comma != std::string_view::npos) {
+            std::string_view target = chain.substr(comma + 1);
+            target = target.substr(0, target.find(','));
             CopyTwo(r.target_type, target);
             if (target.starts_with("ST")) {
                 r.StructName = ToText(target.substr(2));
             }
         }
-        const std::string_view sign = m_tokens.Next(kSetB);
+        const std::string_view sign = tail.substr(typeEnd + 1, parenEnd - typeEnd - 1);
         r.sign = sign.empty() ? '\0' : sign[0];
-        const std::string_view space = m_tokens.Next(kSetB);
-        r.address_space = space.empty() ? '\0' : space[0];
+        const std::string_view fields = tail.substr(parenEnd + 1);
+        const size_t spaceAt = fields.find_first_not_of(", ");
+        r.address_space = spaceAt == std::string_view::npos ? '\0' : fields[spaceAt];
+        const size_t regsOpen = fields.find('[');
+        const size_t regsClose = fields.find(']');
+        if (regsOpen != std::string_view::npos && regsClose != std::string_view::npos &&
+            regsClose > regsOpen) {
+            r.Registers = ToText(fields.substr(regsOpen + 1, regsClose - regsOpen - 1));
+        }
     }
 
     void ReadT()

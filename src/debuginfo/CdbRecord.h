@@ -10,8 +10,10 @@
 struct CdbRecord {
     int32_t RecordIndex = 0;  // records kept before this one
     char RecordType = 0;      // 'L', 'S' or 'T'
-    char RecordSpec = 0;      // L: 'C', 'A', 'G', 'X' (L:XG) or 'L'; S: 'G'; T: 'F'
-    // FileName of a line record, FuncName of L:G / L:XG, VariableName of S:G.
+    // L: 'C', 'A', 'G', 'X' (L:XG), 'L', 'F' (file scope) or 'Y' (L:XF); S: 'G', 'L' (local) or
+    // 'F' (file scope); T: 'F'
+    char RecordSpec = 0;
+    // FileName of a line record, FuncName of L:G / L:XG / L:F / L:XF, VariableName of S records.
     QString Name;
     int32_t Line = 0;
     int32_t Level = 0;
@@ -25,8 +27,10 @@ struct CdbRecord {
     char address_space = 0;
     QString StructName;
     QString ListStr;    // T records: the raw member list
-    QString ScopeName;  // L:L: the function owning the local
+    QString ScopeName;  // L:L, S:L: the function owning the local; L:F, L:XF, S:F: the module
     QString LocalName;  // L:L: the local's name
+    QString TypeChain;  // S records: the whole type ("DA8d,SI", "DG,STrec", "SB0$1")
+    QString Registers;  // S records in registers (space 'R'): "r6,r7", lowest byte first
 
     bool IsLineRecord() const
     {

@@ -30,6 +30,15 @@ std::string_view CCdbTokenizer::Next(const CDelimiterSet& set)
     return token;
 }
 
+std::string_view CCdbTokenizer::RestOfLine()
+{
+    const size_t start = m_pos;
+    while (m_pos < m_text.size() && m_text[m_pos] != '\n' && m_text[m_pos] != '\r') {
+        ++m_pos;
+    }
+    return m_text.substr(start, m_pos - start);
+}
+
 namespace {
 
 int DigitValue(char c)

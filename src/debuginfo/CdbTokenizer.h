@@ -39,6 +39,9 @@ public:
     bool Next(const CDelimiterSet& set, std::string_view& token);
     // The next token, empty when there is none.
     std::string_view Next(const CDelimiterSet& set);
+    // The raw text up to the end of the line (not including it); the line end stays for the next
+    // token to skip.
+    std::string_view RestOfLine();
 
 private:
     std::string_view m_text;

@@ -11,10 +11,10 @@
 #include "link/NamedCommand.h"
 #include "settings/CompilerStyle.h"
 
+#include <QRegularExpression>
+
 namespace {
 
-constexpr int kGenericPointerBytes = 3;
-constexpr int kSubKindNone = 0x00;
 constexpr int kSubKindArray = 0x22;
 
 // A token cut from an expression, and where the text after it starts.
@@ -41,42 +41,6 @@ std::vector<Token> Tokens(const QString& text, QStringView delimiters)
         }
     }
     return tokens;
-}
-
-// Bytes read for a member of this type when it ends the expression; 0 for a structure (its
-// address is the result), -1 for a type that cannot be shown.
-int MemberReadSize(const QString& type)
-{
-    if (type == u"SI" || type == u"SS") {
-        return 2;
-    }
-    if (type == u"SC" || type.startsWith(u"SB")) {
-        return 1;
-    }
-    if (type == u"SL" || type == u"SF") {
-        return 4;
-    }
-    if (type.startsWith(u"DG,ST")) {
-        return kGenericPointerBytes;
-    }
-    if (type.startsWith(u"ST")) {
-        return 0;
-    }
-    return -1;
-}
-
-int ElementSize(const QString& type)
-{
-    if (type == u"SC") {
-        return 1;
-    }
-    if (type == u"SI" || type == u"SS") {
-        return 2;
-    }
-    if (type == u"SL") {
-        return 4;
-    }
-    return -1;
 }
 
 // KEIL type tags the member evaluation follows.
@@ -164,7 +128,7 @@ CWatchEvaluation::Result CWatchEvaluation::RunPass(Kind kind, Mode mode)
     m_kind = kind;
     switch (m_symbols.CompilerStyle()) {
     case kStyleNew:
-        return kind == Kind::Pointer ? MemberPassCdb(mode) : ElementPassCdb(mode);
+        return PathPassCdb(mode);
     case kStyleKeil:
         // Without the reader's type queries nothing can be walked: it fails like an unknown
         // symbol.
@@ -178,115 +142,183 @@ CWatchEvaluation::Result CWatchEvaluation::RunPass(Kind kind, Mode mode)
     }
 }
 
-CWatchEvaluation::Result CWatchEvaluation::MemberPassCdb(Mode mode)
+namespace {
+
+// One step of a New-style path after its first name.
+struct PathStep {
+    enum Kind { Member, Arrow, Index } kind;
+    QString text;
+};
+
+// "name", then ".member", "->member" and "[index]" in any order; nothing for any other text.
+std::optional<std::pair<QString, std::vector<PathStep>>> ParsePath(const QString& text)
 {
-    const CCdbReader& cdb = m_symbols.Cdb();
-    const std::vector<Token> tokens = Tokens(m_expression, u".->");
-    if (tokens.empty()) {
-        return {};
+    static const QRegularExpression kName(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)"));
+    static const QRegularExpression kStep(QStringLiteral(
+        "\\s*(?:(\\.|->)\\s*([A-Za-z_][A-Za-z0-9_]*)|\\[\\s*(0[xX][0-9A-Fa-f]+|[0-9]+)\\s*\\])"));
+    const QRegularExpressionMatch name = kName.match(text);
+    if (!name.hasMatch()) {
+        return std::nullopt;
     }
-    const auto restAfter = [&](const Token& token) {
-        return QStringView(m_expression).mid(token.end);
-    };
-
-    // The base: a structure, or a generic pointer to one whose value is the running address.
-    const QString& base = tokens[0].text;
-    const SymbolInfo symbol = m_symbols.LookUp(base);
-    QString tag;
-    std::uint32_t address = 0;
-    if (cdb.CdbIsStruct(base) != 0) {
-        if (!symbol.Found() || !restAfter(tokens[0]).startsWith(u'.')) {
-            return {};
+    std::vector<PathStep> steps;
+    qsizetype at = name.capturedEnd(0);
+    while (at < text.size()) {
+        const QRegularExpressionMatch step =
+            kStep.match(text, at, QRegularExpression::NormalMatch,
+                        QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!step.hasMatch()) {
+            if (text.mid(at).trimmed().isEmpty()) {
+                break;
+            }
+            return std::nullopt;
         }
-        cdb.CdbStructNameOf(base, tag);
-        address = static_cast<std::uint32_t>(symbol.address);
-    } else if (cdb.CdbIsPointerToStruct(base) != 0) {
-        if (!symbol.Found() || !restAfter(tokens[0]).startsWith(u"->")) {
-            return {};
-        }
-        const auto value = Read(symbol.address, kGenericPointerBytes, mode);
-        if (!value) {
-            return {Pass::Waiting};
-        }
-        address = *value;
-        cdb.CdbStructNameOf(base, tag);
-    } else {
-        return {};
-    }
-
-    QString type;
-    for (size_t i = 1; i < tokens.size(); ++i) {
-        if (type.startsWith(u"ST")) {
-            tag = type.mid(2);
-        } else if (type.startsWith(u"DG,ST")) {
-            tag = type.mid(5);
-        }
-        int offset = 0;
-        if (cdb.CdbFindMember(tag, tokens[i].text, offset, type) == 0) {
-            return {};
-        }
-        const QStringView rest = restAfter(tokens[i]);
-        const std::uint32_t member = address + static_cast<std::uint32_t>(offset);
-        if (rest.startsWith(u'.')) {
-            if (!type.startsWith(u"ST")) {
-                return {};
-            }
-            address = member;
-        } else if (rest.startsWith(u"->")) {
-            if (!type.startsWith(u"DG,ST")) {
-                return {};
-            }
-            const auto value = Read(static_cast<int>(member), kGenericPointerBytes, mode);
-            if (!value) {
-                return {Pass::Waiting};
-            }
-            address = *value;
-        } else if (rest.isEmpty()) {
-            const int size = MemberReadSize(type);
-            if (size < 0) {
-                return {};
-            }
-            if (size == 0) {
-                return {Pass::Done, member, kSubKindNone};
-            }
-            const auto value = Read(static_cast<int>(member), size, mode);
-            if (!value) {
-                return {Pass::Waiting};
-            }
-            return {Pass::Done, *value, kSubKindNone};
+        if (step.capturedLength(3) > 0) {
+            steps.push_back({PathStep::Index, step.captured(3)});
         } else {
-            return {};
+            steps.push_back({step.captured(1) == u"." ? PathStep::Member : PathStep::Arrow,
+                             step.captured(2)});
         }
+        at = step.capturedEnd(0);
     }
-    return {};  // the expression ended on an operator
+    return std::make_pair(name.captured(1), steps);
 }
 
-CWatchEvaluation::Result CWatchEvaluation::ElementPassCdb(Mode mode)
+char AreaLetterOf(int area)
 {
-    const CCdbReader& cdb = m_symbols.Cdb();
-    const std::vector<Token> tokens = Tokens(m_expression, u"[] ");
-    if (tokens.size() < 2) {
+    switch (area) {
+    case 1:
+    case 2:
+        return 'I';
+    case 3:
+        return 'X';
+    case 4:
+        return 'C';
+    default:
+        return '\0';
+    }
+}
+
+}  // namespace
+
+// The path is walked from its first name: a member moves the address within the structure, an
+// arrow and an index through a pointer read its value first, an index into an array moves by
+// elements. The last place is read whole when it is a single value.
+CWatchEvaluation::Result CWatchEvaluation::PathPassCdb(Mode mode)
+{
+    const auto path = ParsePath(m_expression);
+    if (!path) {
         return {};
     }
-    const QString& name = tokens[0].text;
-    const SymbolInfo symbol = m_symbols.LookUp(name);
-    QString type;
-    if (symbol.kind != SymbolInfo::kArray || cdb.CdbIsArray(name) == 0 ||
-        cdb.CdbArrayElementType(name, type) == 0) {
+    auto start = m_symbols.ResolveCdb(path->first);
+    if (!start) {
         return {};
     }
-    const int size = ElementSize(type);
-    if (size < 0) {
-        return {};
+    TypedPlace place = *start;
+    bool unreadable = false;
+    for (const PathStep& step : path->second) {
+        if (step.kind == PathStep::Arrow || (step.kind == PathStep::Index &&
+                                             place.type.kind == ValueType::Kind::Pointer)) {
+            if (place.type.kind != ValueType::Kind::Pointer) {
+                return {};
+            }
+            const auto bytes = ReadPlace(place, mode, unreadable);
+            if (!bytes) {
+                return unreadable ? Result{} : Result{Pass::Waiting};
+            }
+            const auto target = TypedValue::PointerTarget(place.type, *bytes);
+            if (!target) {
+                return {};
+            }
+            place = *target;
+            if (step.kind == PathStep::Index) {
+                const int size = place.type.size;
+                if (size <= 0) {
+                    return {};
+                }
+                place.address += ElementIndex(step.text) * static_cast<std::uint32_t>(size);
+                continue;
+            }
+        }
+        if (step.kind == PathStep::Index) {
+            if (place.type.kind != ValueType::Kind::Array || !place.type.target) {
+                return {};
+            }
+            const std::uint32_t index = ElementIndex(step.text);
+            if (place.type.count > 0 && index >= static_cast<std::uint32_t>(place.type.count)) {
+                return {};
+            }
+            const ValueType element = *place.type.target;
+            place.address += index * static_cast<std::uint32_t>(element.size);
+            place.type = element;
+            continue;
+        }
+        // A member of the structure the place holds (after an arrow, the one pointed to).
+        if (place.type.kind != ValueType::Kind::Struct) {
+            return {};
+        }
+        const auto member = m_symbols.MemberOf(place.type.tag, step.text);
+        if (!member) {
+            return {};
+        }
+        place.address += static_cast<std::uint32_t>(member->offset);
+        place.type = member->type;
     }
-    const std::uint32_t position = ElementIndex(tokens[1].text);
-    const std::uint32_t address =
-        static_cast<std::uint32_t>(symbol.address) + position * static_cast<std::uint32_t>(size);
-    const auto value = Read(static_cast<int>(address), size, mode);
-    if (!value) {
-        return {Pass::Waiting};
+    Result result{Pass::Done};
+    result.typed = true;
+    result.place = place;
+    if (place.type.IsScalar()) {
+        const auto bytes = ReadPlace(place, mode, unreadable);
+        if (!bytes) {
+            return unreadable ? Result{} : Result{Pass::Waiting};
+        }
+        result.bytes = *bytes;
+        result.value = TypedValue::Pattern(place.type, *bytes, false);
+    } else {
+        result.value = place.address;
     }
-    return {Pass::Done, *value, kSubKindArray};
+    return result;
+}
+
+std::optional<QByteArray> CWatchEvaluation::ReadPlace(const TypedPlace& place, Mode mode,
+                                                      bool& unreadable)
+{
+    const auto where = m_symbols.LocationOf(place);
+    const char area = where ? AreaLetterOf(where->area) : '\0';
+    if (area == '\0' || where->size <= 0 || where->size > 4) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    return ReadBytes(area, where->address, where->size, mode);
+}
+
+std::optional<QByteArray> CWatchEvaluation::ReadBytes(char area, int address, int size, Mode mode)
+{
+    const QByteArray request = CEmulatorProtocol::Frame(
+        QByteArray("m") + area + ',' + Hex4(static_cast<std::uint32_t>(address)) + ',' +
+        Hex4(static_cast<std::uint32_t>(size)));
+    for (const CachedRead& read : m_cache) {
+        if (read.request != request) {
+            continue;
+        }
+        if (read.reply.isEmpty()) {
+            return std::nullopt;
+        }
+        return TypedValue::BytesOfHex(WatchText::ReplyPayload(read.reply));
+    }
+    SendOrContinue(request, mode);
+    return std::nullopt;
+}
+
+void CWatchEvaluation::SendOrContinue(const QByteArray& request, Mode mode)
+{
+    if (mode == Mode::Send) {
+        m_cache.push_back({request, QString()});
+        m_sink.SendText(request);
+    } else {
+        m_queue.QueueCommand((m_kind == Kind::Pointer ? CommandName::kWatchPointerContinue
+                                                      : CommandName::kWatchArrayContinue)
+                                 .toString());
+    }
 }
 
 std::optional<std::uint32_t> CWatchEvaluation::Read(int address, int size, Mode mode)
@@ -305,14 +337,7 @@ std::optional<std::uint32_t> CWatchEvaluation::Read(int address, int size, Mode 
         return NumberText::ParseHex(
             m_symbols.CompilerStyle() == kStyleKeil ? payload : WatchText::ReverseBytes(payload));
     }
-    if (mode == Mode::Send) {
-        m_cache.push_back({request, QString()});
-        m_sink.SendText(request);
-    } else {
-        m_queue.QueueCommand((m_kind == Kind::Pointer ? CommandName::kWatchPointerContinue
-                                                      : CommandName::kWatchArrayContinue)
-                                 .toString());
-    }
+    SendOrContinue(request, mode);
     return std::nullopt;
 }
 

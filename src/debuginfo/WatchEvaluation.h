@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debuginfo/ValueType.h"
 #include "link/ITargetViews.h"
 
 #include <QByteArray>
@@ -20,13 +21,14 @@ class IFrameSink;
 // sequencer dispatched ("WatchPointer"/"WatchArray" and their "Continue" commands) it sends that
 // read, in a pass run on the arrival of a reply it queues the continuation command instead.
 //
-// Reads are always "mI,<address>,<size>" frames, whatever the symbol's area; an address goes out
-// as its low 16 bits (a generic pointer's value keeps its space tag in the byte above them). The
-// read cache pairs each sent read with its reply and lives for one evaluation.
+// In the New style every read goes to the memory its symbol or pointer names ("mI", "mX" or
+// "mC"; a generic pointer's third byte tells its area), and the value keeps its C type. The
+// KEIL style reads with "mI" frames. The read cache pairs each sent read with its reply and lives
+// for one evaluation.
 //
-// Grammar: a member expression is identifiers separated by "." or "->" (identifiers cannot
-// contain '.', '-' or '>'); an element expression is name[index] with a decimal index, or a
-// hexadecimal one written 0x...
+// Grammar (New style): a name followed by any run of ".member", "->member" and "[index]", with a
+// decimal index or a hexadecimal one written 0x... KEIL style: identifiers separated by "." or
+// "->", or name[index].
 //
 // User-interface thread only (the sequencer hands its calls over).
 class CWatchEvaluation {
@@ -34,11 +36,18 @@ public:
     using Pass = IWatchEvaluator::Pass;
     using Kind = IWatchEvaluator::Kind;
 
-    // A finished pass's value: the item's raw value ("%4.4x") and sub-kind.
+    // A finished pass's value: the item's raw value ("%4.4x") and sub-kind; in the New style the
+    // typed place the expression names and, for a single value, its bytes as read.
     struct Result {
+        Result(Pass p = Pass::Failed, std::uint32_t v = 0, int sub = 0)
+            : pass(p), value(v), subKind(sub)
+        {}
         Pass pass = Pass::Failed;
         std::uint32_t value = 0;
         int subKind = 0;
+        bool typed = false;
+        TypedPlace place;
+        QByteArray bytes;
     };
 
     CWatchEvaluation(const CSymbolLookup& symbols, ICommandQueue& queue, IFrameSink& sink);
@@ -65,8 +74,13 @@ private:
     };
 
     Result RunPass(Kind kind, Mode mode);
-    Result MemberPassCdb(Mode mode);
-    Result ElementPassCdb(Mode mode);
+    Result PathPassCdb(Mode mode);
+    // The bytes of a typed place, or nothing when the pass has to wait (or the place cannot be
+    // read: `unreadable` is set then).
+    std::optional<QByteArray> ReadPlace(const TypedPlace& place, Mode mode, bool& unreadable);
+    std::optional<QByteArray> ReadBytes(char area, int address, int size, Mode mode);
+    // A read not in the cache: sent in a send pass, else the continuation is queued.
+    void SendOrContinue(const QByteArray& request, Mode mode);
     Result MemberPassKeil(Mode mode);
     Result ElementPassKeil(Mode mode);
     // The value at the address, or nothing when the pass has to wait for it. The emulator sends

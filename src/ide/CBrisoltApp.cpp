@@ -240,6 +240,11 @@ long long CBrisoltApp::ValueOfWatch(const QString& expression)
     return m_views->Watches().ValueOfWatch(expression);
 }
 
+bool CBrisoltApp::WatchEquals(const QString& expression, const QString& expected)
+{
+    return m_views->Watches().WatchEquals(expression, expected);
+}
+
 void CBrisoltApp::AddWatch(const QString& expression)
 {
     m_views->Watches().AddWatch(expression, 1);

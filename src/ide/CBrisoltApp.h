@@ -101,6 +101,7 @@ private:
     bool DebuggerRunning() override;
     bool DebuggerDebugging() override;
     long long ValueOfWatch(const QString& expression) override;
+    bool WatchEquals(const QString& expression, const QString& expected) override;
     void AddWatch(const QString& expression) override;
 
     IUserInterface& m_ui;

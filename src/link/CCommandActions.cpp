@@ -8,6 +8,8 @@
 #include "link/LinkText.h"
 #include "seam/IUserInterface.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // "first,rest": the text before the first comma, and the text after it.
@@ -255,6 +257,23 @@ bool CCommandActions::SetValue(const CommandText& command)
         m_views.variables != nullptr ? m_views.variables->LocateVariable(name) : std::nullopt;
     m_protocol.SetValue(where, ParseValue(valueText, valueText.startsWith(u"0X")),
                         Settings().keilByteOrder);
+    return true;
+}
+
+// "WriteBytes,<I|X|C>,<hex address>,<hex digits, lowest address first>": anything else sends
+// nothing.
+bool CCommandActions::WriteBytes(const CommandText& command)
+{
+    const QStringList parts = command.argument.split(u',');
+    static const QRegularExpression kDigits(QStringLiteral("^([0-9A-Fa-f]{2}){1,16}$"));
+    bool ok = false;
+    const uint address = parts.value(1).toUInt(&ok, 16);
+    if (parts.size() != 3 || parts[0].size() != 1 || !QStringView(u"IXC").contains(parts[0][0]) ||
+        !ok || address > 0xFFFF || !kDigits.match(parts[2]).hasMatch()) {
+        return false;
+    }
+    m_protocol.WriteBytes(parts[0][0].toLatin1(), static_cast<int>(address),
+                          parts[2].toUpper().toLatin1());
     return true;
 }
 

@@ -50,6 +50,7 @@ public:
     bool Break(const CommandText& command);
     bool Clear(const CommandText& command);
     bool SetValue(const CommandText& command);
+    bool WriteBytes(const CommandText& command);
     bool SetRegi(const CommandText& command);
     bool SetInternalDataBreak(const CommandText& command);
     bool ClearInternalDataBreak(const CommandText& command);

@@ -25,7 +25,17 @@ char AreaLetter(const std::optional<VariableLocation>& where)
     if (!where) {
         return '\0';
     }
-    return where->area == 3 ? 'X' : (where->area == 1 || where->area == 2 ? 'I' : '\0');
+    switch (where->area) {
+    case 1:
+    case 2:
+        return 'I';
+    case 3:
+        return 'X';
+    case 4:
+        return 'C';  // code: constants and tables in program memory
+    default:
+        return '\0';
+    }
 }
 
 }  // namespace
@@ -147,6 +157,12 @@ void CEmulatorProtocol::SetValue(const std::optional<VariableLocation>& where, s
         }
     }
     SendPayload(payload);
+}
+
+void CEmulatorProtocol::WriteBytes(char area, int address, const QByteArray& digits)
+{
+    SendPayload(QByteArray("M") + area + ',' + Address(address) + ',' +
+                Hex(static_cast<std::uint32_t>(digits.size() / 2), 4) + ':' + digits);
 }
 
 void CEmulatorProtocol::MemoryWrite(int space, int address, int value)

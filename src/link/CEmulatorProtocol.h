@@ -57,6 +57,8 @@ public:
     // MC/MI/MX,<address>,0001:<byte> in lower case, by the memory window's space; the empty
     // frame for any other space.
     void MemoryWrite(int space, int address, int value);
+    // "M<area>,%4.4X,%4.4X:<digits>": the bytes of `digits` (pairs, lowest address first).
+    void WriteBytes(char area, int address, const QByteArray& digits);
     // P<sfr>=<value>
     void SetRegi(int sfrAddress, std::uint32_t value);
     // Z0 (set) or z0 (clear),<code address>

@@ -24,7 +24,7 @@ public:
     virtual void RefreshAroundProgramCounter() = 0;
 };
 
-// Where a variable lives: memory area 1 internal direct, 2 internal indirect, 3 external.
+// Where a variable lives: memory area 1 internal direct, 2 internal indirect, 3 external, 4 code.
 struct VariableLocation {
     int address = 0;
     int size = 0;

@@ -40,6 +40,8 @@ constexpr NamedCommand kCommands[] = {
     {u"Break", M::Prefix, &A::Break, T::AwaitReplyIfSent, kTimed, nullptr},
     {u"Clear", M::Prefix, &A::Clear, T::AwaitReplyIfSent, kTimed, nullptr},
     {u"SetValue,", M::Prefix, &A::SetValue, T::AwaitReply, kTimed, nullptr},
+    // Bytes at an address of one area, built from a resolved symbol ("WriteBytes,X,0003,7B00").
+    {u"WriteBytes,", M::Prefix, &A::WriteBytes, T::AwaitReplyIfSent, kTimed, nullptr},
     // An SFR without an address sends nothing.
     {u"SetRegi,", M::Prefix, &A::SetRegi, T::AwaitReplyIfSent, kTimed, nullptr},
     {u"Hwbreaki", M::Prefix, &A::SetInternalDataBreak, T::AwaitReply, kTimed, nullptr},

@@ -252,7 +252,7 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
         break;
     case MacroCommandKind::Assert: {
         const QStringList args = MacroArguments(command, 2);
-        const bool equal = m_host.ValueOfWatch(args[0]) == MacroAssertValue(args[1]);
+        const bool equal = m_host.WatchEquals(args[0], args[1]);
         m_result.store(equal ? 1 : 0);
         break;
     }

@@ -50,6 +50,9 @@ public:
     // The watch window's value of the expression as the checks compare it; -1 when the window
     // has no such expression or it shows no value.
     virtual long long ValueOfWatch(const QString& expression) = 0;
+    // Whether the watch shows the value an ASSERT names ("-5", "1.5", "0xFFFB"); the default
+    // compares ValueOfWatch with the number the text reads as.
+    virtual bool WatchEquals(const QString& expression, const QString& expected);
     // Adds the expression to the watch window and redraws it.
     virtual void AddWatch(const QString& expression) = 0;
 };

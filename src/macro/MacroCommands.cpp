@@ -1,5 +1,7 @@
 #include "macro/MacroCommands.h"
 
+#include "macro/IMacroHost.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -156,4 +158,9 @@ long long MacroAssertValue(const QString& text)
         return ReadNumber(text, 2, 16, LLONG_MAX);
     }
     return ReadNumber(text, 0, 10, LLONG_MAX);
+}
+
+bool IMacroHost::WatchEquals(const QString& expression, const QString& expected)
+{
+    return ValueOfWatch(expression) == MacroAssertValue(expected);
 }

@@ -133,7 +133,7 @@ TEST_F(DapAttachTest, AttachStopsTheRunningProgramAndDisconnectLeavesItRunning)
         ASSERT_EQ(u"breakpoint", Body(first.Event("stopped", 30000)).value("reason").toString())
             << first.Output().toStdString();
         // The start-up code clears this byte: it keeps its value only if nothing starts again.
-        EXPECT_EQ(u"90 (0x5a)",
+        EXPECT_EQ(u"90 'Z' (0x5a)",
                   Body(first.Request("setVariable", {{"variablesReference",
                                                       DapTest::ScopeReference(first, "Globals")},
                                                      {"name", "survivor"},

@@ -104,7 +104,7 @@ TEST_F(DebuggerWindowsTest, WatchesShowGlobalsMembersElementsAndALocal)
     EXPECT_EQ("0x1234 (00110100b) | 4660", m_stack.WatchValue("spot.x"));
     EXPECT_EQ("0x7 (00000111b) | 7", m_stack.WatchValue("cursor->tag"));
     EXPECT_EQ("0x9 (00001001b) | 9", m_stack.WatchValue("table[3]"));
-    EXPECT_EQ(QString::asprintf("0x%x[] | struct", kSpotAddress), m_stack.WatchValue("spot"));
+    EXPECT_EQ(QString::asprintf("0x%x[] data | struct", kSpotAddress), m_stack.WatchValue("spot"));
     EXPECT_EQ(1, watches.ValueOfWatch("counter"));
 
     // A local is found while the target is in its function: the second call has v = 1.

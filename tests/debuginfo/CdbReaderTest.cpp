@@ -68,7 +68,7 @@ TEST_F(CdbReaderTest, ReadsLineFunctionAndLocalRecords)
                               "L:Lmain$i$1$1:21\n"        // older scope form
                               "L:Lutil.add$b$1_0$1:1E\n"  // SDCC 4.2: module.function
                               "L:Fmain$twice$0$0:62\nL:XFmain$twice$0$0:6E\n");
-    ASSERT_EQ(5u, t.size());
+    ASSERT_EQ(7u, t.size());
     EXPECT_EQ('C', t[0].RecordSpec);
     EXPECT_EQ("main.c", t[0].Name);
     EXPECT_EQ(14, t[0].Line);
@@ -90,6 +90,13 @@ TEST_F(CdbReaderTest, ReadsLineFunctionAndLocalRecords)
     EXPECT_EQ("add", t[4].ScopeName);
     EXPECT_EQ("b", t[4].LocalName);
     EXPECT_EQ(0x1Eu, t[4].Address);
+    // A static function's start and end name its module.
+    EXPECT_EQ('F', t[5].RecordSpec);
+    EXPECT_EQ("twice", t[5].Name);
+    EXPECT_EQ("main", t[5].ScopeName);
+    EXPECT_EQ(0x62u, t[5].Address);
+    EXPECT_EQ('Y', t[6].RecordSpec);
+    EXPECT_EQ(0x6Eu, t[6].Address);
 
     for (size_t i = 0; i < t.size(); ++i) {
         EXPECT_EQ(static_cast<int>(i), t[i].RecordIndex);
@@ -141,9 +148,8 @@ TEST_F(CdbReaderTest, ReadsGlobalSymbolTypeForms)
         {"S:G$p$0$0({3}DG,STpoint:U),E,0,0", 3, "DG", "ST", 'U', 'E', "point"},
         {"S:G$pt$0_0$0({7}STpoint:S),E,0,0", 7, "ST", "", 'S', 'E', "point"},
         {"S:G$n$0_0$0({2}SI:S),F,0,0", 2, "SI", "", 'S', 'F', ""},
-        {"S:G$f$0_0$0({2}DF,SI:S),C,0,0", 2, "DF", "", 'S', 'S',
-         ""},  // DF reads no second type: SI, S follow
-        {"S:G$pp$0_0$0({3}DG,DG,SC:U),E,0,0", 3, "DG", "DG", 'S', 'U', ""},  // longer chain shifts
+        {"S:G$f$0_0$0({2}DF,SI:S),C,0,0", 2, "DF", "", 'S', 'C', ""},
+        {"S:G$pp$0_0$0({3}DG,DG,SC:U),E,0,0", 3, "DG", "DG", 'U', 'E', ""},
         {"S:G$c$0_0$0({1}DC,STnode:U),G,0,0", 1, "DC", "ST", 'U', 'G', "node"},
     };
     for (const auto& c : cases) {
@@ -161,9 +167,9 @@ TEST_F(CdbReaderTest, ReadsGlobalSymbolTypeForms)
     }
 }
 
-// The main loop starts a record at any token that is exactly L, S or T, even inside a record it
-// is skipping; it then finds its way back to the records that follow.
-TEST_F(CdbReaderTest, ResynchronisesOnStrayRecordLetters)
+// Locals and file statics are kept with their owner; a local named like a record letter is a
+// name, and the records after it are read as they are.
+TEST_F(CdbReaderTest, ReadsLocalAndFileStaticSymbolsWithTheirOwner)
 {
     for (const char* local : {"S", "L", "T"}) {
         const std::string text = std::string("S:Lmain.f$") + local +
@@ -172,12 +178,20 @@ TEST_F(CdbReaderTest, ResynchronisesOnStrayRecordLetters)
                                  "S:G$x$0_0$0({2}SI:S),E,0,0\n"
                                  "L:C$main.c$7$0_0$1:30\n";
         const CdbTable& t = Parse(text);
-        ASSERT_EQ(2u, t.size()) << local;
-        EXPECT_EQ("x", t[0].Name);
-        EXPECT_EQ("SI", Type(t[0].dcl_type));
-        EXPECT_EQ('E', t[0].address_space);
-        EXPECT_EQ(7, t[1].Line);
-        EXPECT_EQ(0x30u, t[1].Address);
+        ASSERT_EQ(4u, t.size()) << local;
+        EXPECT_EQ('L', t[0].RecordSpec);
+        EXPECT_EQ(local, t[0].Name.toStdString());
+        EXPECT_EQ("f", t[0].ScopeName);
+        EXPECT_EQ('R', t[0].address_space);
+        EXPECT_EQ("r7", t[0].Registers);
+        EXPECT_EQ('F', t[1].RecordSpec);
+        EXPECT_EQ("main", t[1].ScopeName);
+        EXPECT_EQ("SI", t[1].TypeChain);
+        EXPECT_EQ("x", t[2].Name);
+        EXPECT_EQ("SI", Type(t[2].dcl_type));
+        EXPECT_EQ('E', t[2].address_space);
+        EXPECT_EQ(7, t[3].Line);
+        EXPECT_EQ(0x30u, t[3].Address);
     }
 }
 

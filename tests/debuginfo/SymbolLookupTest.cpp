@@ -37,10 +37,10 @@ TEST_F(SymbolLookupTest, FindsGlobalsAndLocalsInRecordOrder)
         {"words", {8, 3, 0x100, SymbolInfo::kArray}},  // an xdata array
         {"s", {16, 1, 0x08, SymbolInfo::kPlain}},      // structures are not told apart
         {"p", {3, 1, 0x1A, SymbolInfo::kPlain}},       // nor pointers
-        {"k", {1, 1, 0x42, SymbolInfo::kPlain}},       // the global has no address: local
-        {"flag", {}},                                  // bit space
-        {"dup", {}},                                   // its first record ends the scan
-        {"add", {}},                                   // code
+        {"k", {2, 1, 0x42, SymbolInfo::kPlain}},       // the local of add (S:L size, L:L address)
+        {"flag", {1, 1, 0x20, SymbolInfo::kPlain}},    // bit 3: the byte that holds it
+        {"dup", {1, 1, 0x2E, SymbolInfo::kPlain}},     // the first record: bit 0x70
+        {"add", {}},                                   // a function is no value
         {"orphan", {}},                                // no address record
         {"nothing", {}},
         {"Count", {}},  // names are case-sensitive
@@ -57,18 +57,21 @@ TEST_F(SymbolLookupTest, LocalIsFoundWhileTheProgramCounterIsInItsFunction)
         const char* where;
         int pc;
         int address;  // -1: not found
+        int size;     // add's k has an S:L record; twice's only its L:L (one byte)
     } rows[] = {
-        {"start of add", 0x100, 0x42},    {"inside add", kInAdd, 0x42}, {"end of add", 0x120, 0x42},
-        {"inside twice", kInTwice, 0x44}, {"inside main", kInMain, -1}, {"between", 0x125, -1},
-        {"below all code", 0x00, -1},
+        {"start of add", 0x100, 0x42, 2}, {"inside add", kInAdd, 0x42, 2},
+        {"end of add", 0x120, 0x42, 2},   {"inside twice", kInTwice, 0x44, 1},
+        {"inside main", kInMain, -1, 0},  {"between", 0x125, -1, 0},
+        {"below all code", 0x00, -1, 0},
     };
     for (const auto& row : rows) {
         m_pc = row.pc;
         const SymbolInfo k = m_lookup.LookUp("k");
         if (row.address < 0) {
+            // Outside both functions the global k is found, which has no address record.
             EXPECT_FALSE(k.Found()) << row.where;
         } else {
-            EXPECT_EQ(k, (SymbolInfo{1, 1, row.address, SymbolInfo::kPlain})) << row.where;
+            EXPECT_EQ(k, (SymbolInfo{row.size, 1, row.address, SymbolInfo::kPlain})) << row.where;
         }
     }
 }
@@ -78,7 +81,7 @@ TEST_F(SymbolLookupTest, LocatesVariablesForDisplayAndSetValue)
     EXPECT_EQ(m_lookup.LocateVariable("big").value_or(VariableLocation{}).address, 0x200);
     EXPECT_EQ(m_lookup.LocateVariable("big")->size, 4);
     EXPECT_EQ(m_lookup.LocateVariable("big")->area, 3);
-    EXPECT_FALSE(m_lookup.LocateVariable("flag").has_value());
+    EXPECT_EQ(m_lookup.LocateVariable("flag")->address, 0x20);
     m_pc = kInMain;
     EXPECT_FALSE(m_lookup.LocateVariable("k").has_value());
 }

@@ -45,7 +45,7 @@ protected:
         for (int i = 0; i < 32; ++i) {
             m_memory.Set(0x20 + i, QByteArray(1, static_cast<char>(i * 3)));  // buf
         }
-        m_memory.Set(0x06, QByteArray::fromHex("2211"));
+        m_memory.Set(0x106, QByteArray::fromHex("2211"), 'X');  // words[3]
     }
 
     // Plays the sequencer through one evaluation: the start, each read answered by the target,
@@ -120,17 +120,17 @@ TEST_F(WatchModelTest, AddWatchReadsEachKindOfExpressionItsWay)
         int kind;
         int address;
     } rows[] = {
-        {"count", {"Display count"}, WatchItem::kPlain, 0},
-        {"big", {"Display big"}, WatchItem::kPlain, 0},
+        {"count", {"Display count"}, WatchItem::kPlain, 0x40},
+        {"big", {"Display big"}, WatchItem::kPlain, 0x200},
         {"s", {}, WatchItem::kStruct, 0x08},
-        {"p", {"Display p"}, WatchItem::kPointer, 0},
+        {"p", {"Display p"}, WatchItem::kPointer, 0x1A},
         {"buf", {}, WatchItem::kArray, 0x20},
         {"k", {"Display k"}, WatchItem::kPlain, 0x42},  // a local in scope
         {"s.a", {"WatchPointer s.a"}, WatchItem::kUnknown, 0},
         {"p->next->b", {"WatchPointer p->next->b"}, WatchItem::kUnknown, 0},
         {"buf[3]", {"WatchArray buf[3]"}, WatchItem::kUnknown, 0},
         {"s.in[1]", {"WatchPointer s.in[1]"}, WatchItem::kUnknown, 0},  // members first
-        {"flag", {}, WatchItem::kUnknown, 0},
+        {"flag", {"Display flag"}, WatchItem::kPlain, 3},  // bit 3
         {"nothing", {}, WatchItem::kUnknown, 0},
         {"buf[", {}, WatchItem::kUnknown, 0},
     };
@@ -192,29 +192,33 @@ TEST_F(WatchModelTest, MemberAndElementEvaluations)
     } rows[] = {
         {"s.a", Kind::Pointer, {"mI,0008,0002"}, "0x1234 (00110100b)", "4660"},
         {"s.b", Kind::Pointer, {"mI,000A,0001"}, "0xfe (11111110b)", "254"},
-        {"s.in.d", Kind::Pointer, {"mI,000C,0002"}, "0xbeef (11101111b)", "48879"},
-        {"s.in", Kind::Pointer, {}, "0xb (00001011b)", "11"},  // a structure: its address
+        {"s.in.d", Kind::Pointer, {"mI,000C,0002"}, "0xbeef (11101111b)", "-16657"},  // signed
+        {"s.in", Kind::Pointer, {}, "0xb[] data", "struct"},  // a structure: its address
         {"s.l", Kind::Pointer, {"mI,0011,0004"}, "0x12345678 (01111000b)", "305419896"},
-        {"s.next", Kind::Pointer, {"mI,000E,0003"}, "0x4000a0 (10100000b)", "4194464"},
+        // A generic pointer shows its target without the area byte, and the area.
+        {"s.next", Kind::Pointer, {"mI,000E,0003"}, "0x00a0 (idata)", "pointer"},
+        {"s.f", Kind::Pointer, {"mI,0015,0003"}, "0x0000 (xdata)", "pointer"},
         {"p->a", Kind::Pointer, {"mI,001A,0003", "mI,0008,0002"}, "0x1234 (00110100b)", "4660"},
         {"p->in.c", Kind::Pointer, {"mI,001A,0003", "mI,000B,0001"}, "0x7f (01111111b)", "127"},
         {"p->next->b",
          Kind::Pointer,
          {"mI,001A,0003", "mI,000E,0003", "mI,00A2,0001"},
          "0x33 (00110011b)",
-         "51"},
-        {"s.f", Kind::Pointer, {}, "??", "??"},      // a pointer to char cannot be shown
+         "51 '3'"},  // a char shows its character
         {"s->a", Kind::Pointer, {}, "??", "??"},     // a structure is not a pointer
         {"p.a", Kind::Pointer, {}, "??", "??"},      // nor the other way round
         {"count.a", Kind::Pointer, {}, "??", "??"},  // not a structure at all
         {"s.zz", Kind::Pointer, {}, "??", "??"},     // no such member
         {"s.a.b", Kind::Pointer, {}, "??", "??"},    // an int has no members
         {"s.", Kind::Pointer, {}, "??", "??"},       // ends on an operator
-        {"buf[0x10]", Kind::Array, {"mI,0030,0001"}, "0x30 (00110000b)", "48"},
-        {"buf[0X10]", Kind::Array, {"mI,0030,0001"}, "0x30 (00110000b)", "48"},
+        {"buf[0x10]", Kind::Array, {"mI,0030,0001"}, "0x30 (00110000b)", "48 '0'"},
+        {"buf[0X10]", Kind::Array, {"mI,0030,0001"}, "0x30 (00110000b)", "48 '0'"},
         {"buf[10]", Kind::Array, {"mI,002A,0001"}, "0x1e (00011110b)", "30"},
-        {"words[3]", Kind::Array, {"mI,0106,0002"}, "0x1122 (00100010b)", "4386"},  // always mI
-        {"pairs[1]", Kind::Array, {}, "??", "??"},  // elements that are structures
+        {"buf[32]", Kind::Array, {}, "??", "??"},  // past its end
+        // An xdata array's elements are read from xdata.
+        {"words[3]", Kind::Array, {"mX,0106,0002"}, "0x1122 (00100010b)", "4386"},
+        {"pairs[1]", Kind::Array, {}, "0x53[] data", "struct"},  // an element that is a structure
+        {"pairs[1].d", Kind::Pointer, {"mI,0054,0002"}, "0x0 (00000000b)", "0"},
         {"count[1]", Kind::Array, {}, "??", "??"},  // not an array
         {"buf[]", Kind::Array, {}, "??", "??"},     // no index
     };
@@ -251,7 +255,7 @@ TEST_F(WatchModelTest, PointerMemberTakesOneReadPerPass)
     EXPECT_TRUE(m_queue.Take().isEmpty());
     const WatchItem done = m_model.Items()[0];
     EXPECT_EQ(done.kind, WatchItem::kComputed);
-    EXPECT_EQ(done.rawValue, "1234");
+    EXPECT_EQ(done.rawValue, "3412");  // the bytes as read, lowest address first
     EXPECT_EQ(done.subKind, 0);
 
     // A reply with no read outstanding changes nothing.
@@ -268,8 +272,9 @@ TEST_F(WatchModelTest, FailedEvaluationKeepsTheLastValue)
     m_model.AddWatch("s.a", 0);
     m_queue.Take();
     EXPECT_EQ(Evaluate(Kind::Pointer, "s.a"), QStringList{"mI,0008,0002"});
-    // The same text evaluated as an element fails and leaves the item alone.
-    EXPECT_EQ(m_model.StartEvaluation(Kind::Array, "s.a"), Pass::Failed);
+    // Without the debug records the evaluation fails and leaves the item alone.
+    m_cdb.CdbParse("", {});
+    EXPECT_EQ(m_model.StartEvaluation(Kind::Pointer, "s.a"), Pass::Failed);
     m_model.FinishRefresh();
     EXPECT_EQ(m_model.Cell(1, 1), "0x1234 (00110100b)");
 }
@@ -285,11 +290,12 @@ TEST_F(WatchModelTest, RefreshShowsEachKind)
         {"count", "3412", "0x1234 (00110100b)", "4660"},  // two bytes swapped
         {"deep", "FE", "0xfe (11111110b)", "254"},
         {"big", "78563412", "0x12345678 (01111000b)", "305419896"},
-        {"k", "2A", "0x2a (00101010b)", "42"},               // a local is one byte wide
-        {"p", "080040", "0x400008 (00001000b)", "pointer"},  // first and last byte swapped
-        {"wide", "0102030405060708", "??", "??"},            // eight bytes: no value order
-        {"s", nullptr, "0x8[]", "struct"},
-        {"buf", nullptr, "0x20[]", "array"},
+        {"k", "2AFF", "0xff2a (00101010b)", "-214"},       // the local's S:L: a signed int
+        {"p", "080040", "0x0008 (idata)", "pointer"},      // the area byte is not the address
+        {"wide", "0102030405060708", "??", "??"},          // eight bytes: no value
+        {"flag", "08", "0x1 (00000001b)", "1"},            // bit 3 of its byte
+        {"s", nullptr, "0x8[] data", "struct"},
+        {"buf", nullptr, "0x20[] data", "array"},
         {"nothing", nullptr, "??", "??"},
     };
     for (const auto& row : rows) {
@@ -352,8 +358,8 @@ TEST_F(WatchModelTest, ValueOfWatchReadsTheHexColumn)
     for (const char* expression : {"count", "s", "nothing"}) {
         m_model.AddWatch(expression, 0);
     }
+    EXPECT_EQ(m_model.ValueOfWatch("count"), -1);  // nothing read yet
     m_model.StoreValue("count", "3412");
-    EXPECT_EQ(m_model.ValueOfWatch("count"), -1);  // nothing shown before the refresh
     m_model.FinishRefresh();
     EXPECT_EQ(m_model.ValueOfWatch("count"), 0x1234);
     EXPECT_EQ(m_model.ValueOfWatch("s"), 0x08);
@@ -450,26 +456,50 @@ TEST_F(WatchModelTest, NameEdits)
     EXPECT_FALSE(m_model.EditName(3, "count"));
 }
 
-TEST_F(WatchModelTest, ValueEditsWriteAndReadBack)
+TEST_F(WatchModelTest, ValueEditsWriteTheTypedBytesWhereTheValueWasReadAndReadItBack)
 {
-    for (const char* expression : {"count", "s.a", "buf[2]"}) {
+    for (const char* expression : {"count", "s.a", "words[3]", "flag"}) {
         m_model.AddWatch(expression, 0);
     }
     m_queue.Take();
     EXPECT_FALSE(m_model.EditValue(1, 1, "5"));  // not shown yet: read-only
+    Evaluate(Kind::Pointer, "s.a");
+    Evaluate(Kind::Array, "words[3]");
+    m_model.StoreValue("flag", "F7");  // bit 3 clear, the others set
     m_model.FinishRefresh();
 
-    EXPECT_TRUE(m_model.EditValue(1, 1, "0x1f"));
-    EXPECT_EQ(m_queue.Take(),
-              (QStringList{"SetValue,count,0X1F", "Display count", "ProcessingEnding"}));
-    EXPECT_EQ(m_queue.m_dispatches, 1);
-    EXPECT_TRUE(m_model.EditValue(1, 2, "42"));
-    EXPECT_EQ(m_queue.Take().value(0), "SetValue,count,42");
-
-    EXPECT_FALSE(m_model.EditValue(2, 1, "1"));  // a member
-    EXPECT_FALSE(m_model.EditValue(3, 2, "1"));  // an element
+    const struct {
+        int row;
+        int column;
+        const char* text;
+        const char* write;  // nullptr: refused
+    } rows[] = {
+        {1, 1, "1f", "WriteBytes,I,0040,1F00"},     // the hex column reads hexadecimal
+        {1, 2, "-2", "WriteBytes,I,0040,FEFF"},     // the decimal column decimal, signed
+        {1, 2, "0x8000", "WriteBytes,I,0040,0080"},  // a pattern in hexadecimal
+        {1, 2, "40000", nullptr},                   // past a signed int
+        {1, 2, "ff", nullptr},                      // no decimal number
+        {1, 1, "10000", nullptr},                   // more than two bytes
+        {2, 2, "300", "WriteBytes,I,0008,2C01"},    // a member, at its own address
+        {3, 2, "-1", "WriteBytes,X,0106,FFFF"},     // an xdata element, to xdata
+        {4, 2, "1", "WriteBytes,I,0020,FF"},        // a bit, within its byte
+        {4, 2, "2", nullptr},
+    };
+    for (const auto& row : rows) {
+        const bool written = m_model.EditValue(row.row, row.column, row.text);
+        const QStringList queued = m_queue.Take();
+        if (row.write == nullptr) {
+            EXPECT_FALSE(written) << row.text;
+            EXPECT_TRUE(queued.isEmpty()) << row.text;
+            EXPECT_FALSE(m_model.LastEditError().isEmpty()) << row.text;
+        } else {
+            EXPECT_TRUE(written) << row.text << m_model.LastEditError().toStdString();
+            EXPECT_EQ(queued.value(0), row.write) << row.text;
+            EXPECT_EQ(queued.value(queued.size() - 1), "ProcessingEnding") << row.text;
+        }
+    }
     EXPECT_FALSE(m_model.EditValue(1, 0, "1"));  // the name column
-    EXPECT_FALSE(m_model.EditValue(4, 1, "1"));  // no name
+    EXPECT_FALSE(m_model.EditValue(5, 1, "1"));  // no name
     m_sessionActive = false;
     EXPECT_FALSE(m_model.EditValue(1, 1, "1"));
     EXPECT_TRUE(m_queue.Take().isEmpty());

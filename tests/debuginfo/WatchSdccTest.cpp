@@ -268,21 +268,19 @@ TEST_F(WatchSessionTest, StopInAFunctionShowsEveryKindOfWatch)
         const char* expression;
         QStringList shown;
     } rows[] = {
-        {"total", {"0xfed4 (11010100b)", "65236"}},          // -300, before scale() returns
+        {"total", {"0xfed4 (11010100b)", "-300"}},           // before scale() returns
         {"outer", {"0x12345678 (01111000b)", "305419896"}},  // external RAM
         {"factor", {"0x3 (00000011b)", "3"}},                // scale()'s parameter
-        // A generic pointer to data memory: the address and the space tag 0x40 above it.
-        {"cursor",
-         {QStringLiteral("0x%1 (%2b)").arg(0x400000 | origin, 0, 16).arg(origin, 8, 2, QChar(u'0')),
-          "pointer"}},
-        {"origin", {QStringLiteral("0x%1[]").arg(origin, 0, 16), "struct"}},
-        {"samples", {QStringLiteral("0x%1[]").arg(samples, 0, 16), "array"}},
+        // A generic pointer to data memory: the address, and the area its tag byte names.
+        {"cursor", {QStringLiteral("0x%1 (idata)").arg(origin, 4, 16, QChar(u'0')), "pointer"}},
+        {"origin", {QStringLiteral("0x%1[] data").arg(origin, 0, 16), "struct"}},
+        {"samples", {QStringLiteral("0x%1[] data").arg(samples, 0, 16), "array"}},
         {"origin.x", {"0x1234 (00110100b)", "4660"}},
         {"cursor->y", {"0xfe (11111110b)", "254"}},
         {"samples[5]", {"0xf (00001111b)", "15"}},
-        {"samples[0x0c]", {"0x24 (00100100b)", "36"}},
-        {"inner[1]", {"0x5a (01011010b)", "90"}},  // idata, read as internal memory
-        {"origin.tag", {"??", "??"}},              // array members are not shown
+        {"samples[0x0c]", {"0x24 (00100100b)", "36 '$'"}},
+        {"inner[1]", {"0x5a (01011010b)", "90 'Z'"}},  // idata
+        {"origin.tag", {QStringLiteral("0x%1[] data").arg(origin + 3, 0, 16), "array"}},
         {"missing", {"??", "??"}},
     };
     for (const auto& row : rows) {

@@ -113,29 +113,31 @@ public:
     QList<QByteArray> m_frames;
 };
 
-// The emulator's internal memory: answers an "mI,<address>,<size>" frame with the bytes from
-// that address, lowest first, in a reply frame. Bytes never set read as 0.
+// The emulator's memories: answers an "m<I|X|C>,<address>,<size>" frame with the bytes from
+// that address of that memory, lowest first, in a reply frame. Bytes never set read as 0.
 class CTargetMemory {
 public:
-    void Set(int address, const QByteArray& bytes)
+    void Set(int address, const QByteArray& bytes, char area = 'I')
     {
         for (qsizetype i = 0; i < bytes.size(); ++i) {
-            m_bytes[address + static_cast<int>(i)] = static_cast<std::uint8_t>(bytes[i]);
+            m_bytes[{area, address + static_cast<int>(i)}] = static_cast<std::uint8_t>(bytes[i]);
         }
     }
     QString Answer(const QByteArray& frame) const
     {
         static const QRegularExpression kRead(
-            QStringLiteral("^\\+\\$mI,([0-9A-F]{4}),([0-9A-F]{4})#[0-9A-F]{2}$"));
+            QStringLiteral("^\\+\\$m([IXC]),([0-9A-F]{4}),([0-9A-F]{4})#[0-9A-F]{2}$"));
         const auto match = kRead.match(QString::fromLatin1(frame));
         if (!match.hasMatch()) {
             return QStringLiteral("+$E01#A6");
         }
-        const int address = match.captured(1).toInt(nullptr, 16);
-        const int size = match.captured(2).toInt(nullptr, 16);
+        const char area = match.captured(1).front().toLatin1();
+        const int address = match.captured(2).toInt(nullptr, 16);
+        const int size = match.captured(3).toInt(nullptr, 16);
         QByteArray payload;
         for (int i = 0; i < size; ++i) {
-            const auto it = m_bytes.find((address + i) & 0xFF);
+            const int at = area == 'I' ? (address + i) & 0xFF : address + i;
+            const auto it = m_bytes.find({area, at});
             payload += QByteArray(1, static_cast<char>(it == m_bytes.end() ? 0 : it->second))
                            .toHex()
                            .toUpper();
@@ -144,7 +146,7 @@ public:
     }
 
 private:
-    std::map<int, std::uint8_t> m_bytes;
+    std::map<std::pair<char, int>, std::uint8_t> m_bytes;
 };
 
 // The lookup a later reader plugs in: answers from a table.

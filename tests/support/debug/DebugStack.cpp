@@ -65,14 +65,15 @@ CDebugStack::~CDebugStack()
     simulator.Stop();
 }
 
-QString CDebugStack::OpenSessionWorkspace()
+QString CDebugStack::OpenSessionWorkspace(const QString& program)
 {
+    m_program = program;
     const QString directory = m_dir.path() + QLatin1Char('/');
-    if (workspace.NewWorkspace(QStringLiteral("session"), directory, false) !=
+    if (workspace.NewWorkspace(program, directory, false) !=
         CWorkspace::CreateResult::Created) {
         return QStringLiteral("cannot create the workspace");
     }
-    const QString error = BuildSessionProgram(directory);
+    const QString error = BuildSessionProgram(directory, program);
     if (!error.isEmpty()) {
         return error;
     }
@@ -93,7 +94,7 @@ bool CDebugStack::StartSimulator(const QStringList& arguments)
 
 void CDebugStack::ToggleBreakpointAt(const QString& marker)
 {
-    debugger.ToggleBreakpoint(SourcePath(), SessionLine(marker) - 1);
+    debugger.ToggleBreakpoint(SourcePath(), SessionLine(marker, m_program) - 1);
 }
 
 bool CDebugStack::RunToStop(const std::function<void()>& command, int timeoutMs)
@@ -106,7 +107,7 @@ bool CDebugStack::RunToStop(const std::function<void()>& command, int timeoutMs)
 bool CDebugStack::StartAndStopAt(const QString& marker)
 {
     ToggleBreakpointAt(marker);
-    return RunToStop([this] { debugger.GoKey(); }) && StopLine() == SessionLine(marker);
+    return RunToStop([this] { debugger.GoKey(); }) && StopLine() == SessionLine(marker, m_program);
 }
 
 bool CDebugStack::Settled()

@@ -82,12 +82,13 @@ public:
     CDebugStack(Windows windows, ISerialDevice& device);
     ~CDebugStack();
 
-    // Builds the program into a new workspace "session" in a temporary directory; empty on
-    // success, else why not.
-    QString OpenSessionWorkspace();
+    // Builds the program (tests/fixtures/debug/<program>.c) into a new workspace "session" in a
+    // temporary directory; empty on success, else why not.
+    QString OpenSessionWorkspace(const QString& program = QStringLiteral("session"));
     // Starts rariro-sim and points the `COM` setting at it.
     bool StartSimulator(const QStringList& arguments = {});
-    QString SourcePath() const { return m_dir.path() + QStringLiteral("/session.c"); }
+    QString SourcePath() const { return m_dir.path() + u'/' + m_program + QStringLiteral(".c"); }
+    const QString& Program() const { return m_program; }
     // The breakpoint at the line of session.c that carries the marker.
     void ToggleBreakpointAt(const QString& marker);
     // Waits until the target is stopped after a refresh (status "STOP", idle).
@@ -113,6 +114,7 @@ private:
 
 public:
     QTemporaryDir m_dir;
+    QString m_program = QStringLiteral("session");
     LinkTest::CSimulatorProcess simulator;
     std::unique_ptr<LinkTest::CLinkStack> m_link;
     LinkTest::CLinkStack& link;

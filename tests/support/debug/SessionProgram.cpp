@@ -1,6 +1,7 @@
 #include "support/debug/SessionProgram.h"
 
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -8,25 +9,24 @@ namespace DebugTest {
 
 namespace {
 
-const QString kSource = QStringLiteral(KORVAN_FIXTURES "/debug/session.c");
-
-}  // namespace
-
-namespace {
-
-QString Compile(const QString& directory)
+QString SourceOf(const QString& program)
 {
-    const QString copy = directory + QStringLiteral("session.c");
+    return QStringLiteral(KORVAN_FIXTURES "/debug/") + program + QStringLiteral(".c");
+}
+
+QString Compile(const QString& directory, const QString& program)
+{
+    const QString copy = directory + program + QStringLiteral(".c");
     QFile::remove(copy);
-    if (!QFile::copy(kSource, copy)) {
-        return QStringLiteral("cannot copy ") + kSource;
+    if (!QFile::copy(SourceOf(program), copy)) {
+        return QStringLiteral("cannot copy ") + SourceOf(program);
     }
     QProcess sdcc;
     sdcc.setWorkingDirectory(directory);
     sdcc.setProcessChannelMode(QProcess::MergedChannels);
     sdcc.start(QStringLiteral("sdcc"),
-               {QStringLiteral("--debug"), QStringLiteral("-mmcs51"), QStringLiteral("session.c"),
-                QStringLiteral("-o"), QStringLiteral("session.hex")});
+               {QStringLiteral("--debug"), QStringLiteral("-mmcs51"), program + QStringLiteral(".c"),
+                QStringLiteral("-o"), program + QStringLiteral(".hex")});
     if (!sdcc.waitForFinished(60000) || sdcc.exitStatus() != QProcess::NormalExit ||
         sdcc.exitCode() != 0) {
         return QStringLiteral("sdcc failed: ") + QString::fromLocal8Bit(sdcc.readAll()) +
@@ -37,27 +37,32 @@ QString Compile(const QString& directory)
 
 }  // namespace
 
-// The program is compiled once per test program and copied from there: many sessions use it.
-QString BuildSessionProgram(const QString& directory)
+// Each program is compiled once per test program and copied from there: many sessions use it.
+QString BuildSessionProgram(const QString& directory, const QString& program)
 {
     static QTemporaryDir built;
-    static const QString error = Compile(built.path() + QLatin1Char('/'));
+    static QHash<QString, QString> errors;
+    if (!errors.contains(program)) {
+        errors.insert(program, Compile(built.path() + QLatin1Char('/'), program));
+    }
+    const QString error = errors.value(program);
     if (!error.isEmpty()) {
         return error;
     }
-    for (const char* name : {"session.c", "session.hex", "session.cdb"}) {
-        const QString target = directory + QLatin1String(name);
+    for (const char* extension : {".c", ".hex", ".cdb"}) {
+        const QString name = program + QLatin1String(extension);
+        const QString target = directory + name;
         QFile::remove(target);
-        if (!QFile::copy(built.path() + QLatin1Char('/') + QLatin1String(name), target)) {
+        if (!QFile::copy(built.path() + QLatin1Char('/') + name, target)) {
             return QStringLiteral("cannot copy the program to ") + target;
         }
     }
     return {};
 }
 
-int SessionLine(const QString& marker)
+int SessionLine(const QString& marker, const QString& program)
 {
-    QFile file(kSource);
+    QFile file(SourceOf(program));
     if (!file.open(QIODevice::ReadOnly)) {
         return -1;
     }
