@@ -157,12 +157,10 @@ bool CPortRun::Perform(EWriterStep step, const CFlashJob& job)
 }
 
 // The memory of the mode as it was read: Intel HEX for a ".hex" name (erased blocks left out,
-// as the normalised files are), else the raw bytes.
+// as the normalised files are), else the raw bytes, which a write loads back as they are.
 bool CPortRun::SaveRead(const ProgramImage& image)
 {
-    const CImageBuffer::CRange range = CImageBuffer::Shown(*m_plan.profile, m_plan.eeprom);
-    const int start = m_plan.eeprom ? range.start : 0;
-    const int length = m_plan.eeprom ? range.length : m_plan.profile->codeSize;
+    const auto [start, length] = CImageBuffer::RawRange(*m_plan.profile, m_plan.eeprom);
     QByteArray bytes;
     if (m_plan.readOut.endsWith(QStringLiteral(".hex"), Qt::CaseInsensitive)) {
         auto only = std::make_unique<ProgramImage>();

@@ -104,7 +104,9 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
     if (!o.image.isEmpty()) {
         const QString message = plan.image.Open(o.image, *plan.profile, plan.eeprom);
         if (!message.isEmpty()) {
-            console.Error(QStringLiteral("kelvaspar: %1: %2").arg(o.image, message));
+            // Messages about the file's content name it; range messages do not.
+            console.Error(QStringLiteral("kelvaspar: ") +
+                          (message.startsWith(o.image) ? message : o.image + ": " + message));
             return 1;
         }
     }

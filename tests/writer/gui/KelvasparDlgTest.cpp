@@ -38,7 +38,8 @@ TEST_F(KelvasparDlgTest, OpenShowsAHexFileAndATextDumpInTheHexView)
     EXPECT_TRUE(HexRow(0x12).startsWith("0120  41 42 00 C3 FF")) << HexRow(0x12).toStdString();
     EXPECT_TRUE(HexRow(0x12).endsWith("AB..............")) << HexRow(0x12).toStdString();
 
-    // A text dump keeps what the buffer held where it stores nothing (its line of zeros).
+    // A text dump loads into an erased buffer, its line of zeros included: nothing of the
+    // previous file stays.
     std::vector<std::uint8_t> dump(48, 0x5A);
     std::fill(dump.begin() + 16, dump.begin() + 32, 0x00);
     m_nextFile = m_dir.filePath("image.bin");
@@ -46,8 +47,8 @@ TEST_F(KelvasparDlgTest, OpenShowsAHexFileAndATextDumpInTheHexView)
     Click("1001");
     EXPECT_EQ(Edit("1008")->text(), m_nextFile);
     EXPECT_TRUE(HexRow(0).startsWith("0000  5A 5A"));
-    EXPECT_TRUE(HexRow(1).startsWith("0010  FF FF"));
-    EXPECT_TRUE(HexRow(0x12).startsWith("0120  41 42 00 C3")) << "the dump cleared the buffer";
+    EXPECT_TRUE(HexRow(1).startsWith("0010  00 00"));
+    EXPECT_TRUE(HexRow(0x12).startsWith("0120  FF FF FF FF")) << "the previous file stayed";
     EXPECT_TRUE(m_shown.isEmpty());
 
     m_nextFile.clear();  // Cancel
