@@ -209,6 +209,21 @@ bool FlashThread::RunAutoSteps(const CFlashJob& job, bool toProgrammingMode)
     return !StopRequested() && (!job.switches.lock || Lock(job));
 }
 
+int FlashThread::QueryDevice()
+{
+    const CIspExchange answer = Converse(IspCommand::GetDevice(), kCommandTimeoutMs);
+    if (!answer.HasReply()) {
+        Message(kNoAnswer);
+        return -1;
+    }
+    const std::uint8_t code = CIspReply(answer.text).Code();
+    if ((code & 0xF0) != 0x80) {
+        Message(QString::asprintf("get device fail[%x]", code));
+        return -1;
+    }
+    return code & 0x0F;
+}
+
 bool FlashThread::SetDevice(const CFlashJob& job)
 {
     RefreshOn();

@@ -76,6 +76,9 @@ public:
     // when every step succeeded.
     bool Auto(const CFlashJob& job);
     bool SetDevice(const CFlashJob& job);
+    // Asks the writer which device it is set to ($GD): the device index, or -1 with the
+    // message shown when no answer or no device code came.
+    int QueryDevice();
     // The sixteen information-block bytes into the state's two row texts.
     bool ReadInfoBlock(const CFlashJob& job);
     // Each row text holds eight values, byte i in characters 3i and 3i + 1.

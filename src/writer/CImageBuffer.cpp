@@ -93,6 +93,15 @@ QString CImageBuffer::OpenHex(const QString& path, const CIspDeviceProfile& prof
     return {};
 }
 
+std::uint16_t CImageBuffer::Checksum(const CIspDeviceProfile& profile, bool eepromMode) const
+{
+    std::uint32_t sum = 0;
+    for (int a = RawRange(profile, eepromMode).start; a <= m_endAddress && a <= 0xFFFF; ++a) {
+        sum += (*m_image)[static_cast<std::size_t>(a)];
+    }
+    return static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
 CImageBuffer::CRange CImageBuffer::RawRange(const CIspDeviceProfile& profile, bool eepromMode)
 {
     if (eepromMode) {

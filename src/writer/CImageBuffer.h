@@ -30,6 +30,12 @@ public:
     qint64 FileLength() const { return m_fileLength; }
     const QString& Path() const { return m_path; }
 
+    // The image's checksum for the production line: the low 16 bits of the sum of the image
+    // bytes from the start of the mode's memory (0, or the EEPROM start) to the end address,
+    // erased bytes counting 0xFF (for a HEX file in code mode the build summary's Quintark
+    // checksum).
+    std::uint16_t Checksum(const CIspDeviceProfile& profile, bool eepromMode) const;
+
     // Every byte 0xFF, end address 0, nothing loaded, no path.
     void Reset();
 
