@@ -246,6 +246,17 @@ TEST_F(KelvasparCommandLineTest, WithoutAnOperationOptionTheDialogOpens)
     }
 }
 
+// Without a display, options but no operation are bad usage (the dialog cannot open).
+TEST_F(KelvasparCommandLineTest, OptionsWithoutAnOperationAndNoDisplayAreBadUsage)
+{
+    KorvanTest::ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+    KorvanTest::ScopedEnv x("DISPLAY", std::nullopt);
+    KorvanTest::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    const CRun run = RunKelvaspar({"--port", "COM2", "--device", "ZENVA2.1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("kelvaspar: no operation given")) << run.err.toStdString();
+}
+
 TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
 {
     CRun run = RunKelvaspar({"--port", m_dir.filePath("none"), "--verify", Image({1}, 0x3000)});

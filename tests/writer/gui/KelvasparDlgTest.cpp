@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSet>
 #include <QSettings>
 #include <QTabWidget>
 
@@ -173,6 +174,25 @@ TEST_F(KelvasparDlgTest, TheAboutButtonShowsTheInfoBox)
     EXPECT_EQ(about->findChild<QLabel*>("AboutText")->text(), "Kelvaspar ver " KORVAN_TEST_VERSION);
     EXPECT_FALSE(about->findChild<QLabel*>("AboutIcon")->pixmap().isNull());
     about->accept();
+}
+
+}  // namespace
+
+namespace {
+
+// Each button has its own Alt key: "&auto" and the About button shared Alt+A, which then only
+// moved the focus between them.
+TEST_F(KelvasparDlgTest, NoTwoButtonsShareAMnemonic)
+{
+    QStringList keys;
+    for (const QPushButton* button : m_dlg->findChildren<QPushButton*>()) {
+        const QString text = button->text();
+        const qsizetype amp = text.indexOf(u'&');
+        if (amp >= 0 && amp + 1 < text.size()) {
+            keys << text.mid(amp + 1, 1).toLower();
+        }
+    }
+    EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()) << keys.join(u' ').toStdString();
 }
 
 }  // namespace
