@@ -1,7 +1,10 @@
-// Writes images with `kelvaspar --write --no-verify` to rariro-sim timed as a real line, and
+// Writes images with `kelvaspar --write` (which verifies) to rariro-sim timed as a real line, and
 // compares the payload rate with the wire limit of the binary flash frame: per frame of n data
 // bytes the PC sends "+$pf", four header bytes, the data and "#OK" (n + 11 bytes) and the writer
-// answers "$83#OK" (6 bytes), each byte 10 bits on the line.
+// answers "$83#OK" (6 bytes), each byte 10 bits on the line. The verify's rate is compared with
+// the wire limit of one read per 16-byte block: "$isp_read_flash,AAAA,0010#OK" (28 bytes) and
+// its answer "$84," with 32 digits and "#OK" (39 bytes); every block is read twice, so the
+// verify's ratio shows that cost (about 0.5 at best).
 //
 //   flash_write_bench [--baud N] [benchmark flags]
 //
@@ -28,6 +31,8 @@ namespace {
 struct CWriteRun {
     bool ok = false;
     double stepSeconds = 0;  // the write step as the program reports it
+    double verifySeconds = 0;
+    long long verifyBytes = 0;
     double wallSeconds = 0;  // the whole program
     QString output;
 };
@@ -57,7 +62,7 @@ CWriteRun RunWrite(const QStringList& ports, const QString& device, int baud, co
     wall.start();
     process.start(QStringLiteral(KORVAN_BIN_DIR "/kelvaspar"),
                   {ports.size() == 1 ? "--port" : "--ports", ports.join(u','), "--device", device,
-                   "--baud", QString::number(baud), "--write", "--no-verify", image});
+                   "--baud", QString::number(baud), "--write", image});
     CWriteRun run;
     if (!process.waitForFinished(600000)) {
         process.kill();
@@ -70,6 +75,10 @@ CWriteRun RunWrite(const QStringList& ports, const QString& device, int baud, co
     const QRegularExpression step(QStringLiteral("write ok, (\\d+) bytes in ([0-9.]+) s"));
     const auto match = step.match(run.output);
     run.stepSeconds = match.hasMatch() ? match.captured(2).toDouble() : 0;
+    const QRegularExpression verify(QStringLiteral("verify ok, (\\d+) bytes in ([0-9.]+) s"));
+    const auto verified = verify.match(run.output);
+    run.verifyBytes = verified.hasMatch() ? verified.captured(1).toLongLong() : 0;
+    run.verifySeconds = verified.hasMatch() ? verified.captured(2).toDouble() : 0;
     return run;
 }
 
@@ -168,7 +177,13 @@ int main(int argc, char** argv)
                 measures[1].bytes / measures[1].run.stepSeconds, WireLimit(32, baud));
     std::printf("one writer %.2f s, four writers %.2f s\n", measures[0].run.wallSeconds,
                 measures[2].run.wallSeconds);
+    const double readLimit = 16 / ((28 + 39) * 10.0 / baud);
+    const double readRatio = measures[0].run.verifySeconds > 0
+                                 ? measures[0].run.verifyBytes / measures[0].run.verifySeconds /
+                                       readLimit
+                                 : 0;
     std::printf("RESULT flash_write_wire_ratio_32 %.3f x\n", ratio32);
+    std::printf("RESULT flash_read_wire_ratio %.3f x\n", readRatio);
     std::printf("RESULT gang_speedup %.2f x\n", gang);
     std::printf("RESULT flash_write_wire_ratio %.3f x\n", ratio240);
     return started ? 0 : 1;

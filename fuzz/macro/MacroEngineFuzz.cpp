@@ -35,11 +35,12 @@ public:
     void SaveWorkspace() override {}
     void SetCompilerByName(const QString&) override {}
     void SetDeviceByName(const QString&) override {}
-    void Issue(MacroAction) override {}
+    bool Issue(MacroAction) override { return m_state & 0x20; }
     bool BuildStepRunning() override { return m_state & 0x01; }
     bool DebuggerBusy() override { return m_state & 0x02; }
     bool DebuggerRunning() override { return m_state & 0x04; }
     bool DebuggerDebugging() override { return m_state & 0x08; }
+    bool RunPending() override { return m_state & 0x40; }
     long long ValueOfWatch(const QString& expression) override
     {
         return expression.isEmpty() ? -1 : qHash(expression) % 20;

@@ -1,6 +1,5 @@
 // Feeds arbitrary text to the text-dump reader: nothing is stored outside the image, the range
-// it reports covers what it stored, and what the writer writes of any bytes reads back (all-zero
-// lines left out, as the format says).
+// it reports covers what it stored, and what the writer writes of any bytes reads back whole.
 #include "isp/TextDumpFormat.h"
 #include "writer/TextDump.h"
 
@@ -25,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ClearImage(*image);
     const CTextDumpScan scan = ParseTextDump(text, *image);
     Require(scan.opened);
-    if (!scan.anyStored) {
+    if (!scan.anyStored && scan.badLine == 0) {
         Require(
             std::all_of(image->begin(), image->end(), [](std::uint8_t b) { return b == 0xFF; }));
-    } else {
+    } else if (scan.anyStored) {
         Require(scan.lowest <= scan.highest);
         for (int a = 0; a < scan.lowest && a < 0x10000; ++a) {
             Require((*image)[static_cast<std::size_t>(a)] == 0xFF);
@@ -37,14 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::size_t n = std::min<std::size_t>(size, 4096);
     ClearImage(*image);
-    ParseTextDump(FormatTextDump({data, n}), *image);
-    for (std::size_t line = 0; line < n; line += 16) {
-        const std::size_t count = std::min<std::size_t>(16, n - line);
-        const bool zeros = count == 16 && std::all_of(data + line, data + line + 16,
-                                                      [](std::uint8_t b) { return b == 0; });
-        for (std::size_t i = line; i < line + count; ++i) {
-            Require((*image)[i] == (zeros ? 0xFF : data[i]));
-        }
+    const CTextDumpScan written = ParseTextDump(FormatTextDump({data, n}), *image);
+    Require(written.badLine == 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        Require((*image)[i] == data[i]);
     }
     return 0;
 }

@@ -46,11 +46,13 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error)
             options.junitPath = arguments[++i];
         } else if (argument == u"--timeout") {
             bool ok = false;
-            options.timeoutSeconds = arguments[++i].toInt(&ok);
-            if (!ok || options.timeoutSeconds <= 0) {
-                *error = QStringLiteral("--timeout needs a number of seconds above 0");
+            const qlonglong seconds = arguments[++i].toLongLong(&ok);
+            if (!ok || seconds <= 0 || seconds > kMaxTimeoutSeconds) {
+                *error = QStringLiteral("--timeout needs a number of seconds from 1 to %1 (a day)")
+                             .arg(kMaxTimeoutSeconds);
                 return std::nullopt;
             }
+            options.timeoutSeconds = static_cast<int>(seconds);
         } else {
             *error = QStringLiteral("unknown argument ") + argument;
             return std::nullopt;
@@ -86,6 +88,10 @@ int Run(const Options& options)
     CMacroRunRecorder recorder;
     recorder.onLog = [](const QString& text) { Print(stdout, text); };
     recorder.onEnd = [&loop](const MacroEnd&) { loop.quit(); };
+    recorder.onFault = [](const MacroFault& fault) {
+        Print(stderr, QStringLiteral("brisolt: %1: %2: %3\n")
+                          .arg(fault.macroPath, fault.command, fault.description));
+    };
     app.Macro().SetObserver(&recorder);
 
     bool timedOut = false;
@@ -95,7 +101,7 @@ int Run(const Options& options)
         timedOut = true;
         Print(stdout, QStringLiteral("brisolt: the macro did not end within %1 s; stopping it\n")
                           .arg(options.timeoutSeconds));
-        app.Macro().Stop();
+        app.Macro().Stop(MacroEndReason::TimedOut);
         loop.quit();
     });
     if (!app.Macro().Start(macro.absoluteFilePath())) {
@@ -104,7 +110,7 @@ int Run(const Options& options)
         return kExitUsage;
     }
     if (options.timeoutSeconds > 0) {
-        limit.start(options.timeoutSeconds * 1000);
+        limit.start(std::chrono::seconds(options.timeoutSeconds));
     }
     if (!recorder.run.end) {
         loop.exec();
@@ -113,7 +119,8 @@ int Run(const Options& options)
     app.RequestExit();
 
     int code = kExitFailed;
-    if (!timedOut && recorder.run.end && Succeeded(*recorder.run.end)) {
+    if (!timedOut && recorder.run.end && Succeeded(*recorder.run.end) &&
+        recorder.run.faults.empty()) {
         code = kExitOk;
     }
     if (!options.junitPath.isEmpty()) {

@@ -9,20 +9,24 @@
 // display. The output pane's tabs and the macro log go to standard output as they grow,
 // message boxes and questions to standard error; every question is answered Yes (a macro runs
 // unattended: "This command will stop debugger." lets a build go on). Exit codes: 0 when the
-// macro ran to its end (or its workspace search found no further workspace), 1 when it stopped
-// on a failure (BUILD_ERROR, WRITEFLASH_ERROR, STOP_ERROR, GO_ERROR, ASSERT_ERROR, a command that
-// matched no rule, a calling macro that could not be read back) or ran out of time, 2 on bad
-// usage or a macro file that cannot be read. Needs a QCoreApplication.
+// macro ran to its end (or its workspace search found no further workspace after finding some)
+// without a fault, 1 when it stopped on a failure (BUILD_ERROR, WRITEFLASH_ERROR, STOP_ERROR,
+// GO_ERROR, ASSERT_ERROR, a command that matched no rule, a calling macro that could not be read
+// back), ran out of time, or went on after a fault (a nested macro that cannot be read, an
+// unknown command inside one, a second level of nesting, a workspace that cannot be opened, a
+// search that found nothing at its first call; each is also printed on standard error), 2 on
+// bad usage or a macro file that cannot be read. Needs a QCoreApplication.
 namespace BatchFrontEnd {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kMaxTimeoutSeconds = 24 * 60 * 60;
 
 struct Options {
     QString macroPath;
     QString junitPath;       // empty: no report
-    int timeoutSeconds = 0;  // 0: no limit
+    int timeoutSeconds = 0;  // 0: no limit; at most kMaxTimeoutSeconds
 };
 
 // The options after the program name; nullopt with the reason in *error on bad usage.

@@ -197,7 +197,7 @@ void CBrisoltApp::SetDeviceByName(const QString& name)
     m_settings.SetDeviceByName(name);
 }
 
-void CBrisoltApp::Issue(MacroAction action)
+bool CBrisoltApp::Issue(MacroAction action)
 {
     static const std::map<MacroAction, int> kCommands = {
         {MacroAction::RebuildAll, CommandId::RebuildAll},
@@ -211,7 +211,7 @@ void CBrisoltApp::Issue(MacroAction action)
         {MacroAction::StepInto, CommandId::StepInto},
         {MacroAction::Stepi, CommandId::Stepi},
     };
-    m_commands.Execute(kCommands.at(action));
+    return m_commands.Execute(kCommands.at(action));
 }
 
 bool CBrisoltApp::BuildStepRunning()
@@ -233,6 +233,12 @@ bool CBrisoltApp::DebuggerRunning()
 bool CBrisoltApp::DebuggerDebugging()
 {
     return m_debugger->State().debugging;
+}
+
+bool CBrisoltApp::RunPending()
+{
+    return m_ui.TimerArmed(IUserInterface::TimerBuildAndRun) ||
+           m_buildState.HasAny(CBuildState::RunAfterBuild);
 }
 
 long long CBrisoltApp::ValueOfWatch(const QString& expression)

@@ -95,11 +95,12 @@ private:
     void SaveWorkspace() override;
     void SetCompilerByName(const QString& name) override;
     void SetDeviceByName(const QString& name) override;
-    void Issue(MacroAction action) override;
+    bool Issue(MacroAction action) override;
     bool BuildStepRunning() override;
     bool DebuggerBusy() override;
     bool DebuggerRunning() override;
     bool DebuggerDebugging() override;
+    bool RunPending() override;
     long long ValueOfWatch(const QString& expression) override;
     bool WatchEquals(const QString& expression, const QString& expected) override;
     void AddWatch(const QString& expression) override;

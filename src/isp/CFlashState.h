@@ -5,6 +5,10 @@
 #include <atomic>
 #include <mutex>
 
+// Why an operation failed, for callers that tell failures apart (the command line's exit
+// status). The first cause noted wins; whoever starts an operation clears it.
+enum class EFlashFailure { None, Port, Verify, Locked, Other };
+
 // What the running programming operation shares with whoever shows it (the dialog's 100 ms
 // refresh, the command line's progress bar). Words written by one side and read by the other;
 // the texts behind a lock.
@@ -24,6 +28,13 @@ public:
     std::atomic<int> writerStatus{0};
     // Counts changes of the image buffer made by an operation (Read), so a view knows to redraw.
     std::atomic<unsigned> imageGeneration{0};
+
+    std::atomic<EFlashFailure> failure{EFlashFailure::None};
+    void NoteFailure(EFlashFailure cause)
+    {
+        EFlashFailure none = EFlashFailure::None;
+        failure.compare_exchange_strong(none, cause);
+    }
 
     QString StatusText() const;
     void SetStatusText(const QString& text);

@@ -82,8 +82,9 @@ int CFlashUpdate::Run(const CRequest& request)
 
 int CFlashUpdate::Sequence(const CRequest& request)
 {
-    if (!m_port.IsOpen()) {
-        m_port.Open();  // on failure get status times out below
+    if (!m_port.IsOpen() && !m_port.Open()) {
+        // The sequence goes on: get status below times out and ends it.
+        m_ui.MessageBox(QStringLiteral("The initialization of COM port was failed!!!"));
     }
     Build(QStringLiteral("\n***********************************************************\n"));
     Build(QStringLiteral("--------------Flash Update------------\r\n"));

@@ -34,7 +34,11 @@ CIspExchange FlashThread::Converse(const QByteArray& command, int timeoutMs)
 
 CIspExchange FlashThread::ConverseQuietly(const QByteArray& command, int timeoutMs)
 {
-    return m_port.Converse(command, std::chrono::milliseconds(timeoutMs));
+    CIspExchange answer = m_port.Converse(command, std::chrono::milliseconds(timeoutMs));
+    if (answer.outcome == CIspExchange::Outcome::Lost) {
+        m_state.NoteFailure(EFlashFailure::Port);
+    }
+    return answer;
 }
 
 void FlashThread::Message(const QString& text)
@@ -161,42 +165,63 @@ bool FlashThread::SetStatusIsp()
 bool FlashThread::Auto(const CFlashJob& job)
 {
     const int status = GetStatus();
-    bool ok = true;
     if (status == 0xFF) {
         Message(QStringLiteral("cannot find rariro!"));
         return false;
     }
-    if (status == 3 || status == 4) {
-        ok = SetStatusIsp();
-    } else if (status != 2) {
+    if (status != 2 && status != 3 && status != 4) {
         Message(QString::asprintf("rariro unstable status![0x%x]", status));
         return false;
     }
-    if (job.switches.erase) {
-        ok = Erase(job) && ok;
-    }
-    ok = WriteTimingBlock(job) && ok;
-    if (job.switches.blank) {
-        ok = BlankCheck(job) && ok;
-    }
-    if (!StopRequested() && job.switches.write) {
-        m_state.stopRequest = false;
-        ok = (job.eepromMode ? WriteEeprom(job) : WriteCode(job)) && ok;
-    }
-    if (!StopRequested()) {
-        if (job.switches.verify) {
-            ok = Verify(job) && ok;
-        }
-        if (!StopRequested() && job.switches.lock) {
-            ok = Lock(job) && ok;
-        }
-    }
-    ok = ok && !StopRequested();
+    const bool ok = RunAutoSteps(job, status != 2) && !StopRequested();
     RefreshOn();
     m_state.SetStatusText(ok ? kAutoSuccess : kAutoFail);
     Pause(kAutoEndPauseMs);
     StopRefresh();
     return ok;
+}
+
+// Each step runs only when every one before it succeeded: a chip whose erase, write or verify
+// failed is never locked.
+bool FlashThread::RunAutoSteps(const CFlashJob& job, bool toProgrammingMode)
+{
+    if (toProgrammingMode && !SetStatusIsp()) {
+        return false;
+    }
+    if (job.switches.erase && !Erase(job)) {
+        return false;
+    }
+    if (!WriteTimingBlock(job)) {
+        return false;
+    }
+    if (job.switches.blank && !BlankCheck(job)) {
+        return false;
+    }
+    if (StopRequested()) {
+        return false;
+    }
+    if (job.switches.write && !(job.eepromMode ? WriteEeprom(job) : WriteCode(job))) {
+        return false;
+    }
+    if (StopRequested() || (job.switches.verify && !Verify(job))) {
+        return false;
+    }
+    return !StopRequested() && (!job.switches.lock || Lock(job));
+}
+
+int FlashThread::QueryDevice()
+{
+    const CIspExchange answer = Converse(IspCommand::GetDevice(), kCommandTimeoutMs);
+    if (!answer.HasReply()) {
+        Message(kNoAnswer);
+        return -1;
+    }
+    const std::uint8_t code = CIspReply(answer.text).Code();
+    if ((code & 0xF0) != 0x80) {
+        Message(QString::asprintf("get device fail[%x]", code));
+        return -1;
+    }
+    return code & 0x0F;
 }
 
 bool FlashThread::SetDevice(const CFlashJob& job)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CFlashState;
@@ -64,13 +65,20 @@ public:
     bool WriteTimingBlock(const CFlashJob& job);
     bool WriteCode(const CFlashJob& job);
     bool WriteEeprom(const CFlashJob& job);
+    // Verify and Read take a block's reply only when two reads in a row agree (three
+    // disagreements fail it). A code-mode verify also covers the EEPROM-area bytes a code
+    // write programs (those up to the end address).
     bool Verify(const CFlashJob& job);
     bool Read(const CFlashJob& job);
     bool Lock(const CFlashJob& job);
-    // Every step that fails shows its message and the procedure goes on; only Stop cuts it
-    // short. The final text says success only when every step succeeded.
+    // The steps in order; the first that fails ends the procedure with its message (so a chip
+    // whose verify failed is never locked), as does Stop. The final text says success only
+    // when every step succeeded.
     bool Auto(const CFlashJob& job);
     bool SetDevice(const CFlashJob& job);
+    // Asks the writer which device it is set to ($GD): the device index, or -1 with the
+    // message shown when no answer or no device code came.
+    int QueryDevice();
     // The sixteen information-block bytes into the state's two row texts.
     bool ReadInfoBlock(const CFlashJob& job);
     // Each row text holds eight values, byte i in characters 3i and 3i + 1.
@@ -102,9 +110,13 @@ private:
     bool StopRequested() const;
     void SetProgress(long long done, long long total);
 
+    bool RunAutoSteps(const CFlashJob& job, bool toProgrammingMode);
     static CRange MemoryRange(const CFlashJob& job);
+    static CRange EepromPartOfCodeWrite(const CFlashJob& job);
     bool ScanMemory(const CFlashJob& job, EReadUse use);
-    bool CheckBlock(const CFlashJob& job, EReadUse use, int address, const CIspExchange& answer);
+    std::optional<CIspExchange> ReadBlock(const QByteArray& command, EReadUse use, int address);
+    bool CheckBlock(const CFlashJob& job, EReadUse use, int address, bool eeprom,
+                    const CIspExchange& answer);
     void ReportReadFailure(EReadUse use, int address, const CIspExchange& answer);
     bool ProgramEepromByte(int address, std::uint8_t value);
     bool SendFrame(const CFlashJob& job, int address, int count);

@@ -6,6 +6,7 @@
 #include "isp/IspCommand.h"
 #include "isp/IspDeviceProfile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,7 @@ namespace {
 constexpr int kBlock = 16;
 constexpr int kReadTimeoutMs = 1000;
 constexpr int kSuccessPauseMs = 1000;
+constexpr int kReadAttempts = 3;  // replies of one block that may differ before it fails
 
 }  // namespace
 
@@ -23,6 +25,18 @@ FlashThread::CRange FlashThread::MemoryRange(const CFlashJob& job)
         return {job.profile->codeSize, job.profile->eepromSize};
     }
     return {0, job.profile->codeSize};
+}
+
+// A code-mode write programs the EEPROM-area bytes of the image too (up to the end address):
+// its verify reads them back, in whole blocks, through the EEPROM read.
+FlashThread::CRange FlashThread::EepromPartOfCodeWrite(const CFlashJob& job)
+{
+    const int start = job.profile->codeSize;
+    const int end = std::min(job.endAddress + 1, start + job.profile->eepromSize);
+    if (job.eepromMode || end <= start) {
+        return {start, 0};
+    }
+    return {start, std::min((end - start + kBlock - 1) / kBlock * kBlock, job.profile->eepromSize)};
 }
 
 bool FlashThread::BlankCheck(const CFlashJob& job)
@@ -42,29 +56,62 @@ bool FlashThread::Read(const CFlashJob& job)
     return ok;
 }
 
+// A read reply carries no checksum, so what Verify and Read rely on is read twice: a reply is
+// taken when the one before it said the same, and a block whose replies keep differing fails
+// (nullopt, its message shown).
+std::optional<CIspExchange> FlashThread::ReadBlock(const QByteArray& command, EReadUse use, int address)
+{
+    CIspExchange answer = Converse(command, kReadTimeoutMs);
+    if (use == EReadUse::Blank) {
+        return answer;
+    }
+    for (int mismatches = 0; answer.HasReply(); ++mismatches) {
+        CIspExchange again = Converse(command, kReadTimeoutMs);
+        if (!again.HasReply() || again.text == answer.text) {
+            return again;
+        }
+        if (mismatches + 1 == kReadAttempts) {
+            Message(QString::asprintf("read fail at address[0x%x],replies differ", address));
+            return std::nullopt;
+        }
+        answer = std::move(again);
+    }
+    return answer;
+}
+
 bool FlashThread::ScanMemory(const CFlashJob& job, EReadUse use)
 {
     m_state.stopRequest = false;
     RefreshOn();
     const CRange range = MemoryRange(job);
-    for (int a = range.start; a < range.start + range.length; a += kBlock) {
-        if (StopRequested()) {
-            Finish();
-            return false;
+    const CRange eepromPart =
+        use == EReadUse::Verify ? EepromPartOfCodeWrite(job) : CRange{range.start, 0};
+    const long long total = range.length + eepromPart.length;
+    long long done = 0;
+    const auto scan = [&](CRange part, bool eeprom) {
+        for (int a = part.start; a < part.start + part.length; a += kBlock) {
+            if (StopRequested()) {
+                return false;
+            }
+            if (use != EReadUse::Blank && m_timing.readPauseMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_timing.readPauseMs));
+            }
+            const auto address = static_cast<std::uint16_t>(a);
+            const QByteArray command = eeprom ? IspCommand::ReadEeprom(address, kBlock)
+                                              : IspCommand::ReadFlash(address, kBlock);
+            const std::optional<CIspExchange> answer = ReadBlock(command, use, a);
+            if (!answer || !CheckBlock(job, use, a, eeprom, *answer)) {
+                return false;
+            }
+            m_state.bytesDone += kBlock;
+            done += kBlock;
+            SetProgress(done, total);
         }
-        if (use != EReadUse::Blank && m_timing.readPauseMs > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_timing.readPauseMs));
-        }
-        const auto address = static_cast<std::uint16_t>(a);
-        const QByteArray command = job.eepromMode ? IspCommand::ReadEeprom(address, kBlock)
-                                                  : IspCommand::ReadFlash(address, kBlock);
-        const CIspExchange answer = Converse(command, kReadTimeoutMs);
-        if (!CheckBlock(job, use, a, answer)) {
-            Finish();
-            return false;
-        }
-        m_state.bytesDone += kBlock;
-        SetProgress(a - range.start, range.length);
+        return true;
+    };
+    if (!scan(range, job.eepromMode) || !scan(eepromPart, true)) {
+        Finish();
+        return false;
     }
     if (use == EReadUse::Blank) {
         m_state.SetStatusText(QStringLiteral("Blank test success !"));
@@ -78,7 +125,7 @@ bool FlashThread::ScanMemory(const CFlashJob& job, EReadUse use)
 }
 
 // True when the block passed; otherwise its message has been shown.
-bool FlashThread::CheckBlock(const CFlashJob& job, EReadUse use, int address,
+bool FlashThread::CheckBlock(const CFlashJob& job, EReadUse use, int address, bool eeprom,
                              const CIspExchange& answer)
 {
     if (use == EReadUse::Blank && !answer.HasReply()) {
@@ -90,7 +137,7 @@ bool FlashThread::CheckBlock(const CFlashJob& job, EReadUse use, int address,
         return false;
     }
     const CIspReply reply(answer.text);
-    const std::uint8_t dataCode = job.eepromMode ? 0x87 : 0x84;
+    const std::uint8_t dataCode = eeprom ? 0x87 : 0x84;
     if (reply.Code() != dataCode || !reply.HasValues(kBlock)) {
         ReportReadFailure(use, address, answer);
         return false;
@@ -109,6 +156,7 @@ bool FlashThread::CheckBlock(const CFlashJob& job, EReadUse use, int address,
             break;
         case EReadUse::Verify:
             if (value != (*job.image)[static_cast<std::size_t>(address + k)]) {
+                m_state.NoteFailure(EFlashFailure::Verify);
                 Message(QString::asprintf(
                     "verify fail at address[0x%x],buff[0x%x]!=data[0x%x]", address,
                     (*job.image)[static_cast<std::size_t>(address + k)], value));
@@ -126,6 +174,9 @@ bool FlashThread::CheckBlock(const CFlashJob& job, EReadUse use, int address,
 void FlashThread::ReportReadFailure(EReadUse use, int address, const CIspExchange& answer)
 {
     const std::uint8_t code = answer.HasReply() ? CIspReply(answer.text).Code() : 0;
+    if (code == 0xFE) {
+        m_state.NoteFailure(EFlashFailure::Locked);
+    }
     if (use == EReadUse::Blank) {
         Message(
             code == 0xFE

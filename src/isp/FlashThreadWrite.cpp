@@ -74,6 +74,7 @@ bool FlashThread::ProgramEepromByte(int address, std::uint8_t value)
         Message(QStringLiteral("program fail,response[0xfd] address fail."));
         return false;
     case 0xFE:
+        m_state.NoteFailure(EFlashFailure::Locked);
         Message(QStringLiteral("program fail,response[0xfe] Locking."));
         return false;
     default:
@@ -98,6 +99,9 @@ bool FlashThread::SendFrame(const CFlashJob& job, int address, int count)
     if (code == 0x83) {
         m_state.bytesDone += count;
         return true;
+    }
+    if (code == 0xFE) {
+        m_state.NoteFailure(EFlashFailure::Locked);
     }
     Message(code == 0xFE ? QStringLiteral("program fail,response[0xfe] Locking.")
                          : QString::asprintf("program fail,response[0x%x].", code));

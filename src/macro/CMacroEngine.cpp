@@ -127,16 +127,23 @@ bool CMacroEngine::Start(const QString& path)
     // (so a nested macro opened by the first command starts at its own first command).
     const quint64 generation = m_generation;
     const Execution execution = Execute(0);
-    if (generation == m_generation && FinishStep(execution)) {
+    if (generation != m_generation) {
+        return true;
+    }
+    if (execution == Execution::NoRule && m_returnPath.isEmpty()) {
+        End(MacroEndReason::UnknownCommand, QString(), false);
+        return true;
+    }
+    if (FinishStep(execution)) {
         ArmTick();
     }
     return true;
 }
 
-void CMacroEngine::Stop()
+void CMacroEngine::Stop(MacroEndReason reason)
 {
     if (m_running) {
-        End(MacroEndReason::StoppedByUser);
+        End(reason);
     }
 }
 
@@ -194,6 +201,9 @@ CMacroEngine::Execution CMacroEngine::Execute(qint64 index)
     }
     if (kind == MacroCommandKind::None) {
         m_outcomePending = false;
+        if (!m_returnPath.isEmpty()) {
+            Fault(command, QStringLiteral("unknown command; the nested macro ends here"));
+        }
         return Execution::NoRule;
     }
     m_outcomePending = OutcomeCheckOf(kind) != MacroOutcomeCheck::None;
@@ -214,13 +224,30 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
         } else if (kind == MacroCommandKind::WriteFlash) {
             m_result.store(kFlashPending);
         }
-        m_host.Issue(*action);
+        // A disabled command does nothing, so nothing would ever report its outcome.
+        const bool issued = m_host.Issue(*action);
+        if (!issued && kind == MacroCommandKind::Build) {
+            m_result.store(kBuildError);
+        } else if (!issued && kind == MacroCommandKind::WriteFlash) {
+            m_result.store(kFlashFailed);
+        }
         return;
     }
     switch (kind) {
     case MacroCommandKind::OpenProject: {
+        // A cut command would name another workspace than the one written.
+        if (m_commands.at(index).size() > kMacroCommandMaxLength) {
+            Fault(command, QStringLiteral("the command is longer than %1 characters; no "
+                                          "workspace is opened")
+                               .arg(kMacroCommandMaxLength));
+            break;
+        }
         const QStringList args = MacroArguments(command, 2);
-        m_host.OpenWorkspace(Host::WithTrailingSeparator(Host::ToHostPath(args[0])), args[1]);
+        const QString directory = Host::WithTrailingSeparator(Host::ToHostPath(args[0]));
+        if (!m_host.OpenWorkspace(directory, args[1])) {
+            Fault(command, QStringLiteral("cannot open the workspace %1%2.tvp")
+                               .arg(directory, args[1]));
+        }
         break;
     }
     case MacroCommandKind::OpenFindProject: {
@@ -232,11 +259,11 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
         const QString root = QDir::current().absoluteFilePath(Host::ToHostPath(Argument(command)));
         m_searchRoot = Host::WithTrailingSeparator(QDir::cleanPath(root));
         m_lastFound.clear();
-        Search();
+        Search(true);
         break;
     }
     case MacroCommandKind::FindNextProject:
-        Search();
+        Search(false);
         break;
     case MacroCommandKind::RecordBack:
         m_programCounter += MacroNumber(Argument(command)) - 1LL;
@@ -281,6 +308,11 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
 
 void CMacroEngine::ExecuteOpenMacro(const QString& command, qint64 index, bool* executed)
 {
+    if (!m_returnPath.isEmpty()) {
+        Fault(command, QStringLiteral("a second level of nesting: the commands after the "
+                                      "OpenMacro in %1 do not run")
+                           .arg(m_returnPath));
+    }
     m_returnPath = m_path;
     m_returnIndex = index;
     const QString path = Host::ToHostPath(Argument(command));
@@ -290,10 +322,14 @@ void CMacroEngine::ExecuteOpenMacro(const QString& command, qint64 index, bool* 
         m_path = path;
         m_commands = std::move(*commands);
         m_programCounter = -1;
+    } else {
+        Fault(command, QStringLiteral("cannot read the macro file ") + path);
     }
 }
 
-void CMacroEngine::Search()
+// A search that finds nothing at its first call looked in the wrong place; one that runs out
+// after finding workspaces is how a loop over a tree ends.
+void CMacroEngine::Search(bool firstCall)
 {
     const QString found = m_searchRoot.isEmpty() ? QString()
                                                  : FindWorkspaceFile(m_searchRoot, m_lastFound,
@@ -304,6 +340,9 @@ void CMacroEngine::Search()
         return;
     }
     Log(QStringLiteral("- not found\n"));
+    if (firstCall) {
+        Fault(m_currentCommand, QStringLiteral("no workspace file below ") + m_searchRoot);
+    }
     if (!m_returnPath.isEmpty()) {
         m_programCounter = -2;  // out of range after the advance: the next tick returns
     } else {
@@ -371,6 +410,9 @@ CMacroEngine::Check CMacroEngine::CheckOutcome()
         error = kStopErrorText;
         break;
     case MacroOutcomeCheck::Go:
+        if (m_host.RunPending()) {
+            return Check::Wait;
+        }
         success = m_host.DebuggerDebugging();
         error = kGoErrorText;
         break;
@@ -418,9 +460,16 @@ void CMacroEngine::Log(const QString& text)
     }
 }
 
-void CMacroEngine::End(MacroEndReason reason, const QString& error)
+void CMacroEngine::Fault(const QString& command, const QString& description)
 {
-    MacroEnd end{reason, m_currentCommand, error, {}};
+    if (m_observer) {
+        m_observer->OnMacroFault({m_path, command, description});
+    }
+}
+
+void CMacroEngine::End(MacroEndReason reason, const QString& error, bool logClose)
+{
+    MacroEnd end{reason, m_currentCommand, error, {}, m_outcomePending};
     m_currentCommand.clear();
     m_commands.clear();
     m_programCounter = 0;
@@ -431,7 +480,9 @@ void CMacroEngine::End(MacroEndReason reason, const QString& error)
     ++m_generation;
     m_timer.stop();
     m_ui.SetMacroRunning(false);
-    Log(QStringLiteral("MACRO : Close \n"));
+    if (logClose) {
+        Log(QStringLiteral("MACRO : Close \n"));
+    }
     end.logLines = m_linesSinceCommand;
     if (m_observer) {
         m_observer->OnMacroEnd(end);

@@ -56,8 +56,9 @@ public:
     // Starts the macro file: a fresh log, its first command at once, then the timer. False, with
     // nothing logged, when a macro already runs or the file cannot be read.
     bool Start(const QString& path);
-    // Stops the macro as the user does. Never interrupts a build or flash update already issued.
-    void Stop();
+    // Stops the macro as the user does (or for another reason, such as a time limit). Never
+    // interrupts a build or flash update already issued.
+    void Stop(MacroEndReason reason = MacroEndReason::StoppedByUser);
     bool Running() const { return m_running; }
 
     // The outcome of a build (257, 258) or flash update (513, 514). Any thread.
@@ -81,7 +82,8 @@ private:
     Execution Execute(qint64 index);
     void Dispatch(MacroCommandKind kind, const QString& command, qint64 index);
     void ExecuteOpenMacro(const QString& command, qint64 index, bool* executed);
-    void Search();
+    void Search(bool firstCall);
+    void Fault(const QString& command, const QString& description);
     // Advances after a command and returns to the caller or ends; false when the macro ended.
     bool FinishStep(Execution execution);
     Check CheckOutcome();
@@ -89,7 +91,9 @@ private:
 
     std::optional<QStringList> Load(const QString& path) const;
     void Log(const QString& text);
-    void End(MacroEndReason reason, const QString& error = QString());
+    // logClose: false only where the macro never started running (its first command did not
+    // execute), which logs no close line.
+    void End(MacroEndReason reason, const QString& error = QString(), bool logClose = true);
     void ArmTick(qint64 milliseconds = -1);
     qint64 Now() const;
 

@@ -37,7 +37,9 @@ public:
     virtual void SetCompilerByName(const QString& name) = 0;
     virtual void SetDeviceByName(const QString& name) = 0;
 
-    virtual void Issue(MacroAction action) = 0;
+    // False when the menu command is disabled (no workspace, no HEX file, a device that takes
+    // no update, ...) and so nothing was done.
+    virtual bool Issue(MacroAction action) = 0;
 
     // A build step runs: the build state word has bit 1, 2, 4 or 16 set (8, run after build,
     // alone is not a step).
@@ -46,6 +48,9 @@ public:
     virtual bool DebuggerBusy() = 0;
     virtual bool DebuggerRunning() = 0;
     virtual bool DebuggerDebugging() = 0;
+    // A Build & Run has still to start its program: it waits for the debugger it stopped to
+    // end, or builds before it runs.
+    virtual bool RunPending() = 0;
 
     // The watch window's value of the expression as the checks compare it; -1 when the window
     // has no such expression or it shows no value.

@@ -24,6 +24,7 @@ enum class MacroEndReason {
     NotFound,        // FindProject or FindNextProject found nothing at top level
     ReloadFailed,    // the calling macro could not be read again after a nested one
     StoppedByUser,   // Stop, or StartOrStop while running
+    TimedOut,        // stopped because it ran past its time limit (brisolt --batch --timeout)
 };
 
 struct MacroEnd {
@@ -31,6 +32,16 @@ struct MacroEnd {
     QString command;       // the current command when it ended
     QString error;         // OutcomeFailed: the failure's log text
     QStringList logLines;  // log texts since the last command was executed
+    bool outcomePending = false;  // `command` was still waiting for its outcome check
+};
+
+// A failure the macro's own control flow goes on after (a nested macro that cannot be read, an
+// unknown command inside one, a workspace that cannot be opened, a search that finds nothing at
+// its first call): the run cannot count as a success.
+struct MacroFault {
+    QString macroPath;
+    QString command;
+    QString description;
 };
 
 // Receives what a running macro does. Called on the user-interface thread.
@@ -40,6 +51,7 @@ public:
     // Every text written to the macro log, as written.
     virtual void OnMacroLog(const QString& text) { (void)text; }
     virtual void OnMacroOutcome(const MacroOutcome& outcome) { (void)outcome; }
+    virtual void OnMacroFault(const MacroFault& fault) { (void)fault; }
     virtual void OnMacroEnd(const MacroEnd& end) { (void)end; }
 };
 
@@ -47,6 +59,7 @@ public:
 struct MacroRun {
     QStringList log;
     std::vector<MacroOutcome> outcomes;
+    std::vector<MacroFault> faults;
     std::optional<MacroEnd> end;
 };
 
@@ -61,6 +74,13 @@ public:
         }
     }
     void OnMacroOutcome(const MacroOutcome& outcome) override { run.outcomes.push_back(outcome); }
+    void OnMacroFault(const MacroFault& fault) override
+    {
+        run.faults.push_back(fault);
+        if (onFault) {
+            onFault(fault);
+        }
+    }
     void OnMacroEnd(const MacroEnd& end) override
     {
         run.end = end;
@@ -72,4 +92,5 @@ public:
     MacroRun run;
     std::function<void(const QString&)> onLog;
     std::function<void(const MacroEnd&)> onEnd;
+    std::function<void(const MacroFault&)> onFault;
 };

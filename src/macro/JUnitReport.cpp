@@ -42,6 +42,9 @@ QString EndDescription(const MacroEnd& end)
         return QStringLiteral("calling macro could not be read again");
     case MacroEndReason::StoppedByUser:
         return QStringLiteral("stopped by the user");
+    case MacroEndReason::TimedOut:
+        return end.outcomePending ? QStringLiteral("time-out while waiting for ") + end.command
+                                  : QStringLiteral("time-out");
     // A search without result is how a loop over the workspaces of a tree ends.
     case MacroEndReason::NotFound:
     case MacroEndReason::Completed:
@@ -58,10 +61,18 @@ std::vector<TestCase> TestCases(const MacroRun& run)
         cases.push_back({outcome.command, outcome.success ? QString() : outcome.error.trimmed(),
                          outcome.logLines});
     }
+    for (const MacroFault& fault : run.faults) {
+        cases.push_back({fault.macroPath + QStringLiteral(": ") + fault.command, fault.description,
+                         {}});
+    }
     if (!run.end) {
         cases.push_back({QStringLiteral("end of macro"), QStringLiteral("macro did not end"), {}});
     } else if (const QString description = EndDescription(*run.end); !description.isEmpty()) {
-        cases.push_back({QStringLiteral("end of macro"), description, run.end->logLines});
+        // A check the time-out cut short is reported under its own command.
+        const bool pendingCheck =
+            run.end->reason == MacroEndReason::TimedOut && run.end->outcomePending;
+        cases.push_back({pendingCheck ? run.end->command : QStringLiteral("end of macro"),
+                         description, run.end->logLines});
     }
     return cases;
 }

@@ -6,10 +6,12 @@
 
 // A macro run as a JUnit XML report that CI servers read: one <testsuite> named `suiteName`
 // with one <testcase> per outcome check (its command as the name, its log lines as
-// <system-out>, a <failure> when it failed) and, when the macro ended otherwise than by running
+// <system-out>, a <failure> when it failed), one failed <testcase> per fault (named by its macro
+// file and command) and, when the macro ended otherwise than by running
 // to its end, by a failed check or by a search without result (the usual end of a loop over the
 // workspaces of a tree) - an unknown command, a stop by the user, a calling macro not read
-// back - one further failed test case for that end. A run with
+// back, a time-out (named by the command whose check it cut short) - one further failed test
+// case for that end. A run with
 // no end recorded (still running) gets such a failed case too.
 QString JUnitReportText(const QString& suiteName, const MacroRun& run);
 

@@ -86,7 +86,8 @@ QStringList SplitMacroText(const QString& text)
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool separator =
-            i == text.size() || text[i] == u' ' || text[i] == u'\r' || text[i] == u'\n';
+            i == text.size() || text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' ||
+            text[i] == u'\n';
         if (separator && start >= 0) {
             commands << text.mid(start, i - start);
             start = -1;

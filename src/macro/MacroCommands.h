@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The macro file's grammar: the text is split into commands at blanks, carriage returns and line
-// feeds (there is no comment syntax); a command is a keyword directly followed by its arguments,
+// The macro file's grammar: the text is split into commands at blanks, tabs, carriage returns
+// and line feeds (there is no comment syntax); a command is a keyword directly followed by its arguments,
 // each after a ",". Keywords are case-sensitive.
 
 enum class MacroCommandKind {

@@ -1,7 +1,10 @@
 #include "writer/CImageBuffer.h"
 
+#include "hex/HexReader.h"
 #include "isp/IspDeviceProfile.h"
 #include "writer/TextDump.h"
+
+#include <QFile>
 
 namespace {
 
@@ -67,7 +70,7 @@ QString CImageBuffer::Open(const QString& path, const CIspDeviceProfile& profile
     const QString extension = path.mid(path.lastIndexOf(u'.') + 1).toLower();
     const bool dump = path.contains(u'.') && (extension == u"bin" || extension == u"rom");
     const QString message =
-        dump ? OpenTextDump(path, profile, eepromMode) : OpenHex(path, profile, eepromMode);
+        dump ? OpenImageFile(path, profile, eepromMode) : OpenHex(path, profile, eepromMode);
     if (!message.isEmpty()) {
         Reset();
     }
@@ -90,17 +93,63 @@ QString CImageBuffer::OpenHex(const QString& path, const CIspDeviceProfile& prof
     return {};
 }
 
-QString CImageBuffer::OpenTextDump(const QString& path, const CIspDeviceProfile& profile,
-                                   bool eepromMode)
+std::uint16_t CImageBuffer::Checksum(const CIspDeviceProfile& profile, bool eepromMode) const
 {
-    m_endAddress = 0;
-    m_path = path;
-    const CTextDumpScan scan = LoadTextDump(path, *m_image);
-    if (!scan.opened) {
+    std::uint32_t sum = 0;
+    for (int a = RawRange(profile, eepromMode).start; a <= m_endAddress && a <= 0xFFFF; ++a) {
+        sum += (*m_image)[static_cast<std::size_t>(a)];
+    }
+    return static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
+CImageBuffer::CRange CImageBuffer::RawRange(const CIspDeviceProfile& profile, bool eepromMode)
+{
+    if (eepromMode) {
+        return {profile.codeSize, profile.eepromSize};
+    }
+    return {0, profile.codeSize};
+}
+
+// A .bin or .rom file: a text dump when its text keeps to the dump's grammar, else a raw image
+// when it has exactly the size of the memory of the mode (what a read saves), else refused.
+QString CImageBuffer::OpenImageFile(const QString& path, const CIspDeviceProfile& profile,
+                                    bool eepromMode)
+{
+    Reset();
+    QFile file(path);
+    if (!OpenHexFile(file)) {  // regular files only: a FIFO would block
         return kFileOpenError;
     }
+    // An image of 64 KiB takes 200 KiB of text; anything far beyond that is not one.
+    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+    const QByteArray bytes = file.read(kMaxBytes);
+    m_path = path;
+    const CTextDumpScan scan = ParseTextDump(bytes, *m_image);
+    if (scan.badLine == 0) {
+        return scan.anyStored
+                   ? CheckTextDumpRange(scan, profile, eepromMode)
+                   : QStringLiteral("%1: the text dump holds no values").arg(path);
+    }
+    const CRange raw = RawRange(profile, eepromMode);
+    if (bytes.size() != raw.length || !file.atEnd()) {
+        return QStringLiteral("%1: line %2 is not a text dump line, and a raw image holds "
+                              "exactly %3 bytes (this file has %4)")
+            .arg(path)
+            .arg(scan.badLine)
+            .arg(raw.length)
+            .arg(file.size());
+    }
+    ClearImage(*m_image);
+    std::copy(bytes.begin(), bytes.end(), m_image->begin() + raw.start);
+    m_endAddress = raw.start + raw.length - 1;
+    return {};
+}
+
+QString CImageBuffer::CheckTextDumpRange(const CTextDumpScan& scan,
+                                         const CIspDeviceProfile& profile, bool eepromMode)
+{
     if (eepromMode) {
-        if (scan.anyStored && (scan.lowest < profile.codeSize ||
+        if ((scan.lowest < profile.codeSize ||
                                scan.highest > profile.codeSize + profile.eepromSize - 1)) {
             return EepromRangeMessage(profile);
         }

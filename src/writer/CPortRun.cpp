@@ -88,15 +88,60 @@ CPortRun::CSnapshot CPortRun::Snapshot() const
 
 void CPortRun::Run()
 {
-    bool ok = true;
+    bool ok = CheckDevice();
     for (const EWriterStep step : m_plan.steps) {
-        if (m_stop || !RunStep(step)) {
-            ok = false;
+        if (!ok) {
             break;
         }
+        m_lastStep = StepName(step);
+        ok = !m_stop && RunStep(step);
     }
+    if (!ok && m_failure == EFlashFailure::None) {
+        m_failure = EFlashFailure::Other;
+    }
+    m_endTime = QDateTime::currentDateTimeUtc();
     m_ok = ok;
     m_done = true;
+}
+
+bool CPortRun::OpenPort()
+{
+    if (m_serial.Open()) {
+        return true;
+    }
+    m_failure = EFlashFailure::Port;
+    m_ui.MessageBox(CKelvasparApp::kPortInitFailed);
+    const PortOpenResult cause = m_serial.LastOpen();
+    if (cause.failure == PortOpenResult::Failure::PermissionDenied) {
+        m_ui.MessageBox(cause.Cause(m_serial.Path()));
+    }
+    return false;
+}
+
+// A writer set to another device would program the chip with the wrong profile.
+bool CPortRun::CheckDevice()
+{
+    m_lastStep = QStringLiteral("device");
+    if (!OpenPort()) {
+        return false;
+    }
+    m_state.failure = EFlashFailure::None;
+    const int index = m_ops.QueryDevice();
+    m_serial.Close();
+    if (index < 0) {
+        m_failure = m_state.failure == EFlashFailure::Port ? EFlashFailure::Port
+                                                           : EFlashFailure::Other;
+        return false;
+    }
+    if (index != m_plan.profile->index) {
+        const QString set = index < kIspDeviceCount
+                                ? QString::fromLatin1(IspDeviceProfile(index).name)
+                                : QStringLiteral("device %1").arg(index);
+        m_ui.MessageBox(QStringLiteral("the writer is set to %1, not %2")
+                            .arg(set, QString::fromLatin1(m_plan.profile->name)));
+        return false;
+    }
+    return true;
 }
 
 bool CPortRun::RunStep(EWriterStep step)
@@ -109,13 +154,8 @@ bool CPortRun::RunStep(EWriterStep step)
     m_state.bytesDone = 0;
     m_state.progress = 0;
     bool ok = false;
-    if (!m_serial.Open()) {
-        m_ui.MessageBox(CKelvasparApp::kPortInitFailed);
-        const PortOpenResult cause = m_serial.LastOpen();
-        if (cause.failure == PortOpenResult::Failure::PermissionDenied) {
-            m_ui.MessageBox(cause.Cause(m_serial.Path()));
-        }
-    } else {
+    m_state.failure = EFlashFailure::None;
+    if (OpenPort()) {
         CFlashJob job;
         job.profile = m_plan.profile;
         job.image = &m_plan.image.Image();
@@ -125,6 +165,9 @@ bool CPortRun::RunStep(EWriterStep step)
         job.switches = m_plan.switches;
         ok = Perform(step, job) && !m_stop;
         m_serial.Close();
+        if (!ok) {
+            m_failure = m_state.failure;
+        }
     }
     const CSnapshot done = Snapshot();
     m_console.Line(Prefixed(StepLine(done.step, ok, done.bytes, done.seconds)));
@@ -157,12 +200,10 @@ bool CPortRun::Perform(EWriterStep step, const CFlashJob& job)
 }
 
 // The memory of the mode as it was read: Intel HEX for a ".hex" name (erased blocks left out,
-// as the normalised files are), else the raw bytes.
+// as the normalised files are), else the raw bytes, which a write loads back as they are.
 bool CPortRun::SaveRead(const ProgramImage& image)
 {
-    const CImageBuffer::CRange range = CImageBuffer::Shown(*m_plan.profile, m_plan.eeprom);
-    const int start = m_plan.eeprom ? range.start : 0;
-    const int length = m_plan.eeprom ? range.length : m_plan.profile->codeSize;
+    const auto [start, length] = CImageBuffer::RawRange(*m_plan.profile, m_plan.eeprom);
     QByteArray bytes;
     if (m_plan.readOut.endsWith(QStringLiteral(".hex"), Qt::CaseInsensitive)) {
         auto only = std::make_unique<ProgramImage>();

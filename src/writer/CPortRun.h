@@ -6,6 +6,7 @@
 #include "seam/CHeadlessUi.h"
 #include "writer/CImageBuffer.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <atomic>
@@ -32,8 +33,9 @@ struct CPortPlan {
     QString readOut;
 };
 
-// One writer of the command line: its own channel, state and worker thread. Each step opens
-// the port, runs and closes it again; the first step that fails ends the run. Lines go to the
+// One writer of the command line: its own channel, state and worker thread. Before the steps
+// it asks the writer for its device and refuses one set to another than the plan's. Each step
+// opens the port, runs and closes it again; the first step that fails ends the run. Lines go to the
 // console, prefixed with the port's name when there are several.
 class CPortRun {
 public:
@@ -48,6 +50,11 @@ public:
     void RequestStop();
     bool Done() const { return m_done.load(); }
     bool Ok() const { return m_ok.load(); }
+    // After Join: why the run failed (None when it did not), the step it ended in ("device"
+    // for the device check) and when it ended.
+    EFlashFailure Failure() const { return m_failure; }
+    const QString& LastStep() const { return m_lastStep; }
+    const QDateTime& EndTime() const { return m_endTime; }
 
     // The running step for the progress line.
     struct CSnapshot {
@@ -61,6 +68,8 @@ public:
 
 private:
     void Run();
+    bool CheckDevice();
+    bool OpenPort();
     bool RunStep(EWriterStep step);
     bool Perform(EWriterStep step, const CFlashJob& job);
     bool SaveRead(const ProgramImage& image);
@@ -81,6 +90,9 @@ private:
     mutable std::mutex m_stepMutex;
     QString m_stepName;
     std::chrono::steady_clock::time_point m_stepStart;
+    EFlashFailure m_failure = EFlashFailure::None;
+    QString m_lastStep;
+    QDateTime m_endTime;
 };
 
 // Formats a step's closing line: "write ok, 61440 bytes in 5.71 s (10760 B/s)".

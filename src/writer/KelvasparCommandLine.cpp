@@ -9,6 +9,8 @@
 #include "writer/KelvasparOptions.h"
 #include "writer/WriterLists.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -65,6 +67,49 @@ void DrawProgress(CKelvasparConsole& console, const std::vector<std::unique_ptr<
     console.Bar(parts.join(QStringLiteral(" | ")));
 }
 
+int ExitCodeOf(EFlashFailure failure)
+{
+    switch (failure) {
+    case EFlashFailure::None:
+        return kExitOk;
+    case EFlashFailure::Port:
+        return kExitPort;
+    case EFlashFailure::Verify:
+        return kExitVerify;
+    case EFlashFailure::Locked:
+        return kExitLocked;
+    case EFlashFailure::Other:
+        break;
+    }
+    return kExitFailed;
+}
+
+QString ResultName(EFlashFailure failure)
+{
+    static const char* const kNames[] = {"ok", "port", "verify", "locked", "failed"};
+    return QString::fromLatin1(kNames[static_cast<int>(failure)]);
+}
+
+// One tab-separated line per chip: time (UTC), port, image file, checksum, the step the run
+// ended in, and its result.
+bool AppendLog(const QString& path, const std::vector<std::unique_ptr<CPortRun>>& runs,
+               const QString& image, const QString& checksum)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        return false;
+    }
+    QByteArray lines;
+    for (const auto& run : runs) {
+        lines += QStringList{run->EndTime().toString(Qt::ISODate), run->Port(), image, checksum,
+                             run->LastStep(), ResultName(run->Failure())}
+                     .join(u'\t')
+                     .toUtf8() +
+                 '\n';
+    }
+    return file.write(lines) == lines.size() && file.flush();
+}
+
 }  // namespace
 
 int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::FILE* err)
@@ -78,10 +123,10 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
     case CKelvasparParse::EResult::BadUsage:
         console.Error(QStringLiteral("kelvaspar: ") + parse.error);
         console.Error(kTryHelp);
-        return 2;
+        return kExitUsage;
     case CKelvasparParse::EResult::NoOperation:
         std::fputs(KelvasparUsage().toLocal8Bit().constData(), err);
-        return 2;
+        return kExitUsage;
     case CKelvasparParse::EResult::Run:
         break;
     }
@@ -95,17 +140,32 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
     if (plan.eeprom && plan.profile->eepromSize == 0) {
         console.Error(QStringLiteral("kelvaspar: %1 has no EEPROM").arg(plan.profile->name));
         console.Error(kTryHelp);
-        return 2;
+        return kExitUsage;
     }
     plan.baud = o.baud.value_or(WriterLists::BaudRates().value(saved.baudRate).toInt());
     plan.lockLevel = o.lockLevel.value_or(saved.lockBitLevel);
     plan.switches = saved.switches;
+    plan.switches.verify = plan.switches.verify || o.autoVerify;
     plan.readOut = o.readOut;
     if (!o.image.isEmpty()) {
         const QString message = plan.image.Open(o.image, *plan.profile, plan.eeprom);
         if (!message.isEmpty()) {
-            console.Error(QStringLiteral("kelvaspar: %1: %2").arg(o.image, message));
-            return 1;
+            // Messages about the file's content name it; range messages do not.
+            console.Error(QStringLiteral("kelvaspar: ") +
+                          (message.startsWith(o.image) ? message : o.image + ": " + message));
+            return kExitFailed;
+        }
+    }
+    QString checksum;
+    if (!o.image.isEmpty()) {
+        const std::uint16_t sum = plan.image.Checksum(*plan.profile, plan.eeprom);
+        checksum = QString::asprintf("0x%4.4X", sum);
+        console.Line(QStringLiteral("image %1: checksum %2").arg(o.image, checksum));
+        if (o.expectChecksum && *o.expectChecksum != sum) {
+            console.Error(QStringLiteral("kelvaspar: %1: checksum %2, expected %3")
+                              .arg(o.image, checksum,
+                                   QString::asprintf("0x%4.4X", *o.expectChecksum)));
+            return kExitFailed;
         }
     }
     const QStringList ports =
@@ -139,10 +199,24 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
         std::this_thread::sleep_for(std::chrono::milliseconds(console.Terminal() ? 100 : 5));
     }
     console.Bar({});
-    bool ok = true;
+    int code = kExitOk;
     for (const auto& run : runs) {
         run->Join();
-        ok = ok && run->Ok();
+        if (code == kExitOk && !run->Ok()) {
+            code = ExitCodeOf(run->Failure());
+        }
     }
-    return ok ? 0 : 1;
+    if (runs.size() > 1) {
+        for (const auto& run : runs) {
+            console.Line(QStringLiteral("%1: %2").arg(
+                run->Port(), run->Ok() ? QStringLiteral("ok")
+                                       : QStringLiteral("failed at %1 (%2)")
+                                             .arg(run->LastStep(), ResultName(run->Failure()))));
+        }
+    }
+    if (!o.logPath.isEmpty() && !AppendLog(o.logPath, runs, o.image, checksum)) {
+        console.Error(QStringLiteral("kelvaspar: cannot append to %1").arg(o.logPath));
+        code = code == kExitOk ? kExitFailed : code;
+    }
+    return code;
 }

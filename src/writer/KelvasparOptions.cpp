@@ -56,9 +56,11 @@ CKelvasparParse ParseKelvasparArguments(const QStringList& arguments)
     const QCommandLineOption read = Option("read", "OUT");
     const QCommandLineOption lock = Option("lock", "LEVEL");
     const QCommandLineOption autoRun = Option("auto");
+    const QCommandLineOption expectChecksum = Option("expect-checksum", "SUM");
+    const QCommandLineOption log = Option("log", "FILE");
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({port, ports, baud, device, eeprom, erase, blank, write, noVerify, verify,
-                       read, lock, autoRun, help});
+                       read, lock, autoRun, expectChecksum, log, help});
     if (!parser.parse(QStringList{QStringLiteral("kelvaspar")} + arguments)) {
         return Bad(parser.errorText());
     }
@@ -100,6 +102,20 @@ CKelvasparParse ParseKelvasparArguments(const QStringList& arguments)
     o.read = parser.isSet(read);
     o.readOut = parser.value(read);
     o.autoRun = parser.isSet(autoRun);
+    o.autoVerify = !parser.isSet(noVerify);
+    o.logPath = parser.value(log);
+    if (parser.isSet(expectChecksum)) {
+        bool ok = false;
+        QString text = parser.value(expectChecksum);
+        if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+            text = text.mid(2);
+        }
+        const uint sum = text.toUInt(&ok, 16);
+        if (!ok || sum > 0xFFFF) {
+            return Bad(QStringLiteral("--expect-checksum takes four hexadecimal digits"));
+        }
+        o.expectChecksum = static_cast<std::uint16_t>(sum);
+    }
     if (parser.isSet(lock)) {
         bool ok = false;
         const int level = parser.value(lock).toInt(&ok);
@@ -121,8 +137,9 @@ CKelvasparParse ParseKelvasparArguments(const QStringList& arguments)
         (o.erase || o.blank || o.write || parser.isSet(verify) || o.read || o.lockLevel)) {
         return Bad(QStringLiteral("--auto runs its own steps: give it alone"));
     }
-    if ((o.write || o.verify || o.autoRun) && o.image.isEmpty()) {
-        return Bad(QStringLiteral("--write, --verify and --auto need an image file"));
+    if ((o.write || o.verify || o.autoRun || o.expectChecksum) && o.image.isEmpty()) {
+        return Bad(
+            QStringLiteral("--write, --verify, --auto and --expect-checksum need an image file"));
     }
     if (o.read && o.readOut.isEmpty()) {
         return Bad(QStringLiteral("--read needs a file name"));

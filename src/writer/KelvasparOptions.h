@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 // The command line of `kelvaspar` with operation options. Steps always run in the order
@@ -20,7 +21,10 @@ struct CKelvasparOptions {
     QString readOut;
     std::optional<int> lockLevel;
     bool autoRun = false;
+    bool autoVerify = true;  // --auto verifies unless --no-verify
     QString image;
+    std::optional<std::uint16_t> expectChecksum;
+    QString logPath;  // one line per chip appended; empty: none
 
     bool AnyOperation() const
     {

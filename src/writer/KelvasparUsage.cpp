@@ -13,7 +13,11 @@ The KORVAN flash writer for 8051-family chips on the Rariro52.
 Kelvaspar erases, blank checks, writes, verifies, reads and locks the code flash or the
 EEPROM of a chip in the Rariro52's socket. Without an operation option its dialog opens, with
 IMAGE loaded; with one or more it runs them without a window, prints a progress line and
-ends. IMAGE is an Intel HEX file or a text dump (.bin, .rom).
+ends. IMAGE is an Intel HEX file, or for a name ending in .bin or .rom (in any case) a text
+dump when every line is a comment ("/" first) or values of two hexadecimal digits each
+followed by one separator, else the raw bytes of a read (exactly the code size, or the EEPROM
+size with --eeprom, as --read saves them); a file that is neither is refused with the line
+that is not dump text. Every load starts from an erased image (0xFF).
 
 Connection:
   --port P             the writer's port: COM1 to COM5 or a device path
@@ -30,21 +34,37 @@ Operations:
   --no-verify          write without verifying
   --verify             verify against IMAGE
   --read OUT           read the memory into OUT: Intel HEX when OUT ends in .hex, else the
-                       raw bytes
+                       raw bytes, which --write loads back as they are
   --lock LEVEL         lock at security level 0 to 6
-  --auto               the automatic procedure with the dialog's saved steps, alone
+  --auto               the automatic procedure with the dialog's saved steps, alone; it
+                       verifies unless --no-verify, and stops at the first step that fails
 
 They run in the order erase, blank check, write, verify, read, lock, whatever their order on
-the command line. The port, rate, device and automatic steps not given are the dialog's
-saved ones.
+the command line, after the writer was asked for its device (a writer set to another device
+is refused, naming both). The port, rate, device and automatic steps not given are the
+dialog's saved ones.
+
+Production line:
+  --expect-checksum SUM
+                       refuse an image whose checksum is not SUM (four hexadecimal digits);
+                       the checksum, printed first, is the 16-bit sum of the image bytes from
+                       the start of the memory to the image's end, erased bytes as FF
+  --log FILE           append one line per chip, fields separated by tabs: the time (UTC),
+                       port, image, checksum, the step it ended in and its result (ok, port,
+                       verify, locked or failed)
+
+With several ports a summary line per port ends the output.
 
 Other options:
   -h, --help           print this text and exit
 
-Exit status:
+Exit status (with several ports, that of the first port that failed):
   0                    every step succeeded on every port
-  1                    a step failed
+  1                    any other failure (no answer, a bad image file, another device)
   2                    bad usage
+  3                    a port cannot be opened or went away
+  4                    verify failure: the chip does not hold the image
+  5                    the chip is locked
 
 Environment:
   KORVAN_SYSTEM_DIR    the directory of kelvaspar.ini and option.ini (default:

@@ -1,9 +1,6 @@
 #include "writer/TextDump.h"
 
-#include "hex/HexReader.h"
 #include "host/NumberText.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -14,42 +11,64 @@ namespace {
 constexpr int kLineValues = 16;
 constexpr int kImageSize = 0x10000;
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 class CDumpReader {
 public:
     explicit CDumpReader(const QByteArray& text) : m_text(text) {}
 
     bool AtEnd() const { return m_pos >= m_text.size(); }
     char Peek() const { return m_text[m_pos]; }
-    void Skip() { ++m_pos; }
+    int Line() const { return m_line; }
+    void SkipLineEnd()
+    {
+        if (m_text[m_pos++] == '\n') {
+            ++m_line;
+        }
+    }
     void SkipComment()
     {
         while (!AtEnd() && Peek() != '\n') {
             ++m_pos;
         }
         if (!AtEnd()) {
-            ++m_pos;
+            SkipLineEnd();
         }
     }
-    // One value with its separator; true when the separator ended the line.
-    bool Value(std::uint8_t& value)
+    enum class EValue { Bad, InLine, LineEnded };
+    // One value with its separator.
+    EValue Value(std::uint8_t& value)
     {
-        const QByteArray field = m_text.mid(m_pos, 2);
-        m_pos += field.size();
-        value = static_cast<std::uint8_t>(NumberText::ParseHex(QString::fromLatin1(field)) & 0xFF);
+        if (m_pos + 2 > m_text.size() || !IsHexDigit(m_text[m_pos]) ||
+            !IsHexDigit(m_text[m_pos + 1])) {
+            return EValue::Bad;
+        }
+        value = static_cast<std::uint8_t>(
+            NumberText::ParseHex(QString::fromLatin1(m_text.mid(m_pos, 2))) & 0xFF);
+        m_pos += 2;
         if (AtEnd()) {
-            return true;
+            return EValue::LineEnded;
         }
         const char separator = m_text[m_pos++];
+        if (IsHexDigit(separator)) {
+            return EValue::Bad;
+        }
         if (separator == '\r' && !AtEnd() && Peek() == '\n') {
             ++m_pos;
-            return true;
+        } else if (separator != '\n') {
+            return EValue::InLine;
         }
-        return separator == '\n';
+        ++m_line;
+        return EValue::LineEnded;
     }
 
 private:
     const QByteArray& m_text;
     qsizetype m_pos = 0;
+    int m_line = 1;
 };
 
 }  // namespace
@@ -63,45 +82,36 @@ CTextDumpScan ParseTextDump(const QByteArray& text, ProgramImage& image)
     while (!reader.AtEnd()) {
         const char c = reader.Peek();
         if (c == '\n' || c == '\r') {
-            reader.Skip();
+            reader.SkipLineEnd();
             continue;
         }
         if (c == '/') {
             reader.SkipComment();
             continue;
         }
+        const int line = reader.Line();
         std::array<std::uint8_t, kLineValues> values{};
         int count = 0;
-        bool lineEnded = false;
-        while (count < kLineValues && !lineEnded && !reader.AtEnd()) {
-            lineEnded = reader.Value(values[static_cast<std::size_t>(count++)]);
+        CDumpReader::EValue read = CDumpReader::EValue::InLine;
+        while (count < kLineValues && read == CDumpReader::EValue::InLine && !reader.AtEnd()) {
+            read = reader.Value(values[static_cast<std::size_t>(count)]);
+            count += read == CDumpReader::EValue::Bad ? 0 : 1;
         }
-        const bool allZero = count == kLineValues && std::all_of(values.begin(), values.end(),
-                                                                 [](auto v) { return v == 0; });
-        if (!allZero) {
-            for (int i = 0; i < count; ++i) {
-                if (next + i < kImageSize) {
-                    image[static_cast<std::size_t>(next + i)] = values[static_cast<std::size_t>(i)];
-                }
-            }
-            if (!scan.anyStored) {
-                scan.lowest = static_cast<int>(std::min<long long>(next, INT_MAX));
-                scan.anyStored = true;
-            }
-            scan.highest = static_cast<int>(std::min<long long>(next + count - 1, INT_MAX));
+        if (read == CDumpReader::EValue::Bad) {
+            scan.badLine = line;
+            return scan;
         }
+        for (int i = 0; i < count; ++i) {
+            if (next + i < kImageSize) {
+                image[static_cast<std::size_t>(next + i)] = values[static_cast<std::size_t>(i)];
+            }
+        }
+        if (!scan.anyStored) {
+            scan.lowest = static_cast<int>(std::min<long long>(next, INT_MAX));
+            scan.anyStored = true;
+        }
+        scan.highest = static_cast<int>(std::min<long long>(next + count - 1, INT_MAX));
         next += count;
     }
     return scan;
-}
-
-CTextDumpScan LoadTextDump(const QString& path, ProgramImage& image)
-{
-    QFile file(path);
-    if (!OpenHexFile(file)) {  // regular files only: a FIFO would block
-        return {};
-    }
-    // An image of 64 KiB takes 200 KiB of text; anything far beyond that is not one.
-    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
-    return ParseTextDump(file.read(kMaxBytes), image);
 }

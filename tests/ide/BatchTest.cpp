@@ -75,6 +75,7 @@ struct MacroCase {
     int exitCode;
     QStringList logHas;
     QStringList logLacks;
+    QStringList outputHas = {};  // standard output or error
     friend void PrintTo(const MacroCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -87,12 +88,15 @@ TEST_P(BatchMacroTest, RunsTheMacroAndExitsWithItsOutcome)
     const QByteArray dir = QDir(batch.Path("")).absolutePath().toLocal8Bit() + "/";
     // A nested macro and a tree of three workspaces for the cases that use them.
     WriteText(batch.Path("nested.mac"), "AddWatch,inner\n");
+    WriteText(batch.Path("bad.mac"), "AddWatch,inner\nFrobnicate\nAddWatch,skipped\n");
+    WriteText(batch.Path("deeper.mac"), "OpenMacro," + batch.Path("nested.mac").toLocal8Bit());
     for (const char* workspace : {"tree/a/one.tvp", "tree/b/two.tvp", "tree/b/c/three.tvp"}) {
         WriteText(batch.Path(workspace), "[source file]\r\ncount=0\r\n");
     }
     QByteArray macro = c.macro;
     macro.replace('@', dir);
-    const BatchResult result = batch.Run(macro);
+    // A command that waits for ever shows as a time-out rather than a hung test.
+    const BatchResult result = batch.Run(macro, {"--timeout", "60"});
     EXPECT_EQ(c.exitCode, result.exitCode) << result.output.toStdString();
     for (const QString& text : c.logHas) {
         EXPECT_TRUE(result.log.contains(QString(text).replace('@', dir)))
@@ -102,6 +106,11 @@ TEST_P(BatchMacroTest, RunsTheMacroAndExitsWithItsOutcome)
     }
     for (const QString& text : c.logLacks) {
         EXPECT_FALSE(result.log.contains(text)) << text.toStdString();
+    }
+    for (const QString& text : c.outputHas) {
+        EXPECT_TRUE(result.output.contains(QString(text).replace('@', dir)))
+            << text.toStdString() << " not in\n"
+            << result.output.toStdString();
     }
 }
 
@@ -134,7 +143,56 @@ INSTANTIATE_TEST_SUITE_P(
                   "AddWatch,x\nFrobnicate\nAddWatch,y\n",
                   1,
                   {"MACRO : Frobnicate\nMACRO : Close \n"},
-                  {"AddWatch,y"}}),
+                  {"AddWatch,y"}},
+        MacroCase{"UnknownFirstCommandLogsNoClose", "Frobnicate\n", 1, {"MACRO : Frobnicate\n"},
+                  {"Close"}},
+        MacroCase{"TabsSeparateCommands",
+                  "AddWatch,a\tAddWatch,b\n",
+                  0,
+                  {"MACRO : AddWatch,a\nMACRO : AddWatch,b\n"},
+                  {}},
+        // Failures the macro goes on after still fail the run.
+        MacroCase{"MissingNestedMacro",
+                  "OpenMacro,@missing.mac\nAddWatch,after\n",
+                  1,
+                  {"MACRO : OpenMacro,@missing.mac\n", "MACRO : AddWatch,after\n"},
+                  {},
+                  {"@run.mac: OpenMacro,@missing.mac: cannot read the macro file @missing.mac"}},
+        MacroCase{"UnknownCommandInANestedMacro",
+                  "OpenMacro,@bad.mac\nAddWatch,after\n",
+                  1,
+                  {"MACRO : Frobnicate\n", "MACRO : AddWatch,after\n"},
+                  {"AddWatch,skipped"},
+                  {"@bad.mac: Frobnicate: unknown command"}},
+        MacroCase{"TwoLevelsOfNesting",
+                  "OpenMacro,@deeper.mac\nAddWatch,after\n",
+                  1,
+                  {"MACRO : AddWatch,inner\n"},
+                  {},
+                  {"@deeper.mac: OpenMacro,@nested.mac: a second level of nesting"}},
+        MacroCase{"FindProjectBelowAMissingRoot",
+                  "FindProject,@nowhere\n",
+                  1,
+                  {"- not found\n"},
+                  {},
+                  {"no workspace file below @nowhere/"}},
+        MacroCase{"OpenProjectOfAMissingWorkspace",
+                  "OpenProject,@nowhere,demo\nCloseProject\n",
+                  1,
+                  {"MACRO : CloseProject\n"},
+                  {},
+                  {"cannot open the workspace @nowhere/demo.tvp"}},
+        // A command that cannot be issued fails its check at once instead of waiting.
+        MacroCase{"BuildWithoutAWorkspace",
+                  "Build\nAddWatch,x\n",
+                  1,
+                  {"MACRO : Build\nMACRO : BUILD_ERROR \nMACRO : Close \n"},
+                  {"AddWatch,x", "did not end"}},
+        MacroCase{"WriteFlashWithoutAWorkspace",
+                  "WriteFlash\n",
+                  1,
+                  {"MACRO : WriteFlash\nMACRO : WRITEFLASH_ERROR \nMACRO : Close \n"},
+                  {}}),
     [](const testing::TestParamInfo<MacroCase>& info) { return std::string(info.param.name); });
 
 TEST(BatchTest, WaitHoldsTheNextCommandBack)
@@ -155,6 +213,13 @@ TEST(BatchTest, BadUsageAndUnreadableMacrosExitWithTwo)
     EXPECT_EQ(2, batch.RunArguments({"--batch", batch.Path("missing.mac")}).exitCode);
     EXPECT_EQ(2, batch.RunArguments({"--batch", batch.Path("")}).exitCode);  // a directory
     EXPECT_EQ(2, batch.RunArguments({"--batch", "x.mac", "--timeout", "soon"}).exitCode);
+    // Up to a day; beyond that refused, not wrapped into an instant or missing limit.
+    for (const char* seconds : {"86401", "2147484", "4294967296"}) {
+        EXPECT_EQ(2, batch.RunArguments({"--batch", "x.mac", "--timeout", seconds}).exitCode)
+            << seconds;
+    }
+    const BatchResult day = batch.Run("AddWatch,x\n", {"--timeout", "86400"});
+    EXPECT_EQ(0, day.exitCode) << day.output.toStdString();
     EXPECT_EQ(2, batch.RunArguments({"--frobnicate"}).exitCode);
 }
 

@@ -127,28 +127,6 @@ TEST(FlashVerifyTest, FirstDifferenceIsReportedWithItsBlockAddress)
               QStringList{"verify fail at address[0x100],buff[0x12]!=data[0x34]"});
 }
 
-TEST(FlashAutoTest, BlankCheckFailureStillWritesButTheProcedureDoesNotClaimSuccess)
-{
-    CFlashRig rig({.device = "ZENVA2.1", .writerStatus = 2});
-    const std::uint8_t stray = 0x00;
-    ASSERT_TRUE(rig.sim.Chip().Program(0x0400, {&stray, 1}) == Sim::EFlashResult::Ok);
-    ASSERT_TRUE(rig.Begin());
-    for (int a = 0; a < 0x100; ++a) {
-        (*rig.image)[static_cast<std::size_t>(a)] = PatternByte(a);
-    }
-    rig.endAddress = 0xFF;
-    CFlashJob job = rig.Job();
-    job.switches = {.erase = false, .blank = true, .write = true, .verify = false, .lock = false};
-    EXPECT_FALSE(rig.ops.Auto(job));
-    EXPECT_EQ(rig.ui.Messages(),
-              QStringList{"blank fail at address[0x400] response[0x84] data[0x0]."});
-    EXPECT_EQ(rig.state.StatusText(), FlashThread::kAutoFail);
-    EXPECT_TRUE(rig.device.WritesStartingWith("$set_status").isEmpty());
-    rig.End();
-    const auto chip = rig.sim.Chip().Contents();
-    EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + 0x100, rig.image->begin()));
-}
-
 TEST(FlashAutoTest, EmulationModeIsSwitchedBeforeTheErase)
 {
     CFlashRig rig({.device = "ZENVA2.1", .writerStatus = 3});

@@ -129,12 +129,13 @@ TEST_F(FlashUpdateTest, FailuresCarryTheirErrorNumbers)
         EXPECT_EQ(rig.ui.Messages(), QStringList{"No Exe file or hex file"});
     }
     {
-        // The port cannot be opened: get status gets no answer.
+        // The port cannot be opened: that is said, and get status gets no answer.
         CFlashRig rig({.device = "ZENVA2.0"});
         rig.port.SetPort(m_dir.filePath("no-such-port"), 57600, 0);
         CFlashUpdate update(rig.port, rig.ui, m_result);
         EXPECT_EQ(update.Run({HexFile(Pattern(16)), "-G VA80D590O"}), CFlashUpdate::kNoStatus);
         EXPECT_EQ(Build(rig), kHeader + "cannot receive data!");
+        EXPECT_EQ(rig.ui.Messages(), QStringList{"The initialization of COM port was failed!!!"});
     }
     {
         // The writer falls silent after the status: the switch to programming mode gets no

@@ -131,3 +131,24 @@ TEST(JUnitReportTest, WrittenFileHoldsTheReport)
 }
 
 }  // namespace
+
+namespace {
+
+// A time-out names itself and the check it cut short; faults the macro went on after are failed
+// cases named by their file and command.
+TEST(JUnitReportTest, TimeOutAndFaultsAreFailedCasesNamingTheirCommand)
+{
+    MacroRun run;
+    run.outcomes.push_back({"Build", true, {}, {"MACRO : Build\n"}});
+    run.faults.push_back({"/m/run.mac", "OpenMacro,/m/gone.mac", "cannot read the macro file"});
+    run.end = MacroEnd{MacroEndReason::TimedOut, "WriteFlash", "", {"MACRO : WriteFlash\n"}, true};
+    const ParsedSuite suite = Parse(JUnitReportText("m", run));
+    EXPECT_EQ(suite.failures, 2);
+    ASSERT_EQ(suite.cases.size(), 3u);
+    EXPECT_EQ(suite.cases[1].name, "/m/run.mac: OpenMacro,/m/gone.mac");
+    EXPECT_EQ(suite.cases[1].failure, "cannot read the macro file");
+    EXPECT_EQ(suite.cases[2].name, "WriteFlash");
+    EXPECT_EQ(suite.cases[2].failure, "time-out while waiting for WriteFlash");
+}
+
+}  // namespace

@@ -157,8 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "MACRO : ASSERT,count,0x11\nMACRO : ASSERT_ERROR \nMACRO : Close \n", false},
         OutcomeRow{"OtherCommandPasses", "Clean", [](H&, E&) {}, "MACRO : Clean\nMACRO : Close \n",
                    false},
-        OutcomeRow{"UnknownCommandEndsTheMacro", "Bogus,1", [](H&, E&) {},
-                   "MACRO : Bogus,1\nMACRO : Close \n", false}),
+        // An unknown first command: the macro never ran, so no close line.
+        OutcomeRow{"UnknownFirstCommandEndsTheMacro", "Bogus,1", [](H&, E&) {},
+                   "MACRO : Bogus,1\n", false},
+        OutcomeRow{"UnknownLaterCommandEndsTheMacro", "Clean Bogus,1", [](H&, E&) {},
+                   "MACRO : Clean\nMACRO : Bogus,1\nMACRO : Close \n", false}),
     [](const testing::TestParamInfo<OutcomeRow>& info) { return std::string(info.param.name); });
 
 TEST_F(MacroEngineFixture, OutcomesAndTheEndAreReported)
@@ -244,8 +247,7 @@ TEST(MacroLogTest, DefaultLogIsMacroTxtInTheSystemDirectory)
     const QString path = dir.filePath("only.mac");
     ASSERT_TRUE(KorvanTest::WriteFile(path, "Bogus"));
     ASSERT_TRUE(engine.Start(path));
-    EXPECT_EQ(KorvanTest::ReadFile(systemDirectory + "/macro.txt"),
-              "MACRO : Bogus\nMACRO : Close \n");
+    EXPECT_EQ(KorvanTest::ReadFile(systemDirectory + "/macro.txt"), "MACRO : Bogus\n");
 }
 
 }  // namespace

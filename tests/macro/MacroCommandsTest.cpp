@@ -51,11 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchRow{"LowerCaseKeyword", "build", K::None}),
     [](const testing::TestParamInfo<MatchRow>& info) { return std::string(info.param.name); });
 
-TEST(MacroTextTest, CommandsAreSplitAtBlanksAndLineEndsOnly)
+TEST(MacroTextTest, CommandsAreSplitAtBlanksTabsAndLineEndsOnly)
 {
     EXPECT_EQ(SplitMacroText("Build  Go\r\nStepi\n\n\r ASSERT,a,1 "),
               QStringList({"Build", "Go", "Stepi", "ASSERT,a,1"}));
-    EXPECT_EQ(SplitMacroText("AddWatch,a\tb"), QStringList({"AddWatch,a\tb"}));
+    EXPECT_EQ(SplitMacroText("AddWatch,a\tBuild\t\tGo"), QStringList({"AddWatch,a", "Build", "Go"}));
+    EXPECT_EQ(SplitMacroText("AddWatch,a\vb"), QStringList({"AddWatch,a\vb"}));
     EXPECT_TRUE(SplitMacroText(" \r\n ").isEmpty());
 }
 

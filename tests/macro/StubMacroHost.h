@@ -17,7 +17,7 @@ public:
     bool OpenWorkspace(const QString& directory, const QString& name) override
     {
         calls << QStringLiteral("OpenWorkspace %1 %2").arg(directory, name);
-        return true;
+        return openSucceeds;
     }
     void SaveWorkspace() override
     {
@@ -35,17 +35,19 @@ public:
         calls << QStringLiteral("SetDevice ") + name;
         settings.SetDeviceByName(name);
     }
-    void Issue(MacroAction action) override
+    bool Issue(MacroAction action) override
     {
         calls << QStringLiteral("Issue ") + ActionName(action);
         if (onIssue) {
             onIssue(action);
         }
+        return !disabled.contains(action);
     }
     bool BuildStepRunning() override { return buildStepRunning; }
     bool DebuggerBusy() override { return busy; }
     bool DebuggerRunning() override { return running; }
     bool DebuggerDebugging() override { return debugging; }
+    bool RunPending() override { return runPending; }
     long long ValueOfWatch(const QString& expression) override
     {
         return watches.value(expression, -1);
@@ -66,9 +68,12 @@ public:
     QStringList calls;
     CSettingsStore settings;
     bool buildStepRunning = false;
+    bool openSucceeds = true;
     bool busy = false;
     bool running = false;
     bool debugging = false;
+    bool runPending = false;
+    QList<MacroAction> disabled;  // menu commands whose Issue does nothing
     QMap<QString, long long> watches;
     std::function<void(MacroAction)> onIssue;
 };

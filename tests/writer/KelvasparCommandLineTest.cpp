@@ -5,6 +5,7 @@
 #include "hex/IntelHex.h"
 #include "support/link/SimulatorProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,9 +50,11 @@ std::vector<std::uint8_t> Pattern(int count, int seed)
     return bytes;
 }
 
+// The step lines, without their figures and without the image's checksum line.
 QStringList WithoutTimes(const QString& out)
 {
     QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString& line) { return line.startsWith(u"image "); });
     for (QString& line : lines) {
         line = line.section(u',', 0, 0);  // "write ok, 1024 bytes in ..." -> "write ok"
     }
@@ -99,10 +102,10 @@ TEST_F(KelvasparCommandLineTest, ThreeWritersAtOnceEachReportedOnItsOwnLines)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     const QStringList lines = WithoutTimes(run.out);
-    EXPECT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines.size(), 12);
     for (const QString& port : ports) {
-        EXPECT_EQ(lines.filter(port + ": "),
-                  (QStringList{port + ": erase ok", port + ": write ok", port + ": verify ok"}));
+        EXPECT_EQ(lines.filter(port + ": "), (QStringList{port + ": erase ok", port + ": write ok",
+                                                          port + ": verify ok", port + ": ok"}));
     }
     for (const QString& port : ports) {
         const QByteArray chip = ReadBack(port);
@@ -112,14 +115,14 @@ TEST_F(KelvasparCommandLineTest, ThreeWritersAtOnceEachReportedOnItsOwnLines)
     }
 }
 
-TEST_F(KelvasparCommandLineTest, FirstFailingStepEndsTheRunWithItsMessage)
+TEST_F(KelvasparCommandLineTest, AWriterSetToAnotherDeviceIsRefusedNamingBoth)
 {
     const QString port = Simulator({"--device", "ZENVA2.1"}).LinkPath();
     const CRun run = RunKelvaspar(
         {"--port", port, "--device", "ZENVA2.0", "--erase", "--write", Image(Pattern(16, 1))});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(WithoutTimes(run.out), QStringList{"erase failed"});
-    EXPECT_EQ(run.err, "erase fail[8a]\n");
+    EXPECT_TRUE(WithoutTimes(run.out).isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(run.err, "the writer is set to ZENVA2.1, not ZENVA2.0\n");
 }
 
 TEST_F(KelvasparCommandLineTest, LockedChipFailsTheVerify)
@@ -131,7 +134,7 @@ TEST_F(KelvasparCommandLineTest, LockedChipFailsTheVerify)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(WithoutTimes(run.out), (QStringList{"erase ok", "write ok", "verify ok", "lock ok"}));
     run = RunKelvaspar({"--port", port, "--device", "ZENVA2.1", "--verify", image});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 5);
     EXPECT_EQ(run.err, "read fail at address[0x0],response[0xfe] Locking\n");
 }
 
@@ -157,6 +160,47 @@ TEST_F(KelvasparCommandLineTest, ReadWritesIntelHexOrRawBytes)
     const QByteArray raw = ReadBack(port, {"--eeprom"});
     ASSERT_EQ(raw.size(), 0x400);
     EXPECT_EQ(raw.mid(0x10, 20), QByteArray(reinterpret_cast<const char*>(eeprom.data()), 20));
+}
+
+// The production line's checks: the image's checksum printed and held to the expected one, a
+// line per chip in the log, and the exit status telling a verify failure from others.
+TEST_F(KelvasparCommandLineTest, ChecksumLogLineAndExitStatusPerChip)
+{
+    const QString port = Simulator({"--device", "ZENVA2.1"}).LinkPath();
+    const std::vector<std::uint8_t> bytes = Pattern(100, 5);
+    unsigned sum = 0;
+    for (const std::uint8_t b : bytes) {
+        sum += b;
+    }
+    const QString checksum = QString::asprintf("0x%4.4X", sum & 0xFFFF);
+    const QString wrong = QString::asprintf("%4.4X", (sum + 1) & 0xFFFF);
+    const QString image = Image(bytes);
+    const QString log = m_dir.filePath("line.log");
+    const QStringList write = {"--port", port, "--device", "ZENVA2.1", "--log", log, "--write"};
+
+    CRun run = RunKelvaspar(write + QStringList{"--erase", "--expect-checksum", wrong, image});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "image " + image + ": checksum " + checksum + "\n");
+    EXPECT_EQ(run.err, QStringLiteral("kelvaspar: %1: checksum %2, expected 0x%3\n")
+                           .arg(image, checksum, wrong));
+
+    run = RunKelvaspar(write + QStringList{"--erase", "--expect-checksum", checksum, image});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Written over without an erase, another image cannot take: a verify failure.
+    const QString other = Image(Pattern(100, 9));
+    run = RunKelvaspar(write + QStringList{other});
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("verify fail at address[0x0]")) << run.err.toStdString();
+
+    const QStringList lines =
+        QString::fromUtf8(KorvanTest::ReadFile(log)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList passed = lines[0].split(u'\t');
+    ASSERT_EQ(passed.size(), 6);
+    EXPECT_TRUE(QDateTime::fromString(passed[0], Qt::ISODate).isValid()) << passed[0].toStdString();
+    EXPECT_EQ(passed.mid(1), (QStringList{port, image, checksum, "verify", "ok"}));
+    EXPECT_EQ(lines[1].split(u'\t').mid(2, 4),
+              (QStringList{other, lines[1].split(u'\t')[3], "verify", "verify"}));
 }
 
 TEST_F(KelvasparCommandLineTest, AutoUsesTheSavedSteps)
@@ -202,6 +246,17 @@ TEST_F(KelvasparCommandLineTest, WithoutAnOperationOptionTheDialogOpens)
     }
 }
 
+// Without a display, options but no operation are bad usage (the dialog cannot open).
+TEST_F(KelvasparCommandLineTest, OptionsWithoutAnOperationAndNoDisplayAreBadUsage)
+{
+    KorvanTest::ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+    KorvanTest::ScopedEnv x("DISPLAY", std::nullopt);
+    KorvanTest::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    const CRun run = RunKelvaspar({"--port", "COM2", "--device", "ZENVA2.1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("kelvaspar: no operation given")) << run.err.toStdString();
+}
+
 TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
 {
     CRun run = RunKelvaspar({"--port", m_dir.filePath("none"), "--verify", Image({1}, 0x3000)});
@@ -209,7 +264,7 @@ TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
     EXPECT_TRUE(run.err.endsWith(": Adderss Range must fit to 0x0000~0x1BFF.\n"))
         << run.err.toStdString();
     run = RunKelvaspar({"--port", m_dir.filePath("none"), "--erase"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.err, "The initialization of COM port was failed!!!\n");
 }
 

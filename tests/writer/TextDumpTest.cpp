@@ -25,6 +25,7 @@ struct CDumpRow {
     bool anyStored;
     int lowest;
     int highest;
+    int badLine = 0;
 };
 
 TEST(TextDumpTest, ValuesCommentsAndLineEnds)
@@ -44,7 +45,8 @@ TEST(TextDumpTest, ValuesCommentsAndLineEnds)
          true,
          0,
          31},
-        {"an all-zero line moves the next up", zeros + FullLine(0x60), {{16, 0x60}}, true, 16, 31},
+        {"an all-zero line is stored", zeros + FullLine(0x60), {{0, 0}, {15, 0}, {16, 0x60}}, true,
+         0, 31},
         {"short line continues the numbering",
          "12 34\n56 ",
          {{0, 0x12}, {1, 0x34}, {2, 0x56}},
@@ -61,12 +63,18 @@ TEST(TextDumpTest, ValuesCommentsAndLineEnds)
         {"lower case and any separator", "ab;cd,", {{0, 0xAB}, {1, 0xCD}}, true, 0, 1},
         {"comment at the end without a line feed", FullLine(1) + "/ end", {{0, 0x01}}, true, 0, 15},
         {"nothing but comments", "/ a\n/ b", {}, false, 0, 0},
-        {"only zero lines", zeros + zeros, {}, false, 0, 0},
+        {"only zero lines", zeros + zeros, {{31, 0}}, true, 0, 31},
+        {"plain text", "hello world\n", {}, false, 0, 0, 1},
+        {"a field that is not hexadecimal", FullLine(0) + "/ c\n12 3G 45\n", {}, true, 0, 15, 3},
+        {"a digit as separator", "0011 22\n", {}, false, 0, 0, 1},
+        {"a value cut by the end", "12 3", {}, false, 0, 0, 1},
+        {"raw bytes", QByteArray("\x02\x00\x30\xFF", 4), {}, false, 0, 0, 1},
     };
     for (const CDumpRow& row : rows) {
         auto image = std::make_unique<ProgramImage>();
         ClearImage(*image);
         const CTextDumpScan scan = ParseTextDump(row.text, *image);
+        EXPECT_EQ(scan.badLine, row.badLine) << row.name;
         EXPECT_EQ(scan.anyStored, row.anyStored) << row.name;
         EXPECT_EQ(scan.lowest, row.lowest) << row.name;
         EXPECT_EQ(scan.highest, row.highest) << row.name;
@@ -77,30 +85,19 @@ TEST(TextDumpTest, ValuesCommentsAndLineEnds)
     }
 }
 
-TEST(TextDumpTest, ZeroLineKeepsWhatTheImageHeld)
-{
-    auto image = std::make_unique<ProgramImage>();
-    ClearImage(*image);
-    std::fill_n(image->begin() + 0x20, 16, 0xAA);
-    const QByteArray zeros = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \n";
-    ParseTextDump(FullLine(1) + FullLine(2) + zeros + FullLine(4), *image);
-    for (int a = 0x20; a < 0x30; ++a) {
-        EXPECT_EQ((*image)[static_cast<std::size_t>(a)], 0xAA);
-    }
-    EXPECT_EQ((*image)[0x30], 0x04);
-}
-
 TEST(TextDumpTest, WhatTheWriterWritesReadsBack)
 {
     std::vector<std::uint8_t> bytes(3072);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
     }
+    std::fill_n(bytes.begin() + 32, 16, 0);  // a line of zeros is data like any other
     const QByteArray text = FormatTextDump(bytes);
     EXPECT_EQ(text.left(52), "01 0E 1B 28 35 42 4F 5C 69 76 83 90 9D AA B7 C4 \nD1 ");
     auto image = std::make_unique<ProgramImage>();
     ClearImage(*image);
     const CTextDumpScan scan = ParseTextDump(text, *image);
+    EXPECT_EQ(scan.badLine, 0);
     EXPECT_EQ(scan.highest, 3071);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image->begin()));
 }

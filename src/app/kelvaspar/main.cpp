@@ -5,6 +5,21 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Whether the dialog can open: a platform was named or a display server is there.
+bool DisplayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QStringList arguments;
@@ -13,6 +28,16 @@ int main(int argc, char** argv)
     }
     const CKelvasparParse parse = ParseKelvasparArguments(arguments);
     if (parse.result == CKelvasparParse::EResult::NoOperation) {
+        // Options without an operation on a machine without a display are a usage error, not
+        // a dialog that cannot start.
+        const bool options = std::any_of(arguments.begin(), arguments.end(),
+                                         [](const QString& a) { return a.startsWith(u'-'); });
+        if (options && !DisplayAvailable()) {
+            std::fputs("kelvaspar: no operation given (and no display for the dialog)\n"
+                       "Try 'kelvaspar --help' for more information.\n",
+                       stderr);
+            return 2;
+        }
         return RunKelvasparDialog(argc, argv, parse.options.image);
     }
     QCoreApplication app(argc, argv);

@@ -111,10 +111,11 @@ QWidget* CKelvasparDlg::BuildControlGroup()
     layout->addWidget(Button(QStringLiteral("1053"), QStringLiteral("&Stop")));
     layout->addWidget(Button(QStringLiteral("1056"), QStringLiteral("se&tting")));
     // The desktop's system menu holds no items of ours: the About entry is a button here. Its
-    // text is the menu item's, unless the fonts on this machine cannot show it.
-    const QString aboutText = QStringLiteral("Kelvaspar 정보(&A)...");
+    // text is the menu item's, unless the fonts on this machine cannot show it; as a button it
+    // takes Alt+I, since Alt+A belongs to "&auto".
+    const QString aboutText = QStringLiteral("Kelvaspar 정보(&I)...");
     auto* about = Button(QStringLiteral("About"),
-                         fontMetrics().inFontUcs4(U'정') ? aboutText : QStringLiteral("&About..."));
+                         fontMetrics().inFontUcs4(U'정') ? aboutText : QStringLiteral("&Info..."));
     about->setToolTip(QStringLiteral("Kelvaspar Info"));
     layout->addWidget(about);
     return Group(QString(), layout);

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSet>
 #include <QSettings>
 #include <QTabWidget>
 
@@ -38,7 +39,8 @@ TEST_F(KelvasparDlgTest, OpenShowsAHexFileAndATextDumpInTheHexView)
     EXPECT_TRUE(HexRow(0x12).startsWith("0120  41 42 00 C3 FF")) << HexRow(0x12).toStdString();
     EXPECT_TRUE(HexRow(0x12).endsWith("AB..............")) << HexRow(0x12).toStdString();
 
-    // A text dump keeps what the buffer held where it stores nothing (its line of zeros).
+    // A text dump loads into an erased buffer, its line of zeros included: nothing of the
+    // previous file stays.
     std::vector<std::uint8_t> dump(48, 0x5A);
     std::fill(dump.begin() + 16, dump.begin() + 32, 0x00);
     m_nextFile = m_dir.filePath("image.bin");
@@ -46,8 +48,8 @@ TEST_F(KelvasparDlgTest, OpenShowsAHexFileAndATextDumpInTheHexView)
     Click("1001");
     EXPECT_EQ(Edit("1008")->text(), m_nextFile);
     EXPECT_TRUE(HexRow(0).startsWith("0000  5A 5A"));
-    EXPECT_TRUE(HexRow(1).startsWith("0010  FF FF"));
-    EXPECT_TRUE(HexRow(0x12).startsWith("0120  41 42 00 C3")) << "the dump cleared the buffer";
+    EXPECT_TRUE(HexRow(1).startsWith("0010  00 00"));
+    EXPECT_TRUE(HexRow(0x12).startsWith("0120  FF FF FF FF")) << "the previous file stayed";
     EXPECT_TRUE(m_shown.isEmpty());
 
     m_nextFile.clear();  // Cancel
@@ -172,6 +174,25 @@ TEST_F(KelvasparDlgTest, TheAboutButtonShowsTheInfoBox)
     EXPECT_EQ(about->findChild<QLabel*>("AboutText")->text(), "Kelvaspar ver " KORVAN_TEST_VERSION);
     EXPECT_FALSE(about->findChild<QLabel*>("AboutIcon")->pixmap().isNull());
     about->accept();
+}
+
+}  // namespace
+
+namespace {
+
+// Each button has its own Alt key: "&auto" and the About button shared Alt+A, which then only
+// moved the focus between them.
+TEST_F(KelvasparDlgTest, NoTwoButtonsShareAMnemonic)
+{
+    QStringList keys;
+    for (const QPushButton* button : m_dlg->findChildren<QPushButton*>()) {
+        const QString text = button->text();
+        const qsizetype amp = text.indexOf(u'&');
+        if (amp >= 0 && amp + 1 < text.size()) {
+            keys << text.mid(amp + 1, 1).toLower();
+        }
+    }
+    EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()) << keys.join(u' ').toStdString();
 }
 
 }  // namespace
