@@ -102,6 +102,7 @@ private:
     bool DebuggerDebugging() override;
     long long ValueOfWatch(const QString& expression) override;
     void AddWatch(const QString& expression) override;
+    QString TestImagePath() override;
 
     IUserInterface& m_ui;
     CUiThread m_uiThread;

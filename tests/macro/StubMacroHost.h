@@ -54,6 +54,7 @@ public:
     {
         calls << QStringLiteral("AddWatch ") + expression;
     }
+    QString TestImagePath() override { return testImage; }
 
     static QString ActionName(MacroAction action)
     {
@@ -70,5 +71,6 @@ public:
     bool running = false;
     bool debugging = false;
     QMap<QString, long long> watches;
+    QString testImage;
     std::function<void(MacroAction)> onIssue;
 };
