@@ -245,6 +245,27 @@ TEST_F(CExecRunnerTest, ProfileEqualsTheCountsByHand)
                                          "main;prog.leaf 13\n");
 }
 
+// An interrupt is a frame of its handler: the 2 cycles of its entry and its RETI's 2. main
+// enables INT0, makes it edge-triggered and sets its flag: the interrupt comes after that SETB.
+TEST_F(CExecRunnerTest, InterruptHandlerIsAFrameOfItsOwn)
+{
+    const std::string hex = HexRecord(0x0000, {0x02, 0x00, 0x40}) +  // LJMP main
+                            HexRecord(0x0003, {0x32}) +              // isr: RETI
+                            HexRecord(0x0040, {0x75, 0xA8, 0x81,     // main: MOV IE,#81h
+                                               0xD2, 0x88,           //   SETB IT0
+                                               0xD2, 0x89,           //   SETB IE0
+                                               0x00,                 //   NOP
+                                               0x80, 0xFE}) +        //   SJMP $
+                            kHexEnd;
+    const QString cdb = Write("irq.cdb", "L:G$main$0$0:40\nL:XG$main$0$0:48\n"
+                                         "L:Firq$isr$0$0:3\nL:XFirq$isr$0$0:3\n");
+    const CRun result = RunSim({"--exec", Write("irq.hex", hex), "--cdb", cdb, "--stop-on-idle",
+                                "--profile", m_dir.filePath("irq.prof")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("cycles=11\n"), std::string::npos) << result.out;
+    EXPECT_EQ(Read("irq.prof.folded"), "@0000 2\nmain 5\nmain;irq.isr 4\n");
+}
+
 // lcov records of one source file: DA line -> count, BRDA line -> the taken values.
 struct CLcov {
     std::map<int, uint64_t> lines;
