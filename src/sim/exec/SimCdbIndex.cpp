@@ -52,6 +52,22 @@ std::vector<std::string> SplitDollars(const std::string& text)
     return parts;
 }
 
+// The next line without its line feed, in bounded memory: of a longer line only the first
+// kMaxLineLength + 1 characters are kept, which marks it as too long. False at the end.
+bool ReadBoundedLine(std::istream& in, std::string& line)
+{
+    line.clear();
+    for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+        if (c == '\n') {
+            return true;
+        }
+        if (line.size() <= CCdbIndex::kMaxLineLength) {
+            line += char(c);
+        }
+    }
+    return !line.empty();
+}
+
 }  // namespace
 
 void CCdbIndex::Read(std::istream& in)
@@ -60,7 +76,7 @@ void CCdbIndex::Read(std::istream& in)
     m_lines.clear();
     std::map<std::string, uint16_t> starts, ends;
     std::string line;
-    while (std::getline(in, line)) {
+    while (ReadBoundedLine(in, line)) {
         if (line.size() > kMaxLineLength) {
             continue;
         }
