@@ -46,6 +46,7 @@ public:
         return expression.isEmpty() ? -1 : qHash(expression) % 20;
     }
     void AddWatch(const QString&) override {}
+    QString TestImagePath() override { return {}; }
 
     unsigned char m_state = 0;
 };

@@ -255,3 +255,8 @@ void CBrisoltApp::AddWatch(const QString& expression)
 {
     m_views->Watches().AddWatch(expression, 1);
 }
+
+QString CBrisoltApp::TestImagePath()
+{
+    return m_workspace.IsOpen() ? m_workspace.Main().HexPath() : QString();
+}

@@ -104,6 +104,7 @@ private:
     long long ValueOfWatch(const QString& expression) override;
     bool WatchEquals(const QString& expression, const QString& expected) override;
     void AddWatch(const QString& expression) override;
+    QString TestImagePath() override;
 
     IUserInterface& m_ui;
     CUiThread m_uiThread;

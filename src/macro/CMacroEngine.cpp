@@ -15,6 +15,7 @@ const QString kFlashErrorText = QStringLiteral("MACRO : WRITEFLASH_ERROR \n");
 const QString kStopErrorText = QStringLiteral("MACRO : STOP_ERROR \n");
 const QString kGoErrorText = QStringLiteral("MACRO : GO_ERROR \n");
 const QString kAssertErrorText = QStringLiteral("MACRO : ASSERT_ERROR \n");
+const QString kSimTestErrorText = QStringLiteral("MACRO : SIMTEST_ERROR \n");
 
 std::optional<QByteArray> ReadMacroFile(const QString& path)
 {
@@ -293,6 +294,12 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
     case MacroCommandKind::AddWatch:
         m_host.AddWatch(Argument(command));
         break;
+    case MacroCommandKind::SimTest:
+        m_simTest.Start(m_environment.simulatorPath.isEmpty()
+                            ? Host::InstallRoot() + QStringLiteral("bin/rariro-sim")
+                            : m_environment.simulatorPath,
+                        m_host.TestImagePath(), MacroArguments(command, 2));
+        break;
     case MacroCommandKind::SetCompiler:
         m_host.SetCompilerByName(Argument(command));
         m_host.SaveWorkspace();
@@ -419,6 +426,16 @@ CMacroEngine::Check CMacroEngine::CheckOutcome()
     case MacroOutcomeCheck::Assert:
         success = result == 1;
         error = kAssertErrorText;
+        break;
+    case MacroOutcomeCheck::SimTest:
+        if (m_simTest.Running()) {
+            return Check::Wait;
+        }
+        for (const QString& line : m_simTest.Lines()) {
+            Log(QStringLiteral("MACRO : SimTest : ") + line + u'\n');
+        }
+        success = m_simTest.Status() == 0;
+        error = kSimTestErrorText;
         break;
     case MacroOutcomeCheck::None:
         success = true;

@@ -5,6 +5,7 @@
 #include "macro/IMacroObserver.h"
 #include "macro/MacroCommands.h"
 #include "macro/MacroSearch.h"
+#include "macro/MacroSimTest.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,6 +26,7 @@ struct MacroEngineEnvironment {
     // Reads a macro file; nullopt when it cannot be read (a regular file only).
     std::function<std::optional<QByteArray>(const QString& path)> readFile;
     MacroDirectoryLister listDirectory;  // the file system in its listing order
+    QString simulatorPath;               // rariro-sim of the installation root
 };
 
 // Replays macro files: executes one command, then looks every tick (500 ms) whether its effect
@@ -120,4 +122,5 @@ private:
     std::optional<qint64> m_waitUntil;
     QStringList m_linesSinceCommand;
     std::atomic<int> m_result{0};
+    CMacroSimTest m_simTest;
 };

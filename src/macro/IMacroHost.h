@@ -60,4 +60,6 @@ public:
     virtual bool WatchEquals(const QString& expression, const QString& expected);
     // Adds the expression to the watch window and redraws it.
     virtual void AddWatch(const QString& expression) = 0;
+    // The open project's built image (its .hex), empty when no workspace is open.
+    virtual QString TestImagePath() = 0;
 };

@@ -39,6 +39,7 @@ constexpr std::array kRules{
     MacroCommandRule{"AddWatch", true, MacroCommandKind::AddWatch},
     MacroCommandRule{"SetCompiler", true, MacroCommandKind::SetCompiler},
     MacroCommandRule{"SetDevice", true, MacroCommandKind::SetDevice},
+    MacroCommandRule{"SimTest", true, MacroCommandKind::SimTest},
 };
 
 int DigitValue(QChar c)
@@ -126,6 +127,8 @@ MacroOutcomeCheck OutcomeCheckOf(MacroCommandKind kind)
         return MacroOutcomeCheck::Go;
     case MacroCommandKind::Assert:
         return MacroOutcomeCheck::Assert;
+    case MacroCommandKind::SimTest:
+        return MacroOutcomeCheck::SimTest;
     default:
         return MacroOutcomeCheck::None;
     }

@@ -32,6 +32,7 @@ enum class MacroCommandKind {
     AddWatch,
     SetCompiler,
     SetDevice,
+    SimTest,
 };
 
 // How the tick decides that the effect of a command is over and whether it succeeded.
@@ -42,6 +43,7 @@ enum class MacroOutcomeCheck {
     Stepping,  // wait while the target runs; passes when the debugger is debugging
     Go,        // passes when the debugger is debugging
     Assert,    // passes when the result is 1
+    SimTest,   // wait while the simulator runs; passes when the program's status is 0
 };
 
 // Commands longer than this are cut when they become the current command.

@@ -314,3 +314,66 @@ TEST(BatchTimeoutTest, AMacroThatWaitsTooLongIsStopped)
 }
 
 }  // namespace
+
+// ---- the unit-test sample on the simulator, as CI runs it ----
+
+class BatchUnittestSampleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_project = QDir(m_batch.Path("unittest")).absolutePath() + "/";
+        QDir().mkpath(m_project);
+        for (const QString& file : QDir(kSamples + "/unittest").entryList(QDir::Files)) {
+            ASSERT_TRUE(QFile::copy(kSamples + "/unittest/" + file, m_project + file));
+        }
+    }
+    BatchResult RunCi()
+    {
+        QByteArray macro = KorvanTest::ReadFile(m_project + "ci.mac");
+        return m_batch.Run(macro.replace("@DIR@", m_project.toLocal8Bit()),
+                           {"--junit", m_batch.Path("report.xml"), "--timeout", "120"});
+    }
+
+    CBatch m_batch;
+    QString m_project;
+};
+
+TEST_F(BatchUnittestSampleTest, TestsPassAsATestCaseAndABrokenBufferFailsOne)
+{
+    BatchResult result = RunCi();
+    ASSERT_EQ(0, result.exitCode) << result.output.toStdString();
+    QByteArray report = KorvanTest::ReadFile(m_batch.Path("report.xml"));
+    EXPECT_TRUE(report.contains("MACRO : SimTest : 3 tests, 0 failed")) << report.constData();
+    EXPECT_TRUE(report.contains("failures=\"0\"")) << report.constData();
+
+    // Coverage of the same image through its debug file, drawn by genhtml.
+    QProcess sim;
+    sim.start(KORVAN_BIN_DIR "/rariro-sim",
+              {"--exec", m_project + "unittest.hex", "--cdb", m_project + "unittest.cdb",
+               "--exit-on", "xdata:FFFF", "--timeout-cycles", "20000000", "--coverage",
+               m_project + "unittest.info"});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QByteArray info = KorvanTest::ReadFile(m_project + "unittest.info");
+    EXPECT_TRUE(info.contains("SF:" + m_project.toLocal8Bit() + "ringbuf.c\n")) << info.constData();
+    EXPECT_TRUE(info.contains("FNDA:23,ringbuf_put\n")) << info.constData();  // 3 + 20 calls
+    QProcess genhtml;
+    genhtml.setProcessChannelMode(QProcess::MergedChannels);
+    genhtml.start("genhtml", {"-q", "--branch-coverage", "-o", m_project + "html",
+                              m_project + "unittest.info"});
+    ASSERT_TRUE(genhtml.waitForFinished(60000)) << "genhtml (Debian package lcov) missing?";
+    EXPECT_EQ(genhtml.exitCode(), 0) << genhtml.readAll().toStdString();
+
+    // A buffer that wraps at 7 places instead of 8 loses the order after a turn.
+    QByteArray source = KorvanTest::ReadFile(m_project + "ringbuf.c");
+    ASSERT_TRUE(source.contains("(r->head + 1) % RINGBUF_SIZE"));
+    WriteText(m_project + "ringbuf.c",
+              source.replace("(r->head + 1) % RINGBUF_SIZE", "(r->head + 1) % (RINGBUF_SIZE - 1)"));
+    result = RunCi();
+    EXPECT_EQ(1, result.exitCode) << result.output.toStdString();
+    report = KorvanTest::ReadFile(m_batch.Path("report.xml"));
+    EXPECT_TRUE(report.contains("MACRO : SimTest : FAIL test_wraps_around")) << report.constData();
+    EXPECT_TRUE(report.contains("MACRO : SimTest : 3 tests, 1 failed")) << report.constData();
+    EXPECT_TRUE(report.contains("MACRO : SimTest : exit status 1")) << report.constData();
+    EXPECT_TRUE(report.contains("failures=\"1\"")) << report.constData();
+}

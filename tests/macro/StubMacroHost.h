@@ -56,6 +56,7 @@ public:
     {
         calls << QStringLiteral("AddWatch ") + expression;
     }
+    QString TestImagePath() override { return testImage; }
 
     static QString ActionName(MacroAction action)
     {
@@ -75,5 +76,6 @@ public:
     bool runPending = false;
     QList<MacroAction> disabled;  // menu commands whose Issue does nothing
     QMap<QString, long long> watches;
+    QString testImage;
     std::function<void(MacroAction)> onIssue;
 };

@@ -1,6 +1,7 @@
 // rariro-sim --exec, run as a program: the exact output, exit statuses and messages; and the
 // HEX loader behind it.
 
+#include "HexRecord.h"
 #include "TestEnvironment.h"
 #include "exec/SimHexLoader.h"
 
@@ -19,26 +20,8 @@
 
 namespace {
 
-// One Intel HEX data record (or another type) with its checksum.
-std::string Record(uint16_t address, const std::vector<uint8_t>& data, uint8_t type = 0)
-{
-    std::vector<uint8_t> bytes{uint8_t(data.size()), uint8_t(address >> 8), uint8_t(address), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) {
-        sum = uint8_t(sum + b);
-    }
-    bytes.push_back(uint8_t(-sum));
-    std::string line = ":";
-    char hex[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        line += hex;
-    }
-    return line + "\n";
-}
-
-const std::string kEnd = ":00000001FF\n";
+using KorvanTest::HexRecord;
+const std::string& kEnd = KorvanTest::kHexEnd;
 
 struct CResult {
     int status = -1;
@@ -67,7 +50,7 @@ protected:
 };
 
 // MOV A,#12h; MOV B,#34h; MOV DPTR,#0002h; MOVX @DPTR,A; MOV 30h,#5Ah; SJMP $
-const std::string kProgram = Record(0, {0x74, 0x12, 0x75, 0xF0, 0x34, 0x90, 0x00, 0x02, 0xF0, 0x75,
+const std::string kProgram = HexRecord(0, {0x74, 0x12, 0x75, 0xF0, 0x34, 0x90, 0x00, 0x02, 0xF0, 0x75,
                                         0x30, 0x5A, 0x80, 0xFE}) +
                              kEnd;
 
@@ -100,7 +83,7 @@ TEST_F(CExecModeTest, StopsAtTheInstructionCount)
 
 TEST_F(CExecModeTest, IllegalInstructionFailsWithItsAddress)
 {
-    const CResult result = Exec(Record(0, {0x00, 0x00, 0xA5}) + kEnd, {"--stop-on-idle"});
+    const CResult result = Exec(HexRecord(0, {0x00, 0x00, 0xA5}) + kEnd, {"--stop-on-idle"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.substr(0, 15), "instructions=2\n");
     EXPECT_NE(result.err.find("illegal instruction at 0002"), std::string::npos) << result.err;
@@ -113,8 +96,8 @@ TEST_F(CExecModeTest, BadFilesFailWithAMessage)
     };
     const CBad bad[] = {
         {":0300000074120080\n" + kEnd, "bad checksum in line 1"},
-        {Record(0, {0x00}) + "hello\n" + kEnd, "not a HEX record in line 2"},
-        {Record(0, {0x00}), "no end-of-file record"},
+        {HexRecord(0, {0x00}) + "hello\n" + kEnd, "not a HEX record in line 2"},
+        {HexRecord(0, {0x00}), "no end-of-file record"},
     };
     for (const CBad& b : bad) {
         const CResult result = Exec(b.hex, {"--stop-on-idle"});
@@ -209,15 +192,15 @@ TEST_F(CExecModeTest, BadOptionsAreUsageErrors)
 TEST(SimHexLoaderTest, LoadsRecordsWithAddressExtensions)
 {
     // A linear base of 0x20000 puts the data beyond 64 KiB.
-    const std::string text = Record(0, {0x00, 0x02}, 0x04) + Record(0x10, {1, 2, 3}) + kEnd;
+    const std::string text = HexRecord(0, {0x00, 0x02}, 0x04) + HexRecord(0x10, {1, 2, 3}) + kEnd;
     std::vector<uint8_t> image;
     std::string error;
     EXPECT_FALSE(Sim::LoadHexText(text, image, error));
     EXPECT_EQ(error, "address beyond 64 KiB in line 2");
 
-    const std::string good = Record(0, {0x00, 0x00}, 0x04) + Record(0xFFFE, {0xAA, 0xBB}) +
-                             Record(0, {0x00, 0x01}, 0x02) + Record(0x00, {9})  // segment 1
-                             + Record(0, {0, 0, 0, 0}, 0x05) + ":00000001FF\r\n";
+    const std::string good = HexRecord(0, {0x00, 0x00}, 0x04) + HexRecord(0xFFFE, {0xAA, 0xBB}) +
+                             HexRecord(0, {0x00, 0x01}, 0x02) + HexRecord(0x00, {9})  // segment 1
+                             + HexRecord(0, {0, 0, 0, 0}, 0x05) + ":00000001FF\r\n";
     ASSERT_TRUE(Sim::LoadHexText(good, image, error)) << error;
     EXPECT_EQ(image[0xFFFE], 0xAA);
     EXPECT_EQ(image[0xFFFF], 0xBB);
@@ -227,12 +210,12 @@ TEST(SimHexLoaderTest, LoadsRecordsWithAddressExtensions)
 TEST(SimHexLoaderTest, RejectsMalformedRecords)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {Record(0xFFFF, {1, 2}), "address beyond 64 KiB in line 1"},
+        {HexRecord(0xFFFF, {1, 2}), "address beyond 64 KiB in line 1"},
         {":0100000001FE0\n", "malformed record in line 1"},
         {":02000000AA\n", "malformed record in line 1"},
         {":01000000GG00\n", "malformed record in line 1"},
-        {Record(0, {1}, 0x06), "unknown record type in line 1"},
-        {Record(0, {1}, 0x04), "malformed record in line 1"},
+        {HexRecord(0, {1}, 0x06), "unknown record type in line 1"},
+        {HexRecord(0, {1}, 0x04), "malformed record in line 1"},
     };
     for (const auto& [text, message] : cases) {
         std::vector<uint8_t> image;

@@ -37,6 +37,9 @@ std::string RariroSimUsage()
     return R"(Usage: rariro-sim --link PATH [OPTION...]
   or:  rariro-sim --tty DEVICE [OPTION...]
   or:  rariro-sim --exec FILE.hex [--max-instructions N] [--stop-on-idle] [--dump LIST]
+               [--cdb FILE.cdb] [--uart-out FILE] [--uart-in FILE] [--state FILE]
+               [--exit-on xdata:ADDR] [--exit-on-pc ADDR] [--exit-on-symbol NAME]
+               [--timeout-cycles N] [--profile OUT] [--coverage OUT.info]
 A simulator of the Rariro52 in-circuit emulator and flash programmer.
 
 rariro-sim answers as the Rariro52 in both of its roles, in-circuit emulator and flash
@@ -69,6 +72,22 @@ Program mode, without a serial line:
   --stop-on-idle       stop before an SJMP to itself (80 FE)
   --dump LIST          what to print besides the registers: iram, xdata:XXXX-YYYY,
                        comma-separated
+  --cdb FILE.cdb       the program's SDCC debug file: function names and C lines
+  --uart-out FILE      write what the program transmits on its serial port to FILE as it
+                       is sent ('-': standard output, and the state goes to standard error);
+                       without it the output is dropped
+  --uart-in FILE       feed FILE ('-': standard input) to the serial receiver, one frame at a
+                       time at the rate the program set
+  --state FILE         write the final state to FILE instead
+  --exit-on xdata:ADDR end the run at the program's write to external data ADDR; the byte
+                       written is the exit status
+  --exit-on-pc ADDR    end the run before the instruction at ADDR (hex), status 0
+  --exit-on-symbol NAME
+                       the same at the entry of a function of the --cdb file
+  --timeout-cycles N   end the run after N machine cycles, status 124
+  --profile OUT        write the cycles and calls of each function (inclusive and exclusive)
+                       to OUT, and the call stacks in folded form to OUT.folded
+  --coverage OUT.info  write the C lines and branches run, as an lcov tracefile (needs --cdb)
 
 Other options:
   -h, --help           print this text and exit
@@ -76,10 +95,12 @@ Other options:
 Options take their value as the next argument or after '='.
 
 Exit status:
-  0                    served until stopped, or the program ran to its idle loop or to the
-                       instruction count
+  0                    served until stopped, or the program ran to its idle loop, to the
+                       instruction count or to its --exit-on-pc/--exit-on-symbol address
+  N                    the byte the program wrote to its --exit-on address
   1                    the line could not be set up or was lost, or the program could not be
-                       loaded or stopped on anything else
-  2                    bad usage
+                       loaded or stopped on anything else, or an output could not be written
+  2                    bad usage, or a --exit-on-symbol the debug file does not have
+  124                  the --timeout-cycles time-out
 )";
 }

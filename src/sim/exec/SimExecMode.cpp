@@ -94,25 +94,16 @@ std::string FormatState(CMcs51Core& core, const std::vector<CDumpRange>& dumps)
     return out;
 }
 
-int RunExec(const CExecOptions& options, std::string& out, std::string& err)
+bool ParseExecAddress(const std::string& text, uint16_t& value)
 {
-    std::vector<uint8_t> image(0x10000, 0);
-    std::string error;
-    if (!LoadHexFile(options.hexPath, image, error)) {
-        err = error;
-        return 1;
-    }
-    auto core = std::make_unique<CMcs51Core>();
-    core->LoadCode(ECodeMemory::TargetRom, 0, image);
-    core->SelectCodeMemory(ECodeMemory::TargetRom);
-    core->SetStopOnIdle(options.stopOnIdle);
-    const CStopInfo stop = core->Run(options.maxInstructions);
-    out = FormatState(*core, options.dumps);
-    if (stop.reason == EStopReason::Idle || stop.reason == EStopReason::CountReached) {
-        return 0;
-    }
-    err = DescribeStop(stop);
-    return 1;
+    const bool prefixed = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+    return ParseAddress(prefixed ? text.substr(2) : text, value);
+}
+
+bool ParseExitOn(const std::string& text, uint16_t& address)
+{
+    const std::string prefix = "xdata:";
+    return text.rfind(prefix, 0) == 0 && ParseExecAddress(text.substr(prefix.size()), address);
 }
 
 }  // namespace Sim

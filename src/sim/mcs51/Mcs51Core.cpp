@@ -220,6 +220,12 @@ void CMcs51Core::FeedSerialInput(std::span<const uint8_t> bytes)
     m_async.fetch_or(kAsyncInput, std::memory_order_release);
 }
 
+size_t CMcs51Core::SerialInputBacklog()
+{
+    std::lock_guard lock(m_inputMutex);
+    return m_receiveQueue.size() + m_pendingInput.size();
+}
+
 void CMcs51Core::SetPortInput(int port, uint8_t levels)
 {
     if (port < 0 || port > 3) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "mcs51/Mcs51Trace.h"
+
 // An 8052-compatible core with the timing of the standard 12-clock 8051.
 //
 // Memory: 256 bytes of internal RAM (the upper 128 reached indirectly and by the stack), the SFR
@@ -79,6 +81,8 @@ public:
     CStopInfo Run(uint64_t maxInstructions, EStartBreakpoint atStart = EStartBreakpoint::Pass);
     CStopInfo Step() { return Run(1); }
     void SetStopOnIdle(bool stop) { m_stopOnIdle = stop; }
+    // Coverage counts and call events for the runs that follow; an empty trace turns them off.
+    void SetTrace(const CExecTrace& trace) { m_trace = trace; }
 
     // Ends the current Run() within one instruction; a request made while nothing runs ends the
     // next Run() before its first instruction.
@@ -125,6 +129,8 @@ public:
     // Bytes arriving at RXD; the port receives them one frame at a time while REN is set,
     // each after the previous one has been taken (RI cleared).
     void FeedSerialInput(std::span<const uint8_t> bytes);
+    // Bytes fed and not yet received (the one on the line not counted); core thread only.
+    size_t SerialInputBacklog();
 
     // Levels driven onto port n (0-3) from outside; 1 lets the latch decide. A pin reads as
     // latch AND input. P3 carries INT0/INT1/T0/T1, P1 carries T2/T2EX.
@@ -136,7 +142,9 @@ private:
     static constexpr uint64_t kNever = UINT64_MAX;
 
     // Execution (Mcs51Execute.cpp)
-    template <bool kWatch> CStopInfo RunLoop(uint64_t maxInstructions, bool passStart);
+    template <bool kWatch, bool kTrace>
+    CStopInfo RunLoop(uint64_t maxInstructions, bool passStart);
+    void NoteTrace(uint16_t pc, uint8_t op);
     template <bool kWatch> EExecResult Execute(uint8_t op);
     CStopInfo MakeStop(EStopReason reason, uint64_t instructions) const;
 
@@ -236,6 +244,7 @@ private:
     std::vector<uint8_t> m_pendingInput;  // guarded by m_inputMutex
 
     bool m_stopOnIdle = false;
+    CExecTrace m_trace;
     std::vector<uint8_t> m_codeBreakpoints;
     unsigned m_codeBreakpointCount = 0;
     std::array<uint8_t, 256> m_watchIram{};

@@ -48,11 +48,16 @@ namespace Sim {
 CStopInfo CMcs51Core::Run(uint64_t maxInstructions, EStartBreakpoint atStart)
 {
     const bool passStart = atStart == EStartBreakpoint::Pass;
-    return m_watchCount != 0 ? RunLoop<true>(maxInstructions, passStart)
-                             : RunLoop<false>(maxInstructions, passStart);
+    if (m_trace.Active()) {
+        return m_watchCount != 0 ? RunLoop<true, true>(maxInstructions, passStart)
+                                 : RunLoop<false, true>(maxInstructions, passStart);
+    }
+    return m_watchCount != 0 ? RunLoop<true, false>(maxInstructions, passStart)
+                             : RunLoop<false, false>(maxInstructions, passStart);
 }
 
-template <bool kWatch> CStopInfo CMcs51Core::RunLoop(uint64_t maxInstructions, bool passStart)
+template <bool kWatch, bool kTrace>
+CStopInfo CMcs51Core::RunLoop(uint64_t maxInstructions, bool passStart)
 {
     const uint16_t startPc = m_pc;
     const uint64_t start = m_instructions;
@@ -76,13 +81,17 @@ template <bool kWatch> CStopInfo CMcs51Core::RunLoop(uint64_t maxInstructions, b
             (done != 0 || m_pc != startPc || !passStart)) {
             return stop(EStopReason::CodeBreakpoint);
         }
-        const uint8_t op = m_code[m_pc];
+        const uint16_t pc = m_pc;
+        const uint8_t op = m_code[pc];
         const EExecResult result = Execute<kWatch>(op);
         if (result != kExecuted) {
             return stop(result == kIllegal ? EStopReason::IllegalInstruction : EStopReason::Idle);
         }
         done = ++m_instructions - start;
         m_cycles += kInstructionCycles[op];
+        if constexpr (kTrace) {
+            NoteTrace(pc, op);
+        }
         if (m_cycles >= m_nextEvent) {
             ServiceEvents();
         }
@@ -92,6 +101,30 @@ template <bool kWatch> CStopInfo CMcs51Core::RunLoop(uint64_t maxInstructions, b
                 return stop(EStopReason::DataBreakpoint);
             }
         }
+    }
+}
+
+void CMcs51Core::NoteTrace(uint16_t pc, uint8_t op)
+{
+    if (m_trace.hits) {
+        ++m_trace.hits[pc];
+        m_trace.ways[pc] |= m_pc == uint16_t(pc + kInstructionLength[op]) ? kWentOn : kBranched;
+    }
+    if (!m_trace.flow) {
+        return;
+    }
+    switch (kFlowKinds[op]) {
+    case EFlowKind::Call:
+        m_trace.flow->OnCall(m_pc, SfrRef(Sfr::kSp), m_cycles);
+        break;
+    case EFlowKind::Return:
+        m_trace.flow->OnReturn(uint8_t(SfrRef(Sfr::kSp) + 2), m_cycles);
+        break;
+    case EFlowKind::None:
+        if (m_trace.marks[m_pc]) {
+            m_trace.flow->OnArrival(m_pc, m_cycles);
+        }
+        break;
     }
 }
 

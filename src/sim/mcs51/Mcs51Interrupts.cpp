@@ -139,6 +139,9 @@ bool CMcs51Core::TryInterrupt()
     m_iram[++sp] = uint8_t(m_pc);
     m_iram[++sp] = uint8_t(m_pc >> 8);
     m_pc = uint16_t(0x03 + 8 * source);
+    if (m_trace.flow) {
+        m_trace.flow->OnCall(m_pc, sp, m_cycles);
+    }
     SfrRef(Sfr::kPcon) &= uint8_t(~Sfr::kIdl);
     ++m_interruptsTaken;
     m_cycles += 2;

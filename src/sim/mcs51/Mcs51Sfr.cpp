@@ -70,7 +70,6 @@ void CMcs51Core::StoreSfr(uint8_t address, uint8_t value)
         break;
     case Sfr::kScon:
         SfrRef(address) = value;
-        StartReceive();  // clearing RI or setting REN lets the next byte in
         break;
     case Sfr::kTcon:
         SyncTimers();
@@ -85,6 +84,9 @@ void CMcs51Core::StoreSfr(uint8_t address, uint8_t value)
         SfrRef(address) = value;
         break;
     }
+    // Clearing RI or setting REN lets the next byte in, and so does starting the baud-rate
+    // timer when bytes arrived before it ran.
+    StartReceive();
     ScheduleEvents();
     UpdateAttention();
 }
