@@ -26,6 +26,9 @@ std::int64_t TimeOf(const QString& path)
 
 void CBuildPipeline::OnBatchEnded(const QString& /*path*/)
 {
+    if (m_quitting) {
+        return;  // the application quits: no next step, nobody to tell
+    }
     QString step;
     {
         std::lock_guard lock(m_mutex);
@@ -74,6 +77,9 @@ void CBuildPipeline::Abandon()
 
 void CBuildPipeline::ReportResult(bool ok)
 {
+    if (m_quitting) {
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_lastResult = ok;

@@ -62,6 +62,7 @@ CBuildPipeline::CBuildPipeline(CSettingsStore& settings, CWorkspace& workspace, 
 
 CBuildPipeline::~CBuildPipeline()
 {
+    Shutdown();
     m_ui.SetTimerHandler(IUserInterface::TimerBuildAndRun, {});
     m_ui.SetTimerHandler(IUserInterface::TimerRebuildAll, {});
 }
@@ -132,6 +133,12 @@ bool CBuildPipeline::ConfirmClose()
     }
     m_runner.Cancel();
     return true;
+}
+
+void CBuildPipeline::Shutdown()
+{
+    m_quitting = true;
+    m_runner.Shutdown();
 }
 
 // --- batch files ---

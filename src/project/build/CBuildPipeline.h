@@ -85,6 +85,10 @@ public:
 
     // Closing the application: true when no batch runs or the user agrees to close anyway.
     bool ConfirmClose();
+    // The application quits: the batch under way and its tools are ended, and from here on the
+    // pipeline reports nothing through its hooks (who they reach may already be gone). Called on
+    // the user-interface thread before the subsystems the hooks reach are destroyed.
+    void Shutdown();
 
     bool IsRunning() const { return m_runner.IsRunning(); }
     bool FollowUpPending() const;
@@ -127,6 +131,7 @@ private:
     std::deque<QString> m_followUp;
     std::deque<QString> m_steps;
     std::optional<bool> m_lastResult;
+    std::atomic<bool> m_quitting{false};
 
     // Last: its worker calls back into the members above until it is destroyed.
     CBatchRunner m_runner;
