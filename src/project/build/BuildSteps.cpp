@@ -22,6 +22,16 @@ std::int64_t TimeOf(const QString& path)
     return Host::FileModificationTime(path).value_or(0);
 }
 
+// Checks the linked image whole and rewrites it in 16-byte records; the reason when it cannot.
+QString RewriteImage(const QString& hexPath)
+{
+    if (QFileInfo(hexPath).size() == 0) {
+        return hexPath + QStringLiteral(": empty, the linker wrote no record (a full disk?)");
+    }
+    QString error;
+    return NormaliseHexFile(hexPath, &error) ? QString() : error;
+}
+
 }  // namespace
 
 void CBuildPipeline::OnBatchEnded(const QString& /*path*/)
@@ -201,7 +211,18 @@ void CBuildPipeline::AfterLink()
         m_state.Remove(CBuildState::Linking | CBuildState::RunAfterBuild);
         return;
     }
-    NormaliseHexFile(job->hexPath);
+    if (const QString problem = RewriteImage(job->hexPath); !problem.isEmpty()) {
+        // Deleted, so that the next Build links again instead of taking it as up to date.
+        QFile::remove(job->hexPath);
+        m_output.AppendToTabAndLog(kUnusableImage.arg(problem));
+        {
+            std::lock_guard lock(m_mutex);
+            m_followUp.clear();
+        }
+        ReportResult(false);
+        m_state.Remove(CBuildState::Linking | CBuildState::RunAfterBuild);
+        return;
+    }
     ProduceSummary(*job);
     m_state.Remove(CBuildState::Linking);
     ProcessFollowUp();

@@ -49,6 +49,8 @@ public:
     static inline const QString kNext = QStringLiteral("Next?");
     static inline const QString kChildRunning =
         QStringLiteral("Child process is running\nClose anyway");
+    static inline const QString kUnusableImage =
+        QStringLiteral("\nThe linked image is not usable and was deleted: %1\n");
     static inline const QString kCannotWrite = QStringLiteral("Cannot write %1\n");
     static inline const QString kFindMainSource = QStringLiteral("FindMainSource");
     static inline const QString kOnGo = QStringLiteral("OnGo");

@@ -1,0 +1,104 @@
+// Builds with the real SDCC toolchain where a tool's output is damaged or missing: each must be a
+// build error with its reason, never an image reported as good.
+#include "BuildTestSupport.h"
+
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// A program whose image is about 14 KiB of HEX text.
+QByteArray BigProgram()
+{
+    QByteArray text = "const unsigned char __code big[6000] = {";
+    for (int i = 0; i < 6000; ++i) {
+        text += QByteArray::number(i % 251) + (i + 1 < 6000 ? "," : "};\n");
+    }
+    return text + "void main(void) { volatile unsigned char x = big[3]; (void)x; }\n";
+}
+
+// Files this process and its children write stop growing at `bytes`, as on a full disk: a write
+// past it fails (EFBIG) instead of raising SIGXFSZ.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+class BuildFault : public BuildTest {};
+
+// A disk that fills up during the link. With --debug sdcc writes an intermediate file that its
+// HEX converter finds cut short ("ERROR: Bad checksum in file big.ihx", sdcc exits 0); without it
+// the HEX itself is cut short and nothing is said; with a little more room the HEX (about 14 KiB)
+// is whole but its 16-byte rewrite (about 17 KiB) cannot be written. Each is a build error with
+// its reason, and no image is left to be taken as up to date.
+TEST_F(BuildFault, AFullDiskDuringTheLinkIsABuildError)
+{
+    const struct {
+        const char* name;
+        bool debug;
+        rlim_t room;
+        const char* reason;
+    } rows[] = {
+        {"converter input cut short", true, 10 * 1024, "ERROR: Bad checksum in file big.ihx"},
+        {"linker output cut short", false, 10 * 1024,
+         "The linked image is not usable and was deleted: "},
+        {"rewrite cannot be written", true, 16 * 1024,
+         "The linked image is not usable and was deleted: "},
+    };
+    for (const auto& r : rows) {
+        const QString dir = QString(r.name).replace(' ', '_');
+        Write(dir + "/big.c", BigProgram());
+        WriteProject(dir, "big", {"big.c"});
+        if (!r.debug) {
+            Write(dir + "/big.tvp", Bytes(dir + "/big.tvp").replace("--debug ", ""));
+        }
+        Open(dir, "big");
+        m_results.clear();
+        m_build.Build();
+        ASSERT_TRUE(WaitForBuild());
+        ASSERT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+        const QByteArray good = Bytes(dir + "/big.hex");
+        ASSERT_GT(good.size(), static_cast<int>(r.room));
+
+        m_results.clear();
+        ASSERT_TRUE(QFile::remove(Path(dir + "/big.hex")));  // the link runs again, the compile not
+        {
+            CFileSizeLimit limit(r.room);
+            m_build.Build();
+            ASSERT_TRUE(WaitForBuild()) << r.name;
+        }
+        const QString tab = BuildTab();
+        EXPECT_EQ(m_results, QStringList{"error"}) << r.name << "\n" << tab.toStdString();
+        EXPECT_TRUE(tab.contains(r.reason)) << r.name << "\n" << tab.toStdString();
+        EXPECT_FALSE(tab.contains("Sum of Data")) << r.name;
+        EXPECT_FALSE(QFileInfo::exists(Path(dir + "/big.hex"))) << r.name;
+        EXPECT_FALSE(QFileInfo::exists(Path(dir + "/temp.hex"))) << r.name;
+
+        // With room again the next Build links and gives the same image as before.
+        m_results.clear();
+        m_build.Build();
+        ASSERT_TRUE(WaitForBuild());
+        EXPECT_EQ(m_results, QStringList{"ok"}) << r.name;
+        EXPECT_EQ(Bytes(dir + "/big.hex"), good) << r.name;
+    }
+}
+
+}  // namespace
