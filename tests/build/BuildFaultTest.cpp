@@ -2,6 +2,7 @@
 // build error with its reason, never an image reported as good.
 #include "BuildTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <csignal>
@@ -98,6 +99,51 @@ TEST_F(BuildFault, AFullDiskDuringTheLinkIsABuildError)
         ASSERT_TRUE(WaitForBuild());
         EXPECT_EQ(m_results, QStringList{"ok"}) << r.name;
         EXPECT_EQ(Bytes(dir + "/big.hex"), good) << r.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+QStringList FilesIn(const QString& dir)
+{
+    QStringList files = QDir(dir).entryList(QDir::Files);
+    files.sort();
+    return files;
+}
+
+// Clean after a real build: everything the build wrote goes, beside sources in subdirectories,
+// outside the project and with more than one dot in their names too; files the user wrote that
+// merely look like build output stay.
+TEST_F(BuildFault, CleanDeletesOnlyWhatTheBuildProduced)
+{
+    Write("p/main.c", "extern int twice(int);\nextern int more(int);\n"
+                      "void main(void) { volatile int x = twice(2) + more(3); (void)x; }\n");
+    Write("p/sub/util.v1.c", "int twice(int a) { return 2 * a; }\n");
+    Write("other/more.c", "int more(int a) { return a + 1; }\n");
+    const QStringList userFiles{"hand.asm", "bootloader.hex", "custom.lnk", "README.map",
+                                "notes.txt"};
+    for (const QString& file : userFiles) {
+        Write("p/" + file, "mine\n");
+    }
+    Write("other/keep.rel", "mine\n");
+    WriteProject("p", "demo", {"main.c", "sub/util.v1.c", Path("other/more.c")});
+    Open("p", "demo");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    ASSERT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(Path("p/sub/util.v1.rel")));
+    ASSERT_TRUE(QFileInfo::exists(Path("other/more.rel")));
+
+    m_build.Clean();
+    QStringList kept = userFiles + QStringList{"demo.tvp", "main.c"};
+    kept.sort();
+    EXPECT_EQ(FilesIn(Path("p")), kept);
+    EXPECT_EQ(FilesIn(Path("p/sub")), QStringList{"util.v1.c"});
+    EXPECT_EQ(FilesIn(Path("other")), (QStringList{"keep.rel", "more.c"}));
+    for (const QString& file : userFiles) {
+        EXPECT_EQ(Bytes("p/" + file), "mine\n") << file.toStdString();
     }
 }
 

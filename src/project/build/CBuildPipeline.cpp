@@ -378,11 +378,14 @@ void CBuildPipeline::Clean()
         return;
     }
     const BuildJob job = SnapshotJob(m_workspace, m_settings, false);
-    QStringList sources;
+    CleanInputs inputs{job.directory, job.name, {}, {}, job.libraryProject};
     for (const BuildSource& s : job.sources) {
-        sources << s.path;
+        inputs.sourcePaths << s.path;
     }
-    for (const QString& file : CleanProjectDirectory(job.directory, job.name, sources)) {
+    for (const BuildLibrary& library : job.libraries) {
+        inputs.libraryNames << library.name;
+    }
+    for (const QString& file : CleanProjectDirectory(inputs)) {
         m_output.AppendToTab(QStringLiteral("Cannot delete %1\n").arg(file));
     }
 }
