@@ -148,3 +148,26 @@ TEST_F(BuildFault, CleanDeletesOnlyWhatTheBuildProduced)
 }
 
 }  // namespace
+
+namespace {
+
+// SDCC marks the data of modules past the 26th with other letters than 'a' to 'z' in its memory
+// layout; each of the 32 modules here holds one byte of direct data.
+TEST_F(BuildFault, DataSizeCountsEveryModulePastTheTwentySixth)
+{
+    QStringList sources{"main.c"};
+    Write("p/main.c", "void main(void) {}\n");
+    for (int i = 1; i <= 32; ++i) {
+        const QString name = QStringLiteral("m%1.c").arg(i);
+        Write("p/" + name, QStringLiteral("volatile unsigned char __data v%1 = %1;\n").arg(i).toUtf8());
+        sources << name;
+    }
+    WriteProject("p", "demo", sources);
+    Open("p", "demo");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild(120000));
+    ASSERT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+    EXPECT_TRUE(BuildTab().contains("data : 32 bytes,")) << BuildTab().toStdString();
+}
+
+}  // namespace
