@@ -2,6 +2,7 @@
 // build error with its reason, never an image reported as good.
 #include "BuildTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -168,6 +169,53 @@ TEST_F(BuildFault, DataSizeCountsEveryModulePastTheTwentySixth)
     ASSERT_TRUE(WaitForBuild(120000));
     ASSERT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
     EXPECT_TRUE(BuildTab().contains("data : 32 bytes,")) << BuildTab().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The image never keeps code the project no longer has, nor misses code it compiled.
+TEST_F(BuildFault, AnIncrementalBuildNeverLeavesAStaleImage)
+{
+    Write("p/main.c", "void main(void) { volatile unsigned char x = 1; (void)x; }\n");
+    Write("p/extra.c", "const unsigned char __code table[64] = {1, 2, 3};\n"
+                       "unsigned char pick(unsigned char i) { return table[i]; }\n");
+    WriteProject("p", "demo", {"main.c", "extra.c"});
+    Open("p", "demo");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    ASSERT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+    const HexFacts both = ReadHexFacts(Bytes("p/demo.hex"));
+
+    // A source taken out of the project is no longer linked, though every object is older.
+    WriteProject("p", "demo", {"main.c"});
+    Open("p", "demo");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_FALSE(BuildTab().contains("Skipping ... Link")) << BuildTab().toStdString();
+    const HexFacts alone = ReadHexFacts(Bytes("p/demo.hex"));
+    EXPECT_LT(alone.highest, both.highest);
+
+    // Nothing changed: the link is skipped.
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_TRUE(BuildTab().contains("Skipping ... Link")) << BuildTab().toStdString();
+
+    // A HEX dated in the future is linked again once a source was compiled.
+    QFile hex(Path("p/demo.hex"));
+    ASSERT_TRUE(hex.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(hex.setFileTime(QDateTime::currentDateTime().addSecs(3600),
+                                QFileDevice::FileModificationTime));
+    hex.close();
+    SetAge(Path("p/main.rel"), 120);
+    Write("p/main.c", "void main(void) { volatile unsigned char x = 2, y = 3; (void)x; (void)y; }\n");
+    m_results.clear();
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_EQ(m_results, QStringList{"ok"});
+    EXPECT_FALSE(BuildTab().contains("Skipping ... Link")) << BuildTab().toStdString();
+    EXPECT_NE(ReadHexFacts(Bytes("p/demo.hex")).sum, alone.sum);
 }
 
 }  // namespace

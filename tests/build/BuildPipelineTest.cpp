@@ -162,6 +162,14 @@ TEST_F(BuildPipeline, ANewerAssembledObjectOrLibraryRelinks)
     Write("p/demo.hex", ":0100000012ED\n:00000001FF\n");
     Age({"main.c", "util.asm"}, {"main.rel", "util.rel"});
     Open("p", "demo");
+    // An image without the record of what it was linked from is linked again.
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    ASSERT_FALSE(BuildTab().contains(CBuildPipeline::kSkippingLink));
+    // As a good link would have left it: the image and, beside it, the text it was linked by.
+    Write("p/demo.objects", Bytes("p/link.bat"));
+    Write("p/demo.hex", ":0100000012ED\n:00000001FF\n");
+    Age({"main.c", "util.asm"}, {"main.rel", "util.rel"});
     m_build.Build();
     ASSERT_TRUE(WaitForBuild());
     ASSERT_TRUE(BuildTab().contains(CBuildPipeline::kSkippingLink));

@@ -6,6 +6,7 @@
 #include "build/MainSource.h"
 #include "devices/DeviceTable.h"
 #include "hex/IntelHex.h"
+#include "host/AtomicFile.h"
 #include "host/FileTime.h"
 #include "host/Paths.h"
 #include "seam/IUserInterface.h"
@@ -32,7 +33,31 @@ QString RewriteImage(const QString& hexPath)
     return NormaliseHexFile(hexPath, &error) ? QString() : error;
 }
 
+// Beside the HEX: what it was linked from (the text of link.bat), so that a changed object list
+// or link command relinks.
+QString LinkRecordPath(const BuildJob& job)
+{
+    return job.Path(job.name + ".objects");
+}
+
+QByteArray LinkedFrom(const BuildJob& job)
+{
+    QFile file(LinkRecordPath(job));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
+
+void CBuildPipeline::RecordLink(const BuildJob& job)
+{
+    QString text;
+    {
+        std::lock_guard lock(m_mutex);
+        text = m_linkText;
+    }
+    // Without the record the next Build links again, which is only slower.
+    Host::WriteFileAtomically(LinkRecordPath(job), text.toLocal8Bit(), nullptr);
+}
 
 void CBuildPipeline::OnBatchEnded(const QString& /*path*/)
 {
@@ -175,7 +200,11 @@ void CBuildPipeline::RunLinkStep(int mainIndex)
         }
         objects.libraries << library.name;
     }
-    if (!job->rebuild && QFileInfo::exists(job->hexPath) && newest < TimeOf(job->hexPath)) {
+    const QString linkText = guards + BatchText::LinkCommand(job->tools, objects, job->name);
+    // The image is up to date only when this build compiled nothing (a HEX dated in the future
+    // still gets the new objects) and it was linked from the same objects and command.
+    if (!job->rebuild && !m_compiledThisBuild && QFileInfo::exists(job->hexPath) &&
+        newest < TimeOf(job->hexPath) && LinkedFrom(*job) == linkText.toLocal8Bit()) {
         m_output.AppendToTabAndLog(kSkippingLink);
         ProduceSummary(*job);
         m_state.Remove(CBuildState::Linking);
@@ -183,9 +212,13 @@ void CBuildPipeline::RunLinkStep(int mainIndex)
     }
     QFile::remove(Host::ResolveCaseInsensitive(job->Path("target_code.ihex")));
     QFile::remove(job->hexPath);
+    QFile::remove(LinkRecordPath(*job));
+    {
+        std::lock_guard lock(m_mutex);
+        m_linkText = linkText;
+    }
     const QString batch = job->Path("link.bat");
-    if (!WriteBatch(batch, guards + BatchText::LinkCommand(job->tools, objects, job->name)) ||
-        !StartBatch(batch, "3")) {
+    if (!WriteBatch(batch, linkText) || !StartBatch(batch, "3")) {
         Abandon();
     }
 }
@@ -223,6 +256,7 @@ void CBuildPipeline::AfterLink()
         m_state.Remove(CBuildState::Linking | CBuildState::RunAfterBuild);
         return;
     }
+    RecordLink(*job);
     ProduceSummary(*job);
     m_state.Remove(CBuildState::Linking);
     ProcessFollowUp();

@@ -305,6 +305,7 @@ void CBuildPipeline::StartBuild(Kind kind)
             m_followUp.push_back(kOnGo);
         }
     }
+    m_compiledThisBuild = !text.isEmpty();
     if (text.isEmpty()) {
         m_state.Remove(CBuildState::Compiling);
         ProcessFollowUp();

@@ -114,6 +114,7 @@ private:
     void RunFindMainSource();
     void RunLinkStep(int mainIndex);
     void AfterLink();
+    void RecordLink(const BuildJob& job);
     void ProduceSummary(const BuildJob& job);
     void Go();
     // A build that cannot go on: state idle, follow-up queue empty, build error reported.
@@ -134,6 +135,8 @@ private:
     std::deque<QString> m_steps;
     std::optional<bool> m_lastResult;
     std::atomic<bool> m_quitting{false};
+    std::atomic<bool> m_compiledThisBuild{false};
+    QString m_linkText;  // of the link under way
 
     // Last: its worker calls back into the members above until it is destroyed.
     CBatchRunner m_runner;
