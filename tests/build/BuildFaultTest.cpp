@@ -219,3 +219,20 @@ TEST_F(BuildFault, AnIncrementalBuildNeverLeavesAStaleImage)
 }
 
 }  // namespace
+
+namespace {
+
+// A project whose name holds a dot links and shows its data sizes from its own map.
+TEST_F(BuildFault, AProjectNameWithADotLinks)
+{
+    Write("p/main.c", "volatile unsigned char __data a, b, c;\nvoid main(void) { a = b + c; }\n");
+    WriteProject("p", "fw.v2", {"main.c"});
+    Open("p", "fw.v2");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path("p/fw.v2.hex")));
+    EXPECT_TRUE(BuildTab().contains("data : 3 bytes,")) << BuildTab().toStdString();
+}
+
+}  // namespace

@@ -264,12 +264,13 @@ void CBuildPipeline::AfterLink()
 
 void CBuildPipeline::ProduceSummary(const BuildJob& job)
 {
-    QString name = job.name;
-    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) {
-        name.truncate(dot);
+    // The map is named after the whole project name where the tools keep it (New style), else
+    // after the name up to its first '.'.
+    QString map = job.Path(job.name + ".map");
+    if (!QFileInfo::exists(map)) {
+        map = job.Path(job.name.section(u'.', 0, 0) + ".map");
     }
-    const SummaryFigures figures =
-        BuildSummary::Compute(job.tools.style, job.hexPath, job.Path(name + ".map"));
+    const SummaryFigures figures = BuildSummary::Compute(job.tools.style, job.hexPath, map);
     m_output.ShowLogAgain(BuildSummary::TrimLog,
                           BuildSummary::FiguresText(job.tools.style, figures));
     if (figures.sum == 0) {
