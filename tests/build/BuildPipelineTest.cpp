@@ -201,6 +201,21 @@ TEST_F(BuildPipeline, ALibraryRebuiltSinceTheImageRelinks)
     EXPECT_EQ(Bytes("p/Libm.a"), QByteArray("!<arch>\n"));  // copied beside the project
 }
 
+TEST_F(BuildPipeline, AMissingLibraryArchiveIsNamed)
+{
+    Project({"main.c"}, {"[HaveLibrary]", "count=1", "LibPath(0)=lib\\m.a",
+                         "LibProjectPath(0)=lib\\m.tvp", "LibProjectName(0)=m"});
+    Write("p/lib/m.tvp", "[source file]\r\ncount=0\r\n[Option]\r\nForLibrary=1\r\n");
+    Write("p/main.asm", "__interrupt_vect:\n");
+    Write("p/main.rel", "obj");
+    Age({"main.c"}, {"main.rel"});
+    Open("p", "demo");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_TRUE(BuildTab().contains(CBuildPipeline::kMissingLibrary.arg(Path("p/lib/Libm.a"))))
+        << BuildTab().toStdString();
+}
+
 TEST_F(BuildPipeline, CompileRunsOnlyTheActiveSource)
 {
     Project({"a.c", "b.asm", "b.h"});

@@ -194,9 +194,14 @@ void CBuildPipeline::RunLinkStep(int mainIndex)
         const QString to = job->Path(archive);
         // A rebuilt library must relink the program as a changed object does.
         newest = std::max(newest, TimeOf(from));
-        if (QFileInfo(from).absoluteFilePath() != QFileInfo(to).absoluteFilePath()) {
+        if (!QFileInfo(from).isFile()) {
+            // The link then fails on the missing archive; the user learns which one and where.
+            m_output.AppendToTabAndLog(kMissingLibrary.arg(from));
+        } else if (QFileInfo(from).absoluteFilePath() != QFileInfo(to).absoluteFilePath()) {
             QFile::remove(to);
-            QFile::copy(from, to);
+            if (!QFile::copy(from, to)) {
+                m_output.AppendToTabAndLog(kCannotCopyLibrary.arg(from, to));
+            }
         }
         objects.libraries << library.name;
     }

@@ -51,6 +51,9 @@ public:
         QStringLiteral("Child process is running\nClose anyway");
     static inline const QString kUnusableImage =
         QStringLiteral("\nThe linked image is not usable and was deleted: %1\n");
+    static inline const QString kMissingLibrary =
+        QStringLiteral("\nCannot find the library %1; make the library first\n");
+    static inline const QString kCannotCopyLibrary = QStringLiteral("\nCannot copy %1 to %2\n");
     static inline const QString kCannotWrite = QStringLiteral("Cannot write %1\n");
     static inline const QString kFindMainSource = QStringLiteral("FindMainSource");
     static inline const QString kOnGo = QStringLiteral("OnGo");
