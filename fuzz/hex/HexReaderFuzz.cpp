@@ -1,10 +1,11 @@
-// Feeds arbitrary text to the HEX reader in both of its modes and checks that the normalised
-// rewrite of whatever was loaded reads back to the same image.
+// Feeds arbitrary text to the strict HEX reader and checks its bounds, and that the normalised
+// rewrite of whatever a whole file loaded reads back to the same bytes at the same addresses.
 #include "hex/HexReader.h"
 #include "hex/HexWriter.h"
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -16,13 +17,14 @@ void Require(bool condition)
     }
 }
 
-CHexScan Scan(const QByteArray& text, const CHexReadOptions& options, ProgramImage& image)
+CHexScan Scan(const QByteArray& text, ProgramImage& image, CHexBlocks& blocks)
 {
     QByteArray copy = text;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     ClearImage(image);
-    return ScanHexRecords(buffer, options, &image);
+    blocks.clear();
+    return ScanHexRecords(buffer, &image, &blocks);
 }
 
 }  // namespace
@@ -32,17 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     static ProgramImage image;
     static ProgramImage reread;
+    CHexBlocks blocks;
+    CHexBlocks rereadBlocks;
 
-    const CHexScan flash = Scan(text, {true, true}, image);
-    Require(flash.storedBytes <= flash.dataBytes && flash.highest <= 0xFFFF + 0xFF - 1);
-
-    const CHexScan build = Scan(text, {false, false}, image);
-    Require(build.storedBytes <= build.dataBytes && build.highest <= 0xFFFF + 0xFF - 1);
-
-    const QByteArray normalised = FormatNormalisedHex(image, build.highest);
-    for (const bool readChecksum : {false, true}) {
-        Scan(normalised, {false, readChecksum}, reread);
-        Require(reread == image);
+    const CHexScan scan = Scan(text, image, blocks);
+    Require(scan.storedBytes <= scan.dataBytes && scan.highest <= 0xFFFFFFFFLL);
+    if (!scan.Whole()) {
+        return 0;
+    }
+    const CHexScan again = Scan(FormatNormalisedHex(blocks), reread, rereadBlocks);
+    Require(again.Whole() && reread == image);
+    for (const auto& [start, bytes] : blocks) {
+        const auto found = rereadBlocks.find(start);
+        const bool blank = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+        Require(blank ? found == rereadBlocks.end() : found != rereadBlocks.end() && found->second == bytes);
     }
     return 0;
 }

@@ -58,7 +58,8 @@ int CDebugInfo::LoadDebugInfo(const DebugProject& project)
     // another letter case than the toolchain wrote them.
     const QString hexPath = Host::ResolveCaseInsensitive(project.HexPath());
     auto image = std::make_unique<ProgramImage>();
-    const int codeTop = ReadImage(hexPath, *image);
+    QString hexError;
+    const int codeTop = ReadImage(hexPath, *image, &hexError);
     m_lines.SetCodeTop(codeTop);
 
     IDebugReader* reader = nullptr;
@@ -89,6 +90,10 @@ int CDebugInfo::LoadDebugInfo(const DebugProject& project)
         return -1;
     }
     hex.close();
+    if (!hexError.isEmpty()) {
+        m_ui.MessageBox(hexError);  // a damaged image is never downloaded
+        return -1;
+    }
     m_lines.SetImage(std::vector<uint8_t>(image->begin(), image->begin() + codeTop + 1));
     m_lines.Clear();
     if (reader != nullptr) {

@@ -47,6 +47,8 @@ CBrisoltApp::~CBrisoltApp()
     m_sequencer.reset();
     m_link.SetSessionHooks(nullptr);
     m_flash.Wait();
+    // The build's worker reports to the macro engine and the debugger: it ends before them.
+    m_build.Shutdown();
     m_macro.reset();
 }
 

@@ -187,9 +187,10 @@ int CFlashUpdate::WriteFrames(const QString& hexPath, bool smallPage)
         return kNoHexFile;
     }
     auto image = std::make_unique<ProgramImage>();
-    const int highest = CountDataBytes(hexPath) < 0 ? -1 : LoadForFlash(hexPath, *image);
+    QString error;
+    const int highest = LoadForFlash(hexPath, *image, &error);
     if (highest < 0) {
-        m_ui.MessageBox(QStringLiteral("File Open Error"));
+        m_ui.MessageBox(error);
         return kHexUnreadable;
     }
     const int frame = smallPage ? 32 : 240;

@@ -162,6 +162,14 @@ TEST_F(BuildPipeline, ANewerAssembledObjectOrLibraryRelinks)
     Write("p/demo.hex", ":0100000012ED\n:00000001FF\n");
     Age({"main.c", "util.asm"}, {"main.rel", "util.rel"});
     Open("p", "demo");
+    // An image without the record of what it was linked from is linked again.
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    ASSERT_FALSE(BuildTab().contains(CBuildPipeline::kSkippingLink));
+    // As a good link would have left it: the image and, beside it, the text it was linked by.
+    Write("p/demo.objects", Bytes("p/link.bat"));
+    Write("p/demo.hex", ":0100000012ED\n:00000001FF\n");
+    Age({"main.c", "util.asm"}, {"main.rel", "util.rel"});
     m_build.Build();
     ASSERT_TRUE(WaitForBuild());
     ASSERT_TRUE(BuildTab().contains(CBuildPipeline::kSkippingLink));
@@ -191,6 +199,21 @@ TEST_F(BuildPipeline, ALibraryRebuiltSinceTheImageRelinks)
     EXPECT_FALSE(BuildTab().contains(CBuildPipeline::kSkippingLink)) << BuildTab().toStdString();
     EXPECT_TRUE(Text("link.bat").endsWith(" main.rel -L. -lm -o demo.hex\r\n"));
     EXPECT_EQ(Bytes("p/Libm.a"), QByteArray("!<arch>\n"));  // copied beside the project
+}
+
+TEST_F(BuildPipeline, AMissingLibraryArchiveIsNamed)
+{
+    Project({"main.c"}, {"[HaveLibrary]", "count=1", "LibPath(0)=lib\\m.a",
+                         "LibProjectPath(0)=lib\\m.tvp", "LibProjectName(0)=m"});
+    Write("p/lib/m.tvp", "[source file]\r\ncount=0\r\n[Option]\r\nForLibrary=1\r\n");
+    Write("p/main.asm", "__interrupt_vect:\n");
+    Write("p/main.rel", "obj");
+    Age({"main.c"}, {"main.rel"});
+    Open("p", "demo");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_TRUE(BuildTab().contains(CBuildPipeline::kMissingLibrary.arg(Path("p/lib/Libm.a"))))
+        << BuildTab().toStdString();
 }
 
 TEST_F(BuildPipeline, CompileRunsOnlyTheActiveSource)

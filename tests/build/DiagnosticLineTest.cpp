@@ -41,6 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"DriveLetterWithSlashes", 1, "C:/work/main.c:7: warning", "C:/work/main.c", 7},
         LineCase{"DriveLetterWithBackslashes", 1, "C:\\work\\main.c:8: warning", "C:/work/main.c",
                  8},
+        // A deep path makes the line longer than 100 characters; the file and line still count.
+        LineCase{"LongerThanAHundredCharacters", 2,
+                 "sub/a/rather/deep/directory/of/sources/with/long/names/in/it/somewhere/down/"
+                 "here/main.c:42: error: syntax error",
+                 "sub/a/rather/deep/directory/of/sources/with/long/names/in/it/somewhere/down/"
+                 "here/main.c",
+                 42},
         LineCase{"ColonFormWithoutSecondColon", 2, "main.c: no line", nullptr, 0},
         LineCase{"LineZeroReadsAsOne", 2, "main.c:0: error", "main.c", 1},
         LineCase{"LineNotANumberReadsAsOne", 2, "main.c:x: error", "main.c", 1},
@@ -57,12 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"KeilC51WithParenthesesInTheText", 3,
                  "*** ERROR C202 IN LINE 9 OF IO.C: 'x': undefined identifier (x)", "IO.C", 9},
         LineCase{"KeilC51WithoutAFileName", 3, "*** ERROR C141 IN LINE 3 OF : x", nullptr, 0},
-        LineCase{"KeilIgnoresTheColonForm", 3, "main.c:12: error", nullptr, 0},
-        LineCase{
-            "OnlyTheFirstHundredCharactersCount", 2,
-            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-            "aaaaaaaaaaaaaa.c:5: error",
-            nullptr, 0}),
+        LineCase{"KeilIgnoresTheColonForm", 3, "main.c:12: error", nullptr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagnosticFile, IsFoundInTheProjectDirectoryWithoutRegardToCase)

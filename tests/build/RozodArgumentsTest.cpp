@@ -51,7 +51,8 @@ TEST(RozodArguments, ErrorLinesOfEveryTool)
           "main.c:5: error 20: Undefined identifier 'y'",
           "bad.c:1:21: fatal error: nothing.h: No such file or directory",
           "?ASlink-Warning-Undefined Global '_f' referenced by module 'main'",
-          "?ASxxxx-Error-<o> in line 9 of util.asm", "util.asm:9: Error: <o> .org in REL area"}) {
+          "?ASxxxx-Error-<o> in line 9 of util.asm", "util.asm:9: Error: <o> .org in REL area",
+          "ERROR: Bad checksum in file big.ihx", "Error reading file big.ihx"}) {
         EXPECT_TRUE(IsErrorLine(line)) << line;
     }
     for (const char* line : {"main.c:3: warning 112: function 'f' implicit declaration",

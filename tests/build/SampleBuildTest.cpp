@@ -301,6 +301,28 @@ TEST_F(SampleBuild, BackupsCopyTheImageOrEverything)
                                 "timer.c"}));
 }
 
+// Backup All keeps same-named sources of different directories apart, by their relative paths.
+TEST_F(SampleBuild, BackupAllKeepsSameNamedSourcesApart)
+{
+    Write("p/main.c", "#include \"util.h\"\nvoid main(void) { volatile int x = ONE; (void)x; }\n");
+    Write("p/util.h", "#define ONE 1\n");
+    Write("p/sub/util.h", "#define TWO 2\n");
+    Write("elsewhere/util.h", "#define THREE 3\n");
+    WriteProject("p", "demo", {"main.c", "util.h", "sub/util.h", Path("elsewhere/util.h")});
+    Open("p", "demo");
+    m_build.SetClock([] { return QDateTime(QDate(2024, 3, 7), QTime(9, 5)); });
+    m_settings.m_BackupType = 6;
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    ASSERT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+    const QString folder = "p/Backup/2024_03_07_09_05/";
+    EXPECT_EQ(Bytes(folder + "util.h"), "#define ONE 1\n");
+    EXPECT_EQ(Bytes(folder + "sub/util.h"), "#define TWO 2\n");
+    EXPECT_EQ(Bytes(folder + "outside" + QDir::cleanPath(Path("elsewhere/util.h"))),
+              "#define THREE 3\n");
+    EXPECT_EQ(Bytes(folder + "demo.hex"), Bytes("p/demo.hex"));
+}
+
 TEST_F(SampleBuild, BuildAndRunStartsTheProgramOrTheFlashUpdate)
 {
     CopySample("ticker");

@@ -20,7 +20,7 @@
 namespace {
 
 // Two lines: 0000 E4 (demo.c 3), 0001 22 (demo.c 4). HEX records out of address order, LF ends.
-const char kHex[] = ":01000100222C\n:01000000E41B\n:00000001FF\n";
+const char kHex[] = ":0100010022DC\n:01000000E41B\n:00000001FF\n";
 const char kCdb[] = "M:demo\nL:C$demo.c$3$0_0$1:0\nL:C$demo.c$4$0_0$1:1\n";
 
 class LoadDebugInfoTest : public testing::Test {
@@ -77,6 +77,14 @@ TEST_F(LoadDebugInfoTest, FailuresKeepThePreviousTable)
     EXPECT_EQ(2, m_info.Lines().EntryCount());
     EXPECT_EQ(0, m_info.Lines().FindAddress("demo.c", 3));
     EXPECT_EQ(0, m_info.CodeTop());  // recomputed at every load
+
+    // A record cut short must not download the bytes that follow it as its data.
+    Write("demo.hex", ":0300000012\n:0100000022DD\n:00000001FF\n");
+    EXPECT_EQ(-1, m_info.LoadDebugInfo(m_project));
+    ASSERT_EQ(3, m_ui.Messages().size());
+    EXPECT_EQ(m_ui.Messages().at(2),
+              m_dir.filePath("demo.hex") + ": line 1: record shorter than its byte count");
+    EXPECT_EQ(2, m_info.Lines().EntryCount());
 }
 
 TEST_F(LoadDebugInfoTest, FilesAreFoundWhateverTheLetterCaseOfTheirNames)

@@ -12,6 +12,8 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 const QString kBrisolt = QStringLiteral(KORVAN_BIN_DIR "/brisolt");
@@ -311,6 +313,34 @@ TEST(BatchTimeoutTest, AMacroThatWaitsTooLongIsStopped)
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(1, result.exitCode);
     EXPECT_TRUE(result.output.contains("did not end within 1 s")) << result.output.toStdString();
+}
+
+// A build whose tool hangs: the time limit stops the macro, the build is stopped with it, its
+// tool is ended and the program exits with the failure code, not a crash.
+TEST(BatchTimeoutTest, AMacroStoppedDuringABuildStepExitsCleanly)
+{
+    CBatch batch;
+    const QString project = batch.Path("hang") + "/";
+    const QString tool = project + "hang-tool";
+    const QString pidFile = project + "tool.pid";
+    WriteText(tool, "#!/bin/sh\necho $$ > '" + pidFile.toLocal8Bit() + "'\nexec sleep 60\n");
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+    WriteText(project + "main.c", "void main(void) {}\n");
+    WriteText(project + "hang.tvp", "[source file]\r\ncount=1\r\n1=main.c\r\n[Option]\r\n"
+                                    "CompilerStyle=2\r\nCompilerPath=" +
+                                        tool.toLocal8Bit() + "\r\n");
+    QElapsedTimer clock;
+    clock.start();
+    const BatchResult result =
+        batch.Run("OpenProject," + project.toLocal8Bit() + ",hang\nBuild\n", {"--timeout", "2"});
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(1, result.exitCode) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("did not end within 2 s")) << result.output.toStdString();
+    const qint64 pid = KorvanTest::ReadFile(pidFile).trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(KorvanTest::WaitUntil([pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0; },
+                                      10000))
+        << "the hung tool still runs";
 }
 
 }  // namespace

@@ -88,16 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
                     0x2000,
                     1,
                     {}},
-        // The lowest address counts every record: an extended-address record at 0 refuses the file.
+        // Only data records count toward the lowest address: a bank-0 address record is no data.
         CLoaderCase{"EepromWithExtendedAddressRecord",
                     ":020000040000FA\r\n:011C000005DE\r\n" + kEnd,
                     kZenva21Code,
                     kZenva21Eeprom,
                     true,
-                    "Adderss Range must fit to 0x1C00~0x1FFF.",
-                    0,
+                    "",
+                    0x1C00,
                     0x1C00,
                     1,
+                    {{0x1C00, "05"}}},
+        // A banked image never folds onto the code space.
+        CLoaderCase{"BankedImageRefused",
+                    ":020000040001F9\r\n:01008000225D\r\n" + kEnd,
+                    kZenva20Code,
+                    kZenva20Eeprom,
+                    false,
+                    "Adderss Range must fit to 0x0000~0xF7FF.",
+                    0x10080,
+                    0x10080,
+                    0,
                     {}},
         CLoaderCase{"CodeModeTakesTheEepromArea",
                     ":011FFF00AA37\r\n" + kEnd,
@@ -130,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0x10007,
                     8,
                     {}},
-        CLoaderCase{"EmptyFileAccepted", "", kZenva21Code, kZenva21Eeprom, false, "", 0, 0, 0, {}}),
+        CLoaderCase{"EndRecordOnlyAccepted", kEnd, kZenva21Code, kZenva21Eeprom, false, "", 0, 0, 0,
+                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -44,17 +44,29 @@ INSTANTIATE_TEST_SUITE_P(
                        ":100000000102030405FFFFFFFFFFFFFFFFFFFFFFEC\r\n"
                        ":1000200020FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBF\r\n"
                        ":00000001FF\r\n"},
-        CNormaliseCase{"TopOfMemory", ":08FFF8000102030405060708DD\n",
+        CNormaliseCase{"TopOfMemory", ":08FFF8000102030405060708DD\n:00000001FF\n",
                        ":10FFF000FFFFFFFFFFFFFFFF0102030405060708E5\r\n:00000001FF\r\n"},
-        // The part of the record past 0xFFFF is dropped; nothing is read or written beyond the
-        // image.
-        CNormaliseCase{"RecordRunsPastTheImage", ":10FFF8000102030405060708090A0B0C0D0E0F1071\r\n",
-                       ":10FFF000FFFFFFFFFFFFFFFF0102030405060708E5\r\n:00000001FF\r\n"},
+        // The part of the record past 0xFFFF keeps its address, in bank 1.
+        CNormaliseCase{"RecordRunsPastTheImage",
+                       ":10FFF8000102030405060708090A0B0C0D0E0F1071\r\n:00000001FF\r\n",
+                       ":10FFF000FFFFFFFFFFFFFFFF0102030405060708E5\r\n"
+                       ":020000040001F9\r\n"
+                       ":10000000090A0B0C0D0E0F10FFFFFFFFFFFFFFFF94\r\n:00000001FF\r\n"},
+        // Banks keep their layout: each bank above the first gets its address record, once.
+        CNormaliseCase{"BankedImageKeepsItsBanks",
+                       ":020000040002F8\r\n:0100100033BC\r\n:020000040000FA\r\n:0100000011EE\r\n"
+                       ":020000040001F9\r\n:01008000225D\r\n:01009000442B\r\n:00000001FF\r\n",
+                       ":1000000011FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEE\r\n"
+                       ":020000040001F9\r\n"
+                       ":1000800022FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF5D\r\n"
+                       ":1000900044FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF2B\r\n"
+                       ":020000040002F8\r\n"
+                       ":1000100033FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBC\r\n:00000001FF\r\n"},
         // A whole aligned block of 0xFF program bytes vanishes from the file.
         CNormaliseCase{"BlankBlockDropped",
-                       ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\r\n:0100200000DF\r\n",
+                       ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\r\n:0100200000DF\r\n:00000001FF\r\n",
                        ":1000200000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFDF\r\n:00000001FF\r\n"},
-        CNormaliseCase{"NoData", "not a hex file\r\n", ":00000001FF\r\n"}),
+        CNormaliseCase{"NoData", ":00000001FF\r\n", ":00000001FF\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A real linker output: the rewrite matches the stored dump and loads back to the same image.
@@ -77,7 +89,7 @@ TEST(HexNormaliseFixtureTest, LinkerOutputMatchesStoredDump)
 TEST(HexNormaliseSafetyTest, FailedReplacementKeepsTheOriginal)
 {
     CHexFiles files;
-    const QByteArray original = ":0100000011EE\n";
+    const QByteArray original = ":0100000011EE\n:00000001FF\n";
     const QString path = files.Write("prog.hex", original);
     ASSERT_TRUE(QDir().mkpath(files.Path("temp.hex")));  // temp.hex cannot be written
 
@@ -88,7 +100,7 @@ TEST(HexNormaliseSafetyTest, FailedReplacementKeepsTheOriginal)
 TEST(HexNormaliseSafetyTest, FileNamedTempHexIsRewrittenInPlace)
 {
     CHexFiles files;
-    const QString path = files.Write("temp.hex", ":0100000011EE\n");
+    const QString path = files.Write("temp.hex", ":0100000011EE\n:00000001FF\n");
     ASSERT_TRUE(NormaliseHexFile(path));
     EXPECT_EQ(ReadFile(path), ":1000000011FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEE\r\n:00000001FF\r\n");
 }

@@ -263,6 +263,13 @@ TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.endsWith(": Adderss Range must fit to 0x0000~0x1BFF.\n"))
         << run.err.toStdString();
+    // A damaged image is refused before the port is touched, naming the line.
+    const QString damaged = m_dir.filePath("damaged.hex");
+    ASSERT_TRUE(WriteText(damaged, ":0100000011EE\n:0300100012\n:0100200034AB\n:00000001FF\n"));
+    run = RunKelvaspar({"--port", m_dir.filePath("none"), "--write", damaged});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.endsWith(damaged + ": line 2: record shorter than its byte count\n"))
+        << run.err.toStdString();
     run = RunKelvaspar({"--port", m_dir.filePath("none"), "--erase"});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.err, "The initialization of COM port was failed!!!\n");

@@ -1,5 +1,6 @@
 #include "RozodAliases.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -167,7 +168,11 @@ bool CAliasRun::Prepare(RozodPlan& plan, const std::string& cwd)
     if (!plan.link) {
         return false;
     }
-    bool needed = !IsLinkerSafePath(plan.Output());
+    // sdcc names the debug file of "fw.v2.hex" "fw.cdb" and then cannot open it: an output name
+    // with more than one dot links under an alias too.
+    const std::string outputName = BaseName(plan.Output());
+    bool needed = !IsLinkerSafePath(plan.Output()) ||
+                  std::count(outputName.begin(), outputName.end(), '.') > 1;
     for (int i : plan.objectIndices) {
         needed = needed || !IsLinkerSafePath(plan.sdccArguments[i]);
     }

@@ -158,8 +158,11 @@ RozodPlan PlanRozod(const std::vector<std::string>& args, const RozodEnvironment
 
 bool IsErrorLine(const std::string& line)
 {
-    static const std::array<const char*, 6> kMarks{": error", "syntax error", "fatal error",
-                                                   "-Error-", ": Error:",     "Undefined Global"};
+    // sdcc's own forms and those of the programs it runs ("ERROR: Bad checksum in file x.ihx",
+    // "Error reading file x.ihx"), which sdcc passes on without failing itself.
+    static const std::array<const char*, 8> kMarks{
+        ": error", "syntax error", "fatal error",        "-Error-",
+        ": Error:", "Undefined Global", "ERROR:", "Error reading file"};
     return std::any_of(kMarks.begin(), kMarks.end(),
                        [&](const char* mark) { return line.find(mark) != std::string::npos; });
 }

@@ -9,9 +9,30 @@
 
 namespace {
 
-bool CopyOver(const QString& from, const QString& folder)
+// Where a file goes in the backup folder: its path relative to the project directory, so that
+// same-named files of different directories stay apart; a file outside the project keeps its
+// whole path under "outside/".
+QString PlaceInBackup(const QString& file, const QString& projectDirectory)
 {
-    const QString to = folder + Host::FileNameOf(from);
+    const QString absolute = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    const QString relative = QDir(projectDirectory).relativeFilePath(absolute);
+    if (!relative.startsWith(QStringLiteral("../")) && !QDir::isAbsolutePath(relative)) {
+        return relative;
+    }
+    QString path = absolute;
+    path.remove(u':');
+    while (path.startsWith(u'/')) {
+        path.remove(0, 1);
+    }
+    return QStringLiteral("outside/") + path;
+}
+
+bool CopyOver(const QString& from, const QString& folder, const QString& projectDirectory)
+{
+    const QString to = folder + PlaceInBackup(from, projectDirectory);
+    if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
+        return false;
+    }
     if (QFileInfo(to).isFile()) {
         QFile::remove(to);
     }
@@ -49,7 +70,7 @@ QString MakeBackup(const BackupRequest& r, QStringList* failed)
         files << r.sourcePaths << r.workspaceFile;
     }
     for (const QString& file : files) {
-        if (!CopyOver(file, folder) && failed != nullptr) {
+        if (!CopyOver(file, folder, r.projectDirectory) && failed != nullptr) {
             *failed << file;
         }
     }

@@ -6,6 +6,7 @@
 #include "build/MainSource.h"
 #include "devices/DeviceTable.h"
 #include "hex/IntelHex.h"
+#include "host/AtomicFile.h"
 #include "host/FileTime.h"
 #include "host/Paths.h"
 #include "seam/IUserInterface.h"
@@ -22,10 +23,47 @@ std::int64_t TimeOf(const QString& path)
     return Host::FileModificationTime(path).value_or(0);
 }
 
+// Checks the linked image whole and rewrites it in 16-byte records; the reason when it cannot.
+QString RewriteImage(const QString& hexPath)
+{
+    if (QFileInfo(hexPath).size() == 0) {
+        return hexPath + QStringLiteral(": empty, the linker wrote no record (a full disk?)");
+    }
+    QString error;
+    return NormaliseHexFile(hexPath, &error) ? QString() : error;
+}
+
+// Beside the HEX: what it was linked from (the text of link.bat), so that a changed object list
+// or link command relinks.
+QString LinkRecordPath(const BuildJob& job)
+{
+    return job.Path(job.name + ".objects");
+}
+
+QByteArray LinkedFrom(const BuildJob& job)
+{
+    QFile file(LinkRecordPath(job));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
+
+void CBuildPipeline::RecordLink(const BuildJob& job)
+{
+    QString text;
+    {
+        std::lock_guard lock(m_mutex);
+        text = m_linkText;
+    }
+    // Without the record the next Build links again, which is only slower.
+    Host::WriteFileAtomically(LinkRecordPath(job), text.toLocal8Bit(), nullptr);
+}
 
 void CBuildPipeline::OnBatchEnded(const QString& /*path*/)
 {
+    if (m_quitting) {
+        return;  // the application quits: no next step, nobody to tell
+    }
     QString step;
     {
         std::lock_guard lock(m_mutex);
@@ -74,6 +112,9 @@ void CBuildPipeline::Abandon()
 
 void CBuildPipeline::ReportResult(bool ok)
 {
+    if (m_quitting) {
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_lastResult = ok;
@@ -153,13 +194,22 @@ void CBuildPipeline::RunLinkStep(int mainIndex)
         const QString to = job->Path(archive);
         // A rebuilt library must relink the program as a changed object does.
         newest = std::max(newest, TimeOf(from));
-        if (QFileInfo(from).absoluteFilePath() != QFileInfo(to).absoluteFilePath()) {
+        if (!QFileInfo(from).isFile()) {
+            // The link then fails on the missing archive; the user learns which one and where.
+            m_output.AppendToTabAndLog(kMissingLibrary.arg(from));
+        } else if (QFileInfo(from).absoluteFilePath() != QFileInfo(to).absoluteFilePath()) {
             QFile::remove(to);
-            QFile::copy(from, to);
+            if (!QFile::copy(from, to)) {
+                m_output.AppendToTabAndLog(kCannotCopyLibrary.arg(from, to));
+            }
         }
         objects.libraries << library.name;
     }
-    if (!job->rebuild && QFileInfo::exists(job->hexPath) && newest < TimeOf(job->hexPath)) {
+    const QString linkText = guards + BatchText::LinkCommand(job->tools, objects, job->name);
+    // The image is up to date only when this build compiled nothing (a HEX dated in the future
+    // still gets the new objects) and it was linked from the same objects and command.
+    if (!job->rebuild && !m_compiledThisBuild && QFileInfo::exists(job->hexPath) &&
+        newest < TimeOf(job->hexPath) && LinkedFrom(*job) == linkText.toLocal8Bit()) {
         m_output.AppendToTabAndLog(kSkippingLink);
         ProduceSummary(*job);
         m_state.Remove(CBuildState::Linking);
@@ -167,9 +217,13 @@ void CBuildPipeline::RunLinkStep(int mainIndex)
     }
     QFile::remove(Host::ResolveCaseInsensitive(job->Path("target_code.ihex")));
     QFile::remove(job->hexPath);
+    QFile::remove(LinkRecordPath(*job));
+    {
+        std::lock_guard lock(m_mutex);
+        m_linkText = linkText;
+    }
     const QString batch = job->Path("link.bat");
-    if (!WriteBatch(batch, guards + BatchText::LinkCommand(job->tools, objects, job->name)) ||
-        !StartBatch(batch, "3")) {
+    if (!WriteBatch(batch, linkText) || !StartBatch(batch, "3")) {
         Abandon();
     }
 }
@@ -195,7 +249,19 @@ void CBuildPipeline::AfterLink()
         m_state.Remove(CBuildState::Linking | CBuildState::RunAfterBuild);
         return;
     }
-    NormaliseHexFile(job->hexPath);
+    if (const QString problem = RewriteImage(job->hexPath); !problem.isEmpty()) {
+        // Deleted, so that the next Build links again instead of taking it as up to date.
+        QFile::remove(job->hexPath);
+        m_output.AppendToTabAndLog(kUnusableImage.arg(problem));
+        {
+            std::lock_guard lock(m_mutex);
+            m_followUp.clear();
+        }
+        ReportResult(false);
+        m_state.Remove(CBuildState::Linking | CBuildState::RunAfterBuild);
+        return;
+    }
+    RecordLink(*job);
     ProduceSummary(*job);
     m_state.Remove(CBuildState::Linking);
     ProcessFollowUp();
@@ -203,12 +269,13 @@ void CBuildPipeline::AfterLink()
 
 void CBuildPipeline::ProduceSummary(const BuildJob& job)
 {
-    QString name = job.name;
-    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) {
-        name.truncate(dot);
+    // The map is named after the whole project name where the tools keep it (New style), else
+    // after the name up to its first '.'.
+    QString map = job.Path(job.name + ".map");
+    if (!QFileInfo::exists(map)) {
+        map = job.Path(job.name.section(u'.', 0, 0) + ".map");
     }
-    const SummaryFigures figures =
-        BuildSummary::Compute(job.tools.style, job.hexPath, job.Path(name + ".map"));
+    const SummaryFigures figures = BuildSummary::Compute(job.tools.style, job.hexPath, map);
     m_output.ShowLogAgain(BuildSummary::TrimLog,
                           BuildSummary::FiguresText(job.tools.style, figures));
     if (figures.sum == 0) {

@@ -14,6 +14,11 @@ CBatchRunner::CBatchRunner(IUserInterface& ui) : m_ui(ui)
 
 CBatchRunner::~CBatchRunner()
 {
+    Shutdown();
+}
+
+void CBatchRunner::Shutdown()
+{
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;

@@ -55,6 +55,11 @@ public:
     // the runner is idle again; each still gets its onEnded, so the caller's steps wind down.
     void Cancel();
 
+    // Ends the batch under way and the worker for good: nothing queued runs, no Start is taken,
+    // and no callback runs once this returns. Called from the user-interface thread (it serves
+    // the title hand-overs while it waits); a second call does nothing.
+    void Shutdown();
+
     // The main window title while a batch runs: "KORVAN - Compile" for comp.bat,
     // "KORVAN - Link" for link.bat, "KORVAN - Make Lib" for libcomp.bat, else
     // "KORVAN - " + path.

@@ -62,6 +62,7 @@ CBuildPipeline::CBuildPipeline(CSettingsStore& settings, CWorkspace& workspace, 
 
 CBuildPipeline::~CBuildPipeline()
 {
+    Shutdown();
     m_ui.SetTimerHandler(IUserInterface::TimerBuildAndRun, {});
     m_ui.SetTimerHandler(IUserInterface::TimerRebuildAll, {});
 }
@@ -132,6 +133,12 @@ bool CBuildPipeline::ConfirmClose()
     }
     m_runner.Cancel();
     return true;
+}
+
+void CBuildPipeline::Shutdown()
+{
+    m_quitting = true;
+    m_runner.Shutdown();
 }
 
 // --- batch files ---
@@ -298,6 +305,7 @@ void CBuildPipeline::StartBuild(Kind kind)
             m_followUp.push_back(kOnGo);
         }
     }
+    m_compiledThisBuild = !text.isEmpty();
     if (text.isEmpty()) {
         m_state.Remove(CBuildState::Compiling);
         ProcessFollowUp();
@@ -371,11 +379,14 @@ void CBuildPipeline::Clean()
         return;
     }
     const BuildJob job = SnapshotJob(m_workspace, m_settings, false);
-    QStringList sources;
+    CleanInputs inputs{job.directory, job.name, {}, {}, job.libraryProject};
     for (const BuildSource& s : job.sources) {
-        sources << s.path;
+        inputs.sourcePaths << s.path;
     }
-    for (const QString& file : CleanProjectDirectory(job.directory, job.name, sources)) {
+    for (const BuildLibrary& library : job.libraries) {
+        inputs.libraryNames << library.name;
+    }
+    for (const QString& file : CleanProjectDirectory(inputs)) {
         m_output.AppendToTab(QStringLiteral("Cannot delete %1\n").arg(file));
     }
 }

@@ -49,6 +49,11 @@ public:
     static inline const QString kNext = QStringLiteral("Next?");
     static inline const QString kChildRunning =
         QStringLiteral("Child process is running\nClose anyway");
+    static inline const QString kUnusableImage =
+        QStringLiteral("\nThe linked image is not usable and was deleted: %1\n");
+    static inline const QString kMissingLibrary =
+        QStringLiteral("\nCannot find the library %1; make the library first\n");
+    static inline const QString kCannotCopyLibrary = QStringLiteral("\nCannot copy %1 to %2\n");
     static inline const QString kCannotWrite = QStringLiteral("Cannot write %1\n");
     static inline const QString kFindMainSource = QStringLiteral("FindMainSource");
     static inline const QString kOnGo = QStringLiteral("OnGo");
@@ -85,6 +90,10 @@ public:
 
     // Closing the application: true when no batch runs or the user agrees to close anyway.
     bool ConfirmClose();
+    // The application quits: the batch under way and its tools are ended, and from here on the
+    // pipeline reports nothing through its hooks (who they reach may already be gone). Called on
+    // the user-interface thread before the subsystems the hooks reach are destroyed.
+    void Shutdown();
 
     bool IsRunning() const { return m_runner.IsRunning(); }
     bool FollowUpPending() const;
@@ -108,6 +117,7 @@ private:
     void RunFindMainSource();
     void RunLinkStep(int mainIndex);
     void AfterLink();
+    void RecordLink(const BuildJob& job);
     void ProduceSummary(const BuildJob& job);
     void Go();
     // A build that cannot go on: state idle, follow-up queue empty, build error reported.
@@ -127,6 +137,9 @@ private:
     std::deque<QString> m_followUp;
     std::deque<QString> m_steps;
     std::optional<bool> m_lastResult;
+    std::atomic<bool> m_quitting{false};
+    std::atomic<bool> m_compiledThisBuild{false};
+    QString m_linkText;  // of the link under way
 
     // Last: its worker calls back into the members above until it is destroyed.
     CBatchRunner m_runner;

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr qsizetype kMaxLineChars = 100;
+// Long enough for the deepest path a tool prints; the bound only keeps a pathological line cheap.
+constexpr qsizetype kMaxLineChars = 4096;
 
 int LineNumber(QStringView text)
 {

@@ -109,10 +109,13 @@ int CountMemDataCells(const QByteArray& mem)
         if (!line.startsWith("0x") || bar < 0) {
             continue;
         }
-        for (qsizetype i = bar + 2; i < line.size(); ++i) {
+        // A cell holds a module's mark: 'a' to 'z' for the first 26 modules, other letters for
+        // the rest. The legend's own marks are register banks (0-3), bit registers (T), bits (B),
+        // overlays (Q), idata (I), the stack (S) and absolute areas (A); blank is free.
+        static const QByteArray kNotData = "0123TBQISA ";
+        for (qsizetype i = bar + 2; i + 1 < line.size(); i += 2) {
             const char c = line[i];
-            if (c >= 'a' && c <= 'z' && line[i - 1] == '|' && i + 1 < line.size() &&
-                line[i + 1] == '|') {
+            if (line[i - 1] == '|' && line[i + 1] == '|' && !kNotData.contains(c)) {
                 ++cells;
             }
         }

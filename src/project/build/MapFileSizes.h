@@ -24,7 +24,8 @@ DataSizes ParseClassicMap(const QByteArray& map);
 // its memory map file N + ".mem" when that is given.
 DataSizes ParseNewStyleMap(const QByteArray& map, const std::optional<QByteArray>& mem);
 
-// The "a-z: Data" cells of the internal RAM layout of a ".mem" file.
+// The cells of the internal RAM layout of a ".mem" file that a module's data occupies (every
+// module mark, past the 26th module too).
 int CountMemDataCells(const QByteArray& mem);
 
 // Whether a map was written by the SDCC linker (its page headers name it).

@@ -13,23 +13,18 @@ void AppendByte(QByteArray& out, int value)
     out.append(kDigits[value & 0xF]);
 }
 
-bool IsBlank(const ProgramImage& image, int start)
+// ":" + count + address + type + data + checksum + "\r\n".
+void AppendRecord(QByteArray& out, int type, int address, const uint8_t* data, int count)
 {
-    return std::all_of(image.begin() + start, image.begin() + start + kBlock,
-                       [](uint8_t b) { return b == 0xFF; });
-}
-
-void AppendRecord(QByteArray& out, const ProgramImage& image, int start)
-{
-    int sum = kBlock + (start >> 8) + (start & 0xFF);
-    out.append(":10");
-    AppendByte(out, start >> 8);
-    AppendByte(out, start & 0xFF);
-    out.append("00");
-    for (int i = 0; i < kBlock; ++i) {
-        const int byte = image[static_cast<size_t>(start + i)];
-        sum += byte;
-        AppendByte(out, byte);
+    int sum = count + (address >> 8) + (address & 0xFF) + type;
+    out.append(':');
+    AppendByte(out, count);
+    AppendByte(out, address >> 8);
+    AppendByte(out, address & 0xFF);
+    AppendByte(out, type);
+    for (int i = 0; i < count; ++i) {
+        sum += data[i];
+        AppendByte(out, data[i]);
     }
     AppendByte(out, (0x100 - (sum & 0xFF)) & 0xFF);
     out.append("\r\n");
@@ -37,16 +32,32 @@ void AppendRecord(QByteArray& out, const ProgramImage& image, int start)
 
 }  // namespace
 
-QByteArray FormatNormalisedHex(const ProgramImage& image, int highest)
+QByteArray FormatNormalisedHex(const CHexBlocks& blocks)
 {
-    const int lastBlock =
-        std::clamp(highest, 0, static_cast<int>(image.size()) - 1) & ~(kBlock - 1);
     QByteArray out;
-    for (int start = 0; start <= lastBlock; start += kBlock) {
-        if (!IsBlank(image, start)) {
-            AppendRecord(out, image, start);
+    std::int64_t bank = 0;
+    for (const auto& [start, bytes] : blocks) {
+        if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
+            continue;
         }
+        if ((start >> 16) != bank) {
+            bank = start >> 16;
+            const uint8_t base[2] = {static_cast<uint8_t>(bank >> 8), static_cast<uint8_t>(bank)};
+            AppendRecord(out, 4, 0, base, 2);
+        }
+        AppendRecord(out, 0, static_cast<int>(start & 0xFFFF), bytes.data(), kBlock);
     }
     out.append(":00000001FF\r\n");
     return out;
+}
+
+QByteArray FormatNormalisedHex(const ProgramImage& image, int highest)
+{
+    const int last = std::clamp(highest, 0, static_cast<int>(image.size()) - 1);
+    CHexBlocks blocks;
+    for (int start = 0; start <= last; start += kBlock) {
+        auto& block = blocks[start];
+        std::copy_n(image.begin() + start, kBlock, block.begin());
+    }
+    return FormatNormalisedHex(blocks);
 }

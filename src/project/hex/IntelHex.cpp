@@ -18,13 +18,14 @@ namespace {
 
 constexpr int kLastAddress = 0xFFFF;
 
-// Which readers read the checksum field and which resynchronise on ':' instead.
-constexpr CHexReadOptions kBuildReader{/*allRecordsHighest=*/false, /*readChecksum=*/false};
-constexpr CHexReadOptions kFlashReader{/*allRecordsHighest=*/true, /*readChecksum=*/true};
-
-int ClampToImage(int highest)
+int ClampToImage(std::int64_t highest)
 {
-    return std::min(highest, kLastAddress);
+    return static_cast<int>(std::min<std::int64_t>(highest, kLastAddress));
+}
+
+int ClampToInt(std::int64_t value)
+{
+    return static_cast<int>(std::min<std::int64_t>(value, INT_MAX));
 }
 
 bool ReplaceFile(const QString& from, const QString& to)
@@ -36,6 +37,20 @@ bool ReplaceFile(const QString& from, const QString& to)
     return !error;
 }
 
+// The scan of a whole file; a refused one loads nothing and says why.
+CHexScan ScanWhole(const QString& path, ProgramImage* image, QString* error,
+                   CHexBlocks* blocks = nullptr)
+{
+    CHexScan scan = ScanHexFile(path, image, blocks);
+    if (error != nullptr) {
+        *error = scan.Whole() ? QString() : HexFileError(path, scan);
+    }
+    if (!scan.Whole() && image != nullptr) {
+        ClearImage(*image);
+    }
+    return scan;
+}
+
 }  // namespace
 
 void ClearImage(ProgramImage& image)
@@ -43,55 +58,82 @@ void ClearImage(ProgramImage& image)
     image.fill(0xFF);
 }
 
-int ReadImage(const QString& path, ProgramImage& image)
+QString HexFileError(const QString& path, const CHexScan& scan)
 {
-    ClearImage(image);
-    const CHexScan scan = ScanHexFile(path, kBuildReader, &image);
-    return ClampToImage(scan.highest);
+    if (!scan.opened) {
+        return QStringLiteral("File Open Error");
+    }
+    return scan.error.isEmpty() ? QString() : path + QStringLiteral(": ") + scan.error;
 }
 
-int CountDataBytes(const QString& path)
+int ReadImage(const QString& path, ProgramImage& image, QString* error)
 {
-    const CHexScan scan = ScanHexFile(path, kFlashReader, nullptr);
-    if (!scan.opened) {
+    ClearImage(image);
+    const CHexScan scan = ScanWhole(path, &image, error);
+    return scan.Whole() ? ClampToImage(scan.highest) : 0;
+}
+
+int CountDataBytes(const QString& path, QString* error)
+{
+    const CHexScan scan = ScanWhole(path, nullptr, error);
+    return scan.Whole() ? ClampToInt(scan.dataBytes) : -1;
+}
+
+int LoadForFlash(const QString& path, ProgramImage& image, QString* error)
+{
+    ClearImage(image);
+    const CHexScan scan = ScanWhole(path, &image, error);
+    if (!scan.Whole()) {
         return -1;
     }
-    return static_cast<int>(std::min<qint64>(scan.dataBytes, INT_MAX));
-}
-
-int LoadForFlash(const QString& path, ProgramImage& image)
-{
-    ClearImage(image);
-    const CHexScan scan = ScanHexFile(path, kFlashReader, &image);
-    return scan.opened ? ClampToImage(scan.highest) : -1;
+    if (scan.highest > kLastAddress) {
+        ClearImage(image);
+        if (error != nullptr) {
+            *error = path + QString::asprintf(": data up to 0x%llX, past the 64 KiB code space",
+                                              static_cast<unsigned long long>(scan.highest));
+        }
+        return -1;
+    }
+    return ClampToImage(scan.highest);
 }
 
 uint32_t ScanDataSum(const QString& path)
 {
-    return ScanHexFile(path, kBuildReader, nullptr).sum;
+    const CHexScan scan = ScanHexFile(path, nullptr);
+    return scan.Whole() ? scan.sum : 0;
 }
 
 int ScanProgramSize(const QString& path)
 {
-    return ScanHexFile(path, kBuildReader, nullptr).highest;
+    const CHexScan scan = ScanHexFile(path, nullptr);
+    return scan.Whole() ? ClampToInt(scan.highest) : 0;
 }
 
-bool NormaliseHexFile(const QString& path)
+bool NormaliseHexFile(const QString& path, QString* error)
 {
-    auto image = std::make_unique<ProgramImage>();
-    ClearImage(*image);
-    const CHexScan scan = ScanHexFile(path, kBuildReader, image.get());
-    if (!scan.opened) {
-        return false;  // never replace a file we could not read with an empty one
+    CHexBlocks blocks;
+    QString reason;
+    const CHexScan scan = ScanWhole(path, nullptr, &reason, &blocks);
+    if (!scan.Whole()) {
+        if (error != nullptr) {
+            *error = reason;
+        }
+        return false;  // never replace a file we could not read whole
     }
     const QString temp = QFileInfo(path).absoluteDir().filePath(QStringLiteral("temp.hex"));
-    const QByteArray text = FormatNormalisedHex(*image, scan.highest);
+    const QByteArray text = FormatNormalisedHex(blocks);
     QSaveFile out(temp);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+        if (error != nullptr) {
+            *error = temp + QStringLiteral(": ") + out.errorString();
+        }
         return false;
     }
     if (!ReplaceFile(temp, path)) {
         QFile::remove(temp);
+        if (error != nullptr) {
+            *error = path + QStringLiteral(": cannot be replaced by ") + temp;
+        }
         return false;
     }
     return true;
@@ -108,18 +150,23 @@ CHexLoadResult LoadHexFile(const QString& path, ProgramImage& image, int codeSiz
         return result;
     }
     result.fileLength = file.size();
-    const CHexScan scan = ScanHexRecords(file, kFlashReader, &image);
-    result.lowest = scan.lowest;
-    result.highest = scan.highest;
-    result.dataBytes = static_cast<int>(std::min<qint64>(scan.storedBytes, INT_MAX));
+    const CHexScan scan = ScanHexRecords(file, &image);
+    if (!scan.Whole()) {
+        result.message = HexFileError(path, scan);
+        ClearImage(image);
+        return result;
+    }
+    result.lowest = ClampToInt(scan.lowest);
+    result.highest = ClampToInt(scan.highest);
+    result.dataBytes = ClampToInt(scan.storedBytes);
 
-    const int eepromEnd = codeSize + eepromSize - 1;
+    const std::int64_t eepromEnd = codeSize + eepromSize - 1;
     // A record running past 0xFFFF is refused even where the device's areas would reach further.
-    const int limit = std::min(eepromEnd, kLastAddress);
+    const std::int64_t limit = std::min<std::int64_t>(eepromEnd, kLastAddress);
     if (eepromMode) {
         if ((scan.anyRecord && scan.lowest < codeSize) || scan.highest > limit) {
             result.message = QString::asprintf("Adderss Range must fit to 0x%4.4X~0x%4.4X.",
-                                               codeSize, eepromEnd);
+                                               codeSize, static_cast<int>(eepromEnd));
         }
     } else if (scan.highest > limit) {
         result.message =
