@@ -484,9 +484,9 @@ void CDapAdapter::SetRegister(const QJsonObject& request, const QString& name, c
     CDebugViews& views = m_app.Views();
     // With no PSW read yet the bank read takes bank 3, and so does this.
     const int address = ((views.Registers().LastPsw() >> 3) & 3) * 8 + index;
-    // The single-byte write goes to the space the memory window has selected.
-    views.Memory().SelectSpace(IMemoryWindow::Internal);
-    m_app.Sequencer().QueueCommand(QStringLiteral("MemoryWrite,%1,%2").arg(address).arg(byte));
+    m_app.Sequencer().QueueCommand(QStringLiteral("WriteBytes,I,%1,%2")
+                                       .arg(address, 4, 16, QChar(u'0'))
+                                       .arg(byte, 2, 16, QChar(u'0')));
     m_app.Sequencer().QueueCommand(QStringLiteral("Regi"));
     AfterRefresh([this, request, index, byte] {
         const QString shown =

@@ -7,6 +7,7 @@
 #include "link/ICommandQueue.h"
 #include "seam/IUserInterface.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -42,7 +43,7 @@ void CMemoryModel::SelectSpace(int space)
 
 QString CMemoryModel::AreaName() const
 {
-    return m_space == External ? QStringLiteral("XDATA") : QStringLiteral("IDATA");
+    return ReadSpace() == External ? QStringLiteral("XDATA") : QStringLiteral("IDATA");
 }
 
 // ---- the address box and the refresh ----
@@ -74,6 +75,7 @@ void CMemoryModel::HandleRefreshRequest()
 void CMemoryModel::Refresh()
 {
     m_startAddress = ParseAddress(m_addressText);
+    m_readSpace = m_space;
     if (m_space == Code) {
         for (int i = 0; i < kBufferBytes; ++i) {
             const int byte = m_code.CodeByte(m_startAddress + i);
@@ -83,14 +85,22 @@ void CMemoryModel::Refresh()
         m_changes.Notify();
         return;
     }
+    if (KnownByteCount() == 0) {
+        m_bytes = {};  // nothing of the area is in view: no read
+        m_changes.Notify();
+        return;
+    }
     QueueTargetReads(m_space == External ? "mX" : "mI");
 }
 
-// One start, fourteen continues and one finish: the sequencer joins their replies.
+// One start, continues and one finish: the sequencer joins their replies. Only chunks with
+// bytes in the area are read (at least two: a start and a finish).
 void CMemoryModel::QueueTargetReads(const char* readCommand)
 {
-    for (int i = 0; i < kReadsPerRefresh; ++i) {
-        const char* step = i == 0 ? "start" : i == kReadsPerRefresh - 1 ? "finish" : "continue";
+    const int reads =
+        std::max(2, std::min(kReadsPerRefresh, (KnownByteCount() + kReadBytes - 1) / kReadBytes));
+    for (int i = 0; i < reads; ++i) {
+        const char* step = i == 0 ? "start" : i == reads - 1 ? "finish" : "continue";
         m_queue.QueueCommand(
             QString::asprintf("protocol %s %s,%4.4X,%4.4X\r\n", step, readCommand,
                               static_cast<unsigned>(m_startAddress + i * kReadBytes),
@@ -107,6 +117,7 @@ void CMemoryModel::ReceiveBlock(const Buffer& block)
 void CMemoryModel::Clear()
 {
     m_bytes = {};
+    m_readSpace = -1;
     m_changes.Notify();
 }
 
@@ -126,17 +137,32 @@ void CMemoryModel::SetCursor(int offset, bool lowNibble)
     }
 }
 
+bool CMemoryModel::IsByteKnown(int offset) const
+{
+    return offset >= 0 && offset < KnownByteCount();
+}
+
+int CMemoryModel::KnownByteCount() const
+{
+    const int end = ReadSpace() == Internal ? 0x100 : 0x10000;
+    return std::clamp(end - m_startAddress, 0, static_cast<int>(kBufferBytes));
+}
+
+// The byte goes to the area it was read from, whatever the selector shows now.
 bool CMemoryModel::TypeCharacter(QChar c)
 {
     const int digit = NumberText::HexDigitValue(c);
-    if (digit < 0 || !IsEditable()) {
+    if (digit < 0 || !IsEditable() || !IsByteKnown(m_cursor)) {
         return false;
     }
     std::uint8_t& byte = m_bytes[static_cast<std::size_t>(m_cursor)];
     byte = m_lowNibble ? static_cast<std::uint8_t>((byte & 0xF0) | digit)
                        : static_cast<std::uint8_t>((byte & 0x0F) | (digit << 4));
-    m_queue.QueueCommand(
-        QStringLiteral("MemoryWrite,%1,%2").arg(m_startAddress + m_cursor).arg(byte));
+    static constexpr char kLetters[] = {'C', 'I', 'X'};
+    m_queue.QueueCommand(QStringLiteral("WriteBytes,%1,%2,%3")
+                             .arg(QChar(kLetters[ReadSpace()]))
+                             .arg(m_startAddress + m_cursor, 4, 16, QChar(u'0'))
+                             .arg(byte, 2, 16, QChar(u'0')));
     m_queue.DispatchNext();
     if (!m_lowNibble) {
         m_lowNibble = true;
@@ -159,7 +185,7 @@ bool CMemoryModel::CanSaveMemory() const
 
 bool CMemoryModel::CheckSaveArea() const
 {
-    if (m_space == Code) {
+    if (ReadSpace() == Code) {
         m_ui.MessageBox(QStringLiteral("Code Area not supported."));
         return false;
     }
@@ -179,8 +205,8 @@ QByteArray CMemoryModel::SaveText(const QString& fileName) const
 {
     QString text = fileName + u' ' + AreaName() +
                    QString::asprintf(" [%4.4X ~ %4.4X]\r\n", static_cast<unsigned>(m_startAddress),
-                                     static_cast<unsigned>(m_startAddress + kBufferBytes - 1));
-    for (int i = 0; i < kBufferBytes; ++i) {
+                                     static_cast<unsigned>(m_startAddress + KnownByteCount() - 1));
+    for (int i = 0; i < KnownByteCount(); ++i) {
         if (i % kBytesPerRow == 0) {
             text += QString::asprintf("\r\n0x%4.4X:", static_cast<unsigned>(m_startAddress + i));
         }

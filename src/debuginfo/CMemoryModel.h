@@ -65,6 +65,14 @@ public:
 
     // ---- the hex view ----
     int StartAddress() const { return m_startAddress; }
+    // The area the bytes were read from, which edits and saves use (the selector may have
+    // changed since: changing it refreshes nothing); the selector's before the first refresh.
+    int ReadSpace() const { return m_readSpace < 0 ? m_space : m_readSpace; }
+    // Whether the byte at an offset exists in that area: IDATA ends at 0xFF, so the rows past it
+    // show as absent and take no edits.
+    bool IsByteKnown(int offset) const;
+    // The bytes of the view that exist in the read area.
+    int KnownByteCount() const;
     const Buffer& Bytes() const { return m_bytes; }
     // Typed digits change memory only while a session is active.
     bool IsEditable() const;
@@ -106,6 +114,7 @@ private:
     std::function<bool()> m_targetStopped;
 
     int m_space = Code;
+    int m_readSpace = -1;
     QString m_addressText;
     int m_startAddress = 0;
     Buffer m_bytes{};

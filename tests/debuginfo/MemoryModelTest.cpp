@@ -65,18 +65,22 @@ TEST_F(MemoryModelTest, AddressTextIsHexAfterItsMarkerElseDecimal)
     }
 }
 
-TEST_F(MemoryModelTest, TargetRefreshQueuesSixteenChunkedReads)
+// Chunked reads of the rows that exist in the area: XDATA all sixteen, IDATA up to 0xFF.
+TEST_F(MemoryModelTest, TargetRefreshReadsTheChunksThatExist)
 {
     const struct {
         const char* name;
         int space;
         const char* address;
         const char* command;
-        const char* first;
-        const char* last;
+        int reads;
+        int known;
     } cases[] = {
-        {"idata at 0x1F0", IMemoryWindow::Internal, "0x1F0", "mI", "01F0", "03D0"},
-        {"xdata at 0x8000", IMemoryWindow::External, "32768", "mX", "8000", "81E0"},
+        {"xdata at 0x8000", IMemoryWindow::External, "32768", "mX", 16, 512},
+        {"xdata at 0xFF00", IMemoryWindow::External, "0xFF00", "mX", 8, 256},
+        {"idata at 0", IMemoryWindow::Internal, "0", "mI", 8, 256},
+        {"idata at 0xF0", IMemoryWindow::Internal, "0xF0", "mI", 2, 16},
+        {"idata at 0x1F0", IMemoryWindow::Internal, "0x1F0", "mI", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,14 +90,16 @@ TEST_F(MemoryModelTest, TargetRefreshQueuesSixteenChunkedReads)
         m_model.Refresh();
 
         const QStringList& sent = m_queue.m_commands;
-        ASSERT_EQ(16, sent.size());
-        EXPECT_EQ(QString("protocol start %1,%2,0020\r\n").arg(c.command, c.first), sent.front());
-        EXPECT_EQ(QString("protocol finish %1,%2,0020\r\n").arg(c.command, c.last), sent.back());
+        ASSERT_EQ(c.reads, sent.size());
+        EXPECT_EQ(c.known, m_model.KnownByteCount());
+        EXPECT_EQ(c.known > 0, m_model.IsByteKnown(0));
+        EXPECT_FALSE(m_model.IsByteKnown(c.known));
         const int start = CMemoryModel::ParseAddress(c.address);
-        for (int i = 1; i < 15; ++i) {
-            EXPECT_EQ(
-                QString::asprintf("protocol continue %s,%4.4X,0020\r\n", c.command, start + 32 * i),
-                sent[i]);
+        for (int i = 0; i < c.reads; ++i) {
+            const char* step = i == 0 ? "start" : i == c.reads - 1 ? "finish" : "continue";
+            EXPECT_EQ(QString::asprintf("protocol %s %s,%4.4X,0020\r\n", step, c.command,
+                                        start + 32 * i),
+                      sent[i]);
         }
         EXPECT_EQ(0, m_queue.m_dispatches);
     }
@@ -141,7 +147,7 @@ TEST_F(MemoryModelTest, EnterRefreshesAStoppedTarget)
         int reads;
         int dispatches;
     } cases[] = {
-        {"stopped", true, true, 16, 1},
+        {"stopped", true, true, 8, 1},  // 0x10 to 0xFF
         {"running", true, false, 0, 1},
         {"no session", false, true, 0, 0},
     };
@@ -168,14 +174,33 @@ TEST_F(MemoryModelTest, TypedDigitsWriteTheHighNibbleThenTheLowOne)
     EXPECT_TRUE(m_model.TypeCharacter(u'A'));
     EXPECT_TRUE(m_model.CursorOnLowNibble());
     EXPECT_TRUE(m_model.TypeCharacter(u'5'));
-    EXPECT_EQ(QStringList({"MemoryWrite,259,163", "MemoryWrite,259,165"}), m_queue.m_commands);
+    EXPECT_EQ(QStringList({"WriteBytes,X,0103,a3", "WriteBytes,X,0103,a5"}), m_queue.m_commands);
     EXPECT_EQ(2, m_queue.m_dispatches);
     EXPECT_EQ(0xA5, m_model.Bytes()[3]);
     EXPECT_EQ(4, m_model.CursorOffset());
     EXPECT_FALSE(m_model.CursorOnLowNibble());
 
     EXPECT_TRUE(m_model.TypeCharacter(u'f'));
-    EXPECT_EQ("MemoryWrite,260,244", m_queue.m_commands.back());  // 0x04 -> 0xF4
+    EXPECT_EQ("WriteBytes,X,0104,f4", m_queue.m_commands.back());  // 0x04 -> 0xF4
+}
+
+// After a read of IDATA the selector may show XDATA (changing it refreshes nothing): edits and
+// saves still go to IDATA, and its rows past 0xFF take no edits.
+TEST_F(MemoryModelTest, EditsAndSavesUseTheAreaTheBytesWereReadFrom)
+{
+    ShowCountingBlock(IMemoryWindow::Internal, "0x34");
+    m_model.SelectSpace(IMemoryWindow::External);
+    m_model.SetCursor(0);
+    EXPECT_TRUE(m_model.TypeCharacter(u'1'));
+    EXPECT_EQ(QStringList{"WriteBytes,I,0034,10"}, m_queue.m_commands);
+    EXPECT_TRUE(m_model.SaveText("f.txt").startsWith("f.txt IDATA [0034 ~ 00FF]\r\n"));
+    EXPECT_TRUE(m_model.SaveText("f.txt").endsWith(" CB"));  // the byte at 0xFF comes last
+    EXPECT_TRUE(m_model.CheckSaveArea());
+
+    m_queue.m_commands.clear();
+    m_model.SetCursor(0x100 - 0x34);  // 0x100 does not exist in IDATA
+    EXPECT_FALSE(m_model.TypeCharacter(u'1'));
+    EXPECT_TRUE(m_queue.m_commands.isEmpty());
 }
 
 TEST_F(MemoryModelTest, TypingChangesNothingWithoutASessionOrADigit)
@@ -193,14 +218,15 @@ TEST_F(MemoryModelTest, TypingChangesNothingWithoutASessionOrADigit)
 
 TEST_F(MemoryModelTest, TypingStopsAtTheLastByte)
 {
-    ShowCountingBlock(IMemoryWindow::Internal, "0");
+    ShowCountingBlock(IMemoryWindow::External, "0");
     m_model.SetCursor(511);
     for (QChar c : {u'1', u'2', u'3'}) {
         EXPECT_TRUE(m_model.TypeCharacter(c));
     }
     EXPECT_EQ(511, m_model.CursorOffset());
     EXPECT_EQ(0x32, m_model.Bytes()[511]);
-    EXPECT_EQ("MemoryWrite,511,50", m_queue.m_commands.back());
+    ASSERT_FALSE(m_queue.m_commands.isEmpty());
+    EXPECT_EQ("WriteBytes,X,01ff,32", m_queue.m_commands.back());
 }
 
 TEST_F(MemoryModelTest, SaveWritesTheShownBlockAsText)
@@ -229,7 +255,7 @@ TEST_F(MemoryModelTest, SaveNamesTheAreaAndTheTime)
     m_model.SelectSpace(IMemoryWindow::Internal);
     EXPECT_EQ("IDATA_2024_03_05_07_08_09.txt", m_model.SuggestedSaveName(now));
     EXPECT_TRUE(
-        m_model.SaveText("f.txt").startsWith("f.txt IDATA [0000 ~ 01FF]\r\n\r\n0x0000: 00"));
+        m_model.SaveText("f.txt").startsWith("f.txt IDATA [0000 ~ 00FF]\r\n\r\n0x0000: 00"));
     m_model.SelectSpace(IMemoryWindow::External);
     EXPECT_EQ("XDATA_2024_03_05_07_08_09.txt", m_model.SuggestedSaveName(now));
 }

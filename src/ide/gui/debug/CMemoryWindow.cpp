@@ -108,6 +108,11 @@ std::uint8_t CMemoryWindow::ByteAt(int offset) const
     return m_model.Bytes()[static_cast<std::size_t>(offset)];
 }
 
+bool CMemoryWindow::IsByteKnown(int offset) const
+{
+    return m_model.IsByteKnown(offset);
+}
+
 bool CMemoryWindow::IsEditable() const
 {
     return m_model.IsEditable();

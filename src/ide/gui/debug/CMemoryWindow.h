@@ -36,6 +36,7 @@ private:
     int ByteCount() const override;
     std::uint32_t BaseAddress() const override;
     std::uint8_t ByteAt(int offset) const override;
+    bool IsByteKnown(int offset) const override;
     bool IsEditable() const override;
     bool EditNibble(int offset, bool lowNibble, int digit) override;
 
