@@ -37,7 +37,7 @@ public:
     int CdbLineAt(uint32_t address, QString& file, int& exact) const;
     // 1 for a C line record, 2 otherwise.
     int CdbLanguageOf(int index) const;
-    // End address of the function (its first L:XG record), or -1.
+    // End address of the function (its first L:XG record, else the L:XF of a static one), or -1.
     int64_t CdbFunctionEnd(const QString& name) const;
     // Start address of the first function (L:G order) whose range holds the address, its name in
     // `name`; -1 and an empty name when none does.

@@ -62,7 +62,17 @@ int CCdbReader::CdbLanguageOf(int index) const
 int64_t CCdbReader::CdbFunctionEnd(const QString& name) const
 {
     const auto it = m_index.m_functionEnd.constFind(name);
-    return it == m_index.m_functionEnd.constEnd() ? -1 : int64_t(*it);
+    if (it != m_index.m_functionEnd.constEnd()) {
+        return int64_t(*it);
+    }
+    // A static function: its L:XF, named with its module.
+    for (auto end = m_index.m_staticFunctionEnd.constBegin();
+         end != m_index.m_staticFunctionEnd.constEnd(); ++end) {
+        if (end.key().section(u'$', 1) == name) {
+            return int64_t(end.value());
+        }
+    }
+    return -1;
 }
 
 int64_t CCdbReader::CdbFunctionAt(uint32_t address, QString& name) const
