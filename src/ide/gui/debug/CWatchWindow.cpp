@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 CWatchWindow::CWatchWindow(CDebugViews& views, QWidget* parent)
@@ -18,8 +19,17 @@ CWatchWindow::CWatchWindow(CDebugViews& views, QWidget* parent)
     source.cell = [this](int row, int column) { return m_model.Cell(row, column); };
     source.editable = [this](int row, int column) { return m_model.IsEditable(row, column); };
     source.edit = [this](int row, int column, const QString& text) {
-        return column == CWatchModel::ColumnName ? m_model.EditName(row, text)
-                                                 : m_model.EditValue(row, column, text);
+        if (column == CWatchModel::ColumnName) {
+            return m_model.EditName(row, text);
+        }
+        const bool written = m_model.EditValue(row, column, text);
+        if (!written && !m_model.LastEditError().isEmpty()) {
+            // Nothing was written: say why beside the cell, without a dialog in the way.
+            QToolTip::showText(m_grid->viewport()->mapToGlobal(m_grid->visualRect(
+                                   m_grid->currentIndex()).bottomLeft()),
+                               m_model.LastEditError(), m_grid);
+        }
+        return written;
     };
     source.changes = &m_model.Changes();
     m_grid = new CDebugGrid(std::move(source), QStringLiteral("watchGrid"), this);
