@@ -286,9 +286,8 @@ std::optional<QString> CSymbolLookup::WriteCommand(const TypedPlace& place, cons
         bytes = QByteArray(
             1, static_cast<char>(bytes->at(0) != 0 ? (current[0] | mask) : (current[0] & ~mask)));
     }
-    static constexpr char kLetters[] = {'I', 'I', 'X', 'C'};
     return QStringLiteral("WriteBytes,%1,%2,%3")
-        .arg(QChar(kLetters[where->area - 1]))
+        .arg(QChar(AreaLetterOf(where->area)))
         .arg(where->address, 4, 16, QChar(u'0'))
         .arg(QString::fromLatin1(TypedValue::HexDigits(*bytes)));
 }

@@ -183,21 +183,6 @@ std::optional<std::pair<QString, std::vector<PathStep>>> ParsePath(const QString
     return std::make_pair(name.captured(1), steps);
 }
 
-char AreaLetterOf(int area)
-{
-    switch (area) {
-    case 1:
-    case 2:
-        return 'I';
-    case 3:
-        return 'X';
-    case 4:
-        return 'C';
-    default:
-        return '\0';
-    }
-}
-
 }  // namespace
 
 // The path is walked from its first name: a member moves the address within the structure, an
@@ -321,24 +306,16 @@ void CWatchEvaluation::SendOrContinue(const QByteArray& request, Mode mode)
     }
 }
 
+// The emulator sends the bytes lowest address first: SDCC's values are little-endian, the KEIL
+// tools' big-endian.
 std::optional<std::uint32_t> CWatchEvaluation::Read(int address, int size, Mode mode)
 {
-    const QByteArray request =
-        CEmulatorProtocol::Frame("mI," + Hex4(static_cast<std::uint32_t>(address)) + ',' +
-                                 Hex4(static_cast<std::uint32_t>(size)));
-    for (const CachedRead& read : m_cache) {
-        if (read.request != request) {
-            continue;
-        }
-        if (read.reply.isEmpty()) {
-            return std::nullopt;
-        }
-        const QString payload = WatchText::ReplyPayload(read.reply);
-        return NumberText::ParseHex(
-            m_symbols.CompilerStyle() == kStyleKeil ? payload : WatchText::ReverseBytes(payload));
+    const auto bytes = ReadBytes('I', address, size, mode);
+    if (!bytes) {
+        return std::nullopt;
     }
-    SendOrContinue(request, mode);
-    return std::nullopt;
+    return TypedValue::Pattern(ValueType::Unsigned(size), *bytes,
+                               m_symbols.CompilerStyle() == kStyleKeil);
 }
 
 // The base is a structure, or a pointer to one whose value is the running address; each member

@@ -25,17 +25,7 @@ char AreaLetter(const std::optional<VariableLocation>& where)
     if (!where) {
         return '\0';
     }
-    switch (where->area) {
-    case 1:
-    case 2:
-        return 'I';
-    case 3:
-        return 'X';
-    case 4:
-        return 'C';  // code: constants and tables in program memory
-    default:
-        return '\0';
-    }
+    return AreaLetterOf(where->area);
 }
 
 }  // namespace

@@ -31,6 +31,22 @@ struct VariableLocation {
     int area = 0;
 };
 
+// The letter of an area in the emulator's memory commands ("mI", "MX", "mC"); '\0' for none.
+inline char AreaLetterOf(int area)
+{
+    switch (area) {
+    case 1:
+    case 2:
+        return 'I';
+    case 3:
+        return 'X';
+    case 4:
+        return 'C';  // code: constants and tables in program memory
+    default:
+        return '\0';
+    }
+}
+
 // The symbol table's answer for "Display" and "SetValue". Called by whichever thread dispatches
 // the command (the sequencer worker or the user-interface thread): the symbols are loaded at
 // session start and only read while a session runs.
