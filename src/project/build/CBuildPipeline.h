@@ -49,7 +49,7 @@ public:
     static inline const QString kNext = QStringLiteral("Next?");
     static inline const QString kChildRunning =
         QStringLiteral("Child process is running\nClose anyway");
-    static inline const QString kCannotWrite = QStringLiteral("Cannot write %1\n");
+    static inline const QString kCannotWrite = QStringLiteral("Cannot write %1: %2\n");
     static inline const QString kFindMainSource = QStringLiteral("FindMainSource");
     static inline const QString kOnGo = QStringLiteral("OnGo");
 

@@ -2,11 +2,11 @@
 
 #include "hex/HexReader.h"
 #include "hex/HexWriter.h"
+#include "host/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -86,8 +86,7 @@ bool NormaliseHexFile(const QString& path)
     }
     const QString temp = QFileInfo(path).absoluteDir().filePath(QStringLiteral("temp.hex"));
     const QByteArray text = FormatNormalisedHex(*image, scan.highest);
-    QSaveFile out(temp);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    if (!Host::WriteFileAtomically(temp, text)) {
         return false;
     }
     if (!ReplaceFile(temp, path)) {
