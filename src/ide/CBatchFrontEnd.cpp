@@ -47,8 +47,8 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error)
         } else if (argument == u"--timeout") {
             bool ok = false;
             options.timeoutSeconds = arguments[++i].toInt(&ok);
-            if (!ok || options.timeoutSeconds <= 0) {
-                *error = QStringLiteral("--timeout needs a number of seconds above 0");
+            if (!ok || options.timeoutSeconds < 0) {
+                *error = QStringLiteral("--timeout needs a number of seconds (0 for no limit)");
                 return std::nullopt;
             }
         } else {
