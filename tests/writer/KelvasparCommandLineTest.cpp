@@ -220,7 +220,7 @@ TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
 
 // --read replaces a regular file only whole, and writes a FIFO or device through (never
 // replacing it with a file); every failure names its cause and keeps the old file.
-TEST_F(KelvasparCommandLineTest, ReadKeepsTheOldFileOnAFullDiskAndWritesDevicesThrough)
+TEST_F(KelvasparCommandLineTest, ReadKeepsTheOldFileOnAFullTmpfsAndWritesDevicesThrough)
 {
     const QString port = Simulator({"--device", "ZENVA2.1"}).LinkPath();
     const QStringList read{"--port", port, "--device", "ZENVA2.1", "--read"};
