@@ -6,8 +6,8 @@
 #include "debug/PllSearch.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -17,8 +17,8 @@
 
 namespace {
 
-const QRegularExpression kPlainDecimal(
-    QStringLiteral("^[ \\t\\n\\v\\f\\r]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+))"));
+const QRegularExpression
+    kPlainDecimal(QStringLiteral("^[ \\t\\n\\v\\f\\r]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+))"));
 
 void Check(bool condition)
 {

@@ -130,8 +130,8 @@ bool WriteThrough(const QByteArray& target, const QString& path, const QByteArra
     // Without a reader a FIFO would block the open for ever: O_NONBLOCK makes it ENXIO instead.
     const int fd = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return Fail(error, errno == ENXIO ? QStringLiteral("no program reads from it")
-                                          : ErrnoText(errno));
+        return Fail(error,
+                    errno == ENXIO ? QStringLiteral("no program reads from it") : ErrnoText(errno));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
@@ -152,15 +152,17 @@ bool WriteThrough(const QByteArray& target, const QString& path, const QByteArra
 
 int CreateTemporary(const QByteArray& target, QByteArray* temporary)
 {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray name = target + kTemporaryMark.toLatin1();
         for (int i = 0; i < kTemporaryRandomLength; ++i) {
             name += kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet) - 1)];
         }
         // 0666 so that a new file gets the user's umask, as any file the user makes.
-        const int fd = ::open(name.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+        const int fd =
+            ::open(name.constData(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
         const int err = errno;
         if (fd >= 0 || err != EEXIST) {
             *temporary = name;
@@ -258,8 +260,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     const qint64 fullAt = InjectedFullDiskAt(path);
     const QByteArray written = fullAt >= 0 ? bytes.left(fullAt) : bytes;
     if (file.write(written) != written.size() || fullAt >= 0) {
-        const QString text = fullAt >= 0 ? QStringLiteral("No space left on device")
-                                         : file.errorString();
+        const QString text =
+            fullAt >= 0 ? QStringLiteral("No space left on device") : file.errorString();
         file.cancelWriting();
         file.commit();
         return Fail(error, text);

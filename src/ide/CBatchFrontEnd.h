@@ -22,7 +22,7 @@ inline constexpr int kDefaultTimeoutSeconds = 3600;
 
 struct Options {
     QString macroPath;
-    QString junitPath;       // empty: no report
+    QString junitPath;  // empty: no report
     // An unattended run ends some time even when a macro waits for ever (a build that ends
     // without a summary waits for the user); 0: no limit.
     int timeoutSeconds = kDefaultTimeoutSeconds;

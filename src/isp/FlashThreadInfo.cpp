@@ -7,7 +7,6 @@
 #include "isp/IspDeviceProfile.h"
 #include "isp/TextDumpFormat.h"
 
-
 #include <array>
 #include <optional>
 

@@ -7,7 +7,6 @@
 #include "writer/CKelvasparConsole.h"
 #include "writer/WriterLists.h"
 
-
 QString StepName(EWriterStep step)
 {
     static const char* const kNames[] = {"erase", "blank", "write", "verify",

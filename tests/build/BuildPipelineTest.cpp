@@ -297,8 +297,8 @@ TEST_F(BuildPipeline, ABatchCutShortByAFullDiskIsNeitherRunNorLeftBehind)
     const bool ended = WaitForBuild();
     Host::SetAtomicWriteFaultForTesting({});
     ASSERT_TRUE(ended);
-    EXPECT_TRUE(BuildTab().contains("Cannot write " + Path("p/comp.bat") +
-                                    ": No space left on device\n"));
+    EXPECT_TRUE(
+        BuildTab().contains("Cannot write " + Path("p/comp.bat") + ": No space left on device\n"));
     EXPECT_FALSE(QFileInfo::exists(Path("p/comp.bat")));
     EXPECT_EQ(m_results, QStringList{"error"});
     EXPECT_EQ(m_state.Value(), 0);

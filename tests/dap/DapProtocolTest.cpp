@@ -163,14 +163,14 @@ TEST_F(DapProtocolTest, ThousandsOfBreakpointsAreStoredAndLinesPastTheEndRefused
         wanted.append(QJsonObject{{"line", line}});
     }
     const QString source = m_dir.filePath("p/main.c");
-    const QJsonArray answers = m_client
-                                   .Request("setBreakpoints",
-                                            {{"source", QJsonObject{{"path", source}}},
-                                             {"breakpoints", wanted}})
-                                   .value("body")
-                                   .toObject()
-                                   .value("breakpoints")
-                                   .toArray();
+    const QJsonArray answers =
+        m_client
+            .Request("setBreakpoints",
+                     {{"source", QJsonObject{{"path", source}}}, {"breakpoints", wanted}})
+            .value("body")
+            .toObject()
+            .value("breakpoints")
+            .toArray();
     ASSERT_EQ(answers.size(), kLines + 2);
     EXPECT_TRUE(answers[0].toObject().contains("id"));
     EXPECT_TRUE(answers[kLines - 1].toObject().contains("id"));

@@ -1,6 +1,6 @@
-#include "host/AtomicFile.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
+#include "host/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -139,8 +139,8 @@ TEST_F(AtomicWriteTest, FifoIsWrittenThroughOrRefusedButNeverReplaced)
     });
     bool written = false;
     for (int attempt = 0; attempt < 2000 && !written; ++attempt) {
-        written = Host::WriteFileAtomically(fifo, payload, &error,
-                                            Host::ENonRegularFile::WriteThrough);
+        written =
+            Host::WriteFileAtomically(fifo, payload, &error, Host::ENonRegularFile::WriteThrough);
         if (!written) {
             ::usleep(5000);  // until the reader has opened its end
         }
@@ -161,8 +161,8 @@ TEST_F(AtomicWriteTest, FullDeviceWrittenThroughReportsTheCauseAndStaysADevice)
     EXPECT_EQ(error, "No space left on device");
     EXPECT_FALSE(Host::WriteFileAtomically("/dev/null", "data", &error));
     EXPECT_EQ(error, "not a regular file");
-    EXPECT_TRUE(
-        Host::WriteFileAtomically("/dev/null", "data", &error, Host::ENonRegularFile::WriteThrough));
+    EXPECT_TRUE(Host::WriteFileAtomically("/dev/null", "data", &error,
+                                          Host::ENonRegularFile::WriteThrough));
     struct stat st {};
     ASSERT_EQ(::lstat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -178,9 +178,9 @@ TEST_F(AtomicWriteTest, StaleTemporariesOfAKilledSaveAreRemovedYoungOnesKept)
                                      QFileDevice::FileModificationTime));
     };
     ASSERT_TRUE(WriteFile(Path("demo.tvp"), "[Option]\r\n"));
-    age("demo.tvp.save-Ab12Cd", 3600);  // left by a save killed an hour ago
-    age("demo.tvp.save-Xy34Zw", 0);     // a save in progress right now
-    age("demo.tvp.save-notours", 3600); // not a temporary's name
+    age("demo.tvp.save-Ab12Cd", 3600);   // left by a save killed an hour ago
+    age("demo.tvp.save-Xy34Zw", 0);      // a save in progress right now
+    age("demo.tvp.save-notours", 3600);  // not a temporary's name
     age("demo.tvp.save-Q1w2E", 3600);
     age("other.tvp.save-Ab12Cd", 3600);
     EXPECT_EQ(Host::RemoveStaleSaveTemporaries(Path("demo.tvp"), 60), 1);

@@ -1,9 +1,9 @@
 // The kelvaspar program with operation options against rariro-sim processes, as users script
 // it: exit status, the lines per step and port, and the chips read back afterwards.
 #include "HexText.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "hex/IntelHex.h"
-#include "SmallDisk.h"
 #include "support/link/SimulatorProcess.h"
 
 #include <QDir>
