@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <string>
 
 namespace {
+
+const QRegularExpression
+    kPlainDecimal(QStringLiteral("^[ \\t\\n\\v\\f\\r]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+))"));
 
 void Check(bool condition)
 {
@@ -64,10 +68,10 @@ void CheckTable(const CFrequencyTable& table, const QByteArray& bytes)
         const auto word = table.WordAt(position);
         Check(word.has_value() == (position <= table.Words().size()));
 
-        const std::string text = clock.toLatin1().toStdString();
-        const double expected = std::strtod(text.c_str(), nullptr);
-        const double read = ClockTextToMHz(clock);
-        Check(read == expected || (std::isnan(read) && std::isnan(expected)));
+        // Plain decimals only: strtod of the leading sign, digits and point is the reference.
+        const QRegularExpressionMatch plain = kPlainDecimal.match(clock);
+        const std::string text = plain.hasMatch() ? plain.captured(1).toStdString() : "0";
+        Check(ClockTextToMHz(clock) == std::strtod(text.c_str(), nullptr));
     }
     for (const QString& word : table.Words()) {
         if (const auto p = DecodePllWord(word)) {

@@ -21,8 +21,21 @@ void CDapUi::OnAppended(int tab, const QString& text)
     CHeadlessUi::OnAppended(tab, text);
 }
 
+void CDapUi::SetStatusChanged(Change changed)
+{
+    std::lock_guard lock(m_changeMutex);
+    m_statusChanged = std::move(changed);
+}
+
+void CDapUi::SetTitleChanged(Change changed)
+{
+    std::lock_guard lock(m_changeMutex);
+    m_titleChanged = std::move(changed);
+}
+
 void CDapUi::OnDebugStatusChanged(const QString& text)
 {
+    std::lock_guard lock(m_changeMutex);
     if (m_statusChanged) {
         m_statusChanged(text);
     }
@@ -30,6 +43,7 @@ void CDapUi::OnDebugStatusChanged(const QString& text)
 
 void CDapUi::OnTitleChanged(const QString& text)
 {
+    std::lock_guard lock(m_changeMutex);
     if (m_titleChanged) {
         m_titleChanged(text);
     }

@@ -3,6 +3,7 @@
 #include "seam/CHeadlessUi.h"
 
 #include <functional>
+#include <mutex>
 
 // The user interface of a DAP session: what the IDE would show in its BUILD and DEBUG tabs and in
 // message boxes goes to the client as text (the callback runs on the thread that printed);
@@ -19,8 +20,10 @@ public:
     // Set before the application is created; called on any thread, under the user interface's
     // lock: they must not call back into it.
     void SetOutput(Output output) { m_output = std::move(output); }
-    void SetStatusChanged(Change changed) { m_statusChanged = std::move(changed); }
-    void SetTitleChanged(Change changed) { m_titleChanged = std::move(changed); }
+    // The status and title callbacks may be changed while workers run (the adapter drops them
+    // before it goes): a change waits for a call in progress, and no call starts after it.
+    void SetStatusChanged(Change changed);
+    void SetTitleChanged(Change changed);
 
 protected:
     void OnAppended(int tab, const QString& text) override;
@@ -29,6 +32,7 @@ protected:
 
 private:
     Output m_output;
+    std::mutex m_changeMutex;  // guards the two callbacks below
     Change m_statusChanged;
     Change m_titleChanged;
     int m_tab = TabBuild;  // the tab being appended to, for the output sink

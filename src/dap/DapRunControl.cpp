@@ -4,6 +4,7 @@
 #include "dap/DapMessages.h"
 #include "debuginfo/CDebugInfo.h"
 #include "devices/DeviceTable.h"
+#include "host/AtomicFile.h"
 #include "ide/CBrisoltApp.h"
 #include "link/BreakpointLine.h"
 #include "link/CCommandSequencer.h"
@@ -27,6 +28,18 @@ QString ClearTemporaryBreak(int address)
 bool InstructionGranularity(const QJsonObject& request)
 {
     return request.value("arguments").toObject().value("granularity").toString() == u"instruction";
+}
+
+// The number of lines of a source file (a last line without a line end counts); 0 when the
+// file cannot be read.
+int LineCountOf(const QString& path)
+{
+    QByteArray text;
+    QString error;
+    if (Host::ReadRegularFile(path, &text, &error) != Host::ReadOutcome::Read) {
+        return 0;
+    }
+    return static_cast<int>(text.count('\n')) + (text.isEmpty() || text.endsWith('\n') ? 0 : 1);
 }
 
 }  // namespace
@@ -91,7 +104,6 @@ void CDapAdapter::SetBreakpoints(const QJsonObject& request)
     }
     const QString path = m_program.ToSession(QFileInfo(given).absoluteFilePath());
     CProjectFile& project = m_app.Workspace().Project();
-    project.RemoveBreakpointsOfFile(path);
     m_breakpointIds.erase(path);
     if (m_app.DebugInfo().Lines().EntryCount() == 0 && m_app.Workspace().IsOpen()) {
         // Verified against the line table of the program as built; the session reloads it.
@@ -105,24 +117,35 @@ void CDapAdapter::SetBreakpoints(const QJsonObject& request)
         m_app.DebugInfo().LoadDebugInfo(program);
     }
     const bool smallPage = IsSmallPage(m_app.Settings().m_Device);
-    int count = 0;
-    for (int i = 1; i <= project.BreakpointCount(); ++i) {
-        count += project.BreakpointAt(i) ? 1 : 0;
-    }
-    QJsonArray result;
+    const QStringList others = project.BreakpointEntries();
+    int count = static_cast<int>(std::count_if(others.begin(), others.end(), [&](const QString& e) {
+        return !e.startsWith(path + u':');
+    }));
+    const int lastLine = LineCountOf(path);
+    // The lines are decided first and stored in one rewrite of the workspace, the answers after.
+    QList<int> accepted;
+    QList<std::pair<int, QString>> answers;  // line, refusal (empty: accepted)
     for (const QJsonValue& value : arguments.value("breakpoints").toArray()) {
         const int line = value.toObject().value("line").toInt(0);
-        if (line <= 0) {
-            result.append(CheckedBreakpoint(path, line, false, QStringLiteral("no such line")));
-            continue;
+        QString refusal;
+        if (line <= 0 || line > lastLine) {
+            refusal = QStringLiteral("no such line");
+        } else if (smallPage && count >= CDebugger::kSmallPageBreakpointLimit) {
+            refusal = CDebugger::kTooManyBreakpoints;
+        } else {
+            accepted << line;
+            ++count;
         }
-        if (smallPage && count >= CDebugger::kSmallPageBreakpointLimit) {
-            result.append(CheckedBreakpoint(path, line, false, CDebugger::kTooManyBreakpoints));
-            continue;
-        }
-        project.AddBreakpoint(path, line);
-        ++count;
-        result.append(CheckedBreakpoint(path, line, true, {}));
+        answers.append({line, refusal});
+    }
+    if (!project.SetBreakpointsOfFile(path, accepted)) {
+        Fail(request, QStringLiteral("cannot write the breakpoints into ") +
+                          m_app.Workspace().Main().WorkspaceFile());
+        return;
+    }
+    QJsonArray result;
+    for (const auto& [line, refusal] : answers) {
+        result.append(CheckedBreakpoint(path, line, refusal.isEmpty(), refusal));
     }
     Reply(request, {{"breakpoints", result}});
 }

@@ -228,8 +228,9 @@ void CDebugger::ReRegisterBreakpoints(const QString& path, const QList<int>& mar
 {
     RemoveExecuteMarks();
     CProjectFile& project = m_workspace.Project();
-    project.RemoveBreakpointsOfFile(path);
+    QList<int> lines;
     for (const int index : markedLineIndexes) {
-        project.AddBreakpoint(path, index + 1);
+        lines << index + 1;
     }
+    project.SetBreakpointsOfFile(path, lines);
 }

@@ -160,23 +160,6 @@ std::optional<std::uint64_t> ParseHexDigits(QStringView text)
     return value;
 }
 
-// Whether a number text from_chars found out of range is too small rather than too large.
-bool Underflows(std::string_view number, bool hex)
-{
-    const auto exponent = number.find_first_of(hex ? "pP" : "eE");
-    if (exponent != std::string_view::npos) {
-        return exponent + 1 < number.size() && number[exponent + 1] == '-';
-    }
-    const std::string_view integer = number.substr(0, number.find('.'));
-    return integer.find_first_not_of('0') == std::string_view::npos;
-}
-
-bool IsHexDigit(char c)
-{
-    return NumberText::HexDigitValue(QChar(static_cast<char16_t>(static_cast<unsigned char>(c)))) >=
-           0;
-}
-
 }  // namespace
 
 int PllMultiplier(int rangeCode)
@@ -285,39 +268,48 @@ bool FindPllWord(double clockMHz, QString* word, std::FILE* diagnostics)
 
 double ClockTextToMHz(QStringView text)
 {
-    const QByteArray bytes = text.toLatin1();
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
-        ++p;
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) {
+        ++i;
     }
-    double sign = 1.0;
-    if (p < end && (*p == '+' || *p == '-')) {
-        sign = *p == '-' ? -1.0 : 1.0;
-        ++p;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        ++i;
     }
-    // from_chars takes no '+' and would take a second '-', which strtod refuses.
-    if (p == end || *p == '+' || *p == '-') {
+    const auto isDigit = [&](qsizetype at) {
+        return at < text.size() && text[at] >= u'0' && text[at] <= u'9';
+    };
+    const qsizetype integerStart = i;
+    while (isDigit(i)) {
+        ++i;
+    }
+    bool digits = i > integerStart;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        const qsizetype fractionStart = i;
+        while (isDigit(i)) {
+            ++i;
+        }
+        digits = digits || i > fractionStart;
+    }
+    if (!digits) {
         return 0.0;
     }
-    const auto read = [&](const char* first, std::chars_format format) -> std::optional<double> {
-        double value = 0.0;
-        const auto r = std::from_chars(first, end, value, format);
-        if (r.ec == std::errc::result_out_of_range) {
-            const bool hex = format == std::chars_format::hex;
-            return Underflows(std::string_view(first, r.ptr - first), hex)
-                       ? 0.0
-                       : std::numeric_limits<double>::infinity();
+    // Only signs, digits and a point: from_chars reads them exactly as strtod would.
+    const QByteArray number = text.mid(start, i - start).toLatin1();
+    const char* first = number.constData() + (number.startsWith('+') ? 1 : 0);
+    double value = 0.0;
+    const auto r = std::from_chars(first, number.constData() + number.size(), value);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large when a digit before the point is not 0, else too small.
+        const qsizetype point = number.indexOf('.');
+        const QByteArray integer = point < 0 ? number : number.left(point);
+        if (std::none_of(integer.begin(), integer.end(),
+                         [](char c) { return c >= '1' && c <= '9'; })) {
+            return 0.0;
         }
-        return r.ec == std::errc() ? std::optional<double>(value) : std::nullopt;
-    };
-    // "0x" is a prefix only when a hexadecimal digit or point follows; "0xg" reads as 0.
-    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
-        (IsHexDigit(p[2]) || p[2] == '.')) {
-        if (const auto value = read(p + 2, std::chars_format::hex)) {
-            return sign * *value;
-        }
+        return number.startsWith('-') ? -std::numeric_limits<double>::infinity()
+                                      : std::numeric_limits<double>::infinity();
     }
-    const auto value = read(p, std::chars_format::general);
-    return value ? sign * *value : 0.0;
+    return value;
 }

@@ -50,8 +50,7 @@ double PllClockMHz(const PllParameters& parameters);
 // A clock outside 1..30 MHz fails at once and writes nothing.
 bool FindPllWord(double clockMHz, QString* word, std::FILE* diagnostics = stdout);
 
-// The number the clock text stands for, read like strtod in the "C" locale whatever the
-// process's locale: leading white space skipped, the longest valid leading part taken (decimal
-// or "0x" hexadecimal, "inf", "nan"), 0 when there is none. Magnitudes beyond a double read as
-// infinity, tiny ones as 0.
+// The number the clock text stands for: leading white space skipped, then the longest plain
+// decimal (a sign, digits, a point) read whatever the process's locale; 0 when there is none.
+// Hexadecimal, exponents, "inf" and "nan" are not clocks: they end the number where they start.
 double ClockTextToMHz(QStringView text);

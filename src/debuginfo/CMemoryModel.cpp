@@ -218,7 +218,8 @@ QByteArray CMemoryModel::SaveText(const QString& fileName) const
 bool CMemoryModel::SaveMemory(const QString& path) const
 {
     QString error;
-    if (!Host::WriteFileAtomically(path, SaveText(path), &error)) {
+    if (!Host::WriteFileAtomically(path, SaveText(path), &error,
+                                   Host::ENonRegularFile::WriteThrough)) {
         m_ui.MessageBox(QStringLiteral("Cannot write %1: %2").arg(path, error));
         return false;
     }

@@ -7,14 +7,29 @@
 
 namespace Host {
 
-// Replaces a file's whole contents atomically (a temporary file beside it, then a rename):
-// a crash, a full disk or any failed write leaves the previous file whole and no temporary
-// behind. Returns false on failure with the reason in *error when given.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// What a save does when its path names something other than a regular file (or a link to one).
+enum class ENonRegularFile {
+    Refuse,        // files the suite keeps (workspaces, settings): the save fails, nothing changes
+    WriteThrough,  // a path the user typed: a FIFO or a device receives the bytes itself
+};
 
-// Test hook standing for a write that fails part-way (disk full, crash): while set, each atomic
-// write asks it how many bytes reach the temporary file before the failure; a negative answer
-// lets the write succeed. Pass an empty function to remove it.
+// Replaces a file's whole contents atomically: the bytes go to a temporary file beside it, every
+// write is checked, the temporary is synced and only then renamed over the file. A crash, a full
+// disk or any failed write leaves the previous file whole and no temporary behind. A symbolic link
+// is followed (the file it names is replaced, the link stays); a directory is always refused.
+// Returns false on failure with the reason in *error when given ("No space left on device", ...).
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                         ENonRegularFile nonRegular = ENonRegularFile::Refuse);
+
+// A process killed during a save leaves its temporary beside the file ("<name>.save-XXXXXX").
+// Removes those of path that are older than minAgeSeconds (a younger one may belong to a save in
+// progress elsewhere); returns how many went.
+int RemoveStaleSaveTemporaries(const QString& path, int minAgeSeconds = 60);
+
+// Test hook standing for a disk that fills up part-way: while set, each save asks it how many
+// bytes reach the file before the disk is full; the writes then come up short and fail with
+// ENOSPC as a real full disk does (an answer at or past the size fails when the file is synced).
+// A negative answer lets the save succeed. Pass an empty function to remove it.
 void SetAtomicWriteFaultForTesting(std::function<qint64(const QString& path)> fault);
 
 enum class ReadOutcome { Read, Missing, Failed };

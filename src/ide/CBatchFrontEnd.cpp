@@ -47,8 +47,9 @@ std::optional<Options> Parse(const QStringList& arguments, QString* error)
         } else if (argument == u"--timeout") {
             bool ok = false;
             const qlonglong seconds = arguments[++i].toLongLong(&ok);
-            if (!ok || seconds <= 0 || seconds > kMaxTimeoutSeconds) {
-                *error = QStringLiteral("--timeout needs a number of seconds from 1 to %1 (a day)")
+            if (!ok || seconds < 0 || seconds > kMaxTimeoutSeconds) {
+                *error = QStringLiteral("--timeout needs a number of seconds from 0 (no limit) to "
+                                        "%1 (a day)")
                              .arg(kMaxTimeoutSeconds);
                 return std::nullopt;
             }

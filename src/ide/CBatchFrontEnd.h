@@ -22,11 +22,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kMaxTimeoutSeconds = 24 * 60 * 60;
+inline constexpr int kDefaultTimeoutSeconds = 3600;
 
 struct Options {
     QString macroPath;
-    QString junitPath;       // empty: no report
-    int timeoutSeconds = 0;  // 0: no limit; at most kMaxTimeoutSeconds
+    QString junitPath;  // empty: no report
+    // An unattended run ends some time even when a macro waits for ever (a build that ends
+    // without a summary waits for the user); 0: no limit; at most kMaxTimeoutSeconds.
+    int timeoutSeconds = kDefaultTimeoutSeconds;
 };
 
 // The options after the program name; nullopt with the reason in *error on bad usage.

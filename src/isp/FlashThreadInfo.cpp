@@ -1,12 +1,11 @@
 // The information block (the setting dialog's page) and the mask read.
+#include "host/AtomicFile.h"
 #include "isp/CFlashState.h"
 #include "isp/CIspReply.h"
 #include "isp/FlashThread.h"
 #include "isp/IspCommand.h"
 #include "isp/IspDeviceProfile.h"
 #include "isp/TextDumpFormat.h"
-
-#include <QSaveFile>
 
 #include <array>
 #include <optional>
@@ -145,10 +144,7 @@ bool FlashThread::ReadMask(const CFlashJob& job, const QString& path,
         ++m_state.bytesDone;
         SetProgress(a - start, length);
     }
-    QSaveFile file(path);
-    const QByteArray text = FormatTextDump(mask);
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    const bool saved = Host::WriteFileAtomically(path, FormatTextDump(mask));
     if (!saved) {
         Message(QStringLiteral("File Open Error"));
     }

@@ -193,6 +193,7 @@ CMacroEngine::Execution CMacroEngine::Execute(qint64 index)
     }
     m_currentCommand = m_commands.at(index).left(kMacroCommandMaxLength);
     m_linesSinceCommand.clear();
+    m_runningSince.reset();
     const QString command = m_currentCommand;
     const MacroCommandKind kind = MatchMacroCommand(command);
     if (kind == MacroCommandKind::LoopEnd) {
@@ -394,7 +395,8 @@ CMacroEngine::Check CMacroEngine::CheckOutcome()
     bool success = false;
     QString error;
     const int result = m_result.load();
-    switch (OutcomeCheckOf(MatchMacroCommand(m_currentCommand))) {
+    const MacroOutcomeCheck check = OutcomeCheckOf(MatchMacroCommand(m_currentCommand));
+    switch (check) {
     case MacroOutcomeCheck::Build:
         if (result == kBuildPending) {
             return Check::Wait;
@@ -410,18 +412,23 @@ CMacroEngine::Check CMacroEngine::CheckOutcome()
         error = kFlashErrorText;
         break;
     case MacroOutcomeCheck::Stepping:
-        if (m_host.DebuggerRunning()) {
-            return Check::Wait;
-        }
-        success = m_host.DebuggerDebugging();
-        error = kStopErrorText;
-        break;
     case MacroOutcomeCheck::Go:
-        if (m_host.RunPending()) {
+        // A Build && Run that has still to start its program is waited for first.
+        if (check == MacroOutcomeCheck::Go && m_host.RunPending()) {
             return Check::Wait;
         }
+        // Go and Execute wait for the stop as the steps do: what follows (an ASSERT) must see the
+        // values of the stop, not those before it. A run that outlasts the watchdog is paused.
+        if (m_host.DebuggerRunning()) {
+            if (!RunWatchdogExpired()) {
+                return Check::Wait;
+            }
+            m_host.Issue(MacroAction::StopTarget);
+            error = kStopErrorText;
+            break;
+        }
         success = m_host.DebuggerDebugging();
-        error = kGoErrorText;
+        error = check == MacroOutcomeCheck::Stepping ? kStopErrorText : kGoErrorText;
         break;
     case MacroOutcomeCheck::Assert:
         success = result == 1;
@@ -450,6 +457,14 @@ CMacroEngine::Check CMacroEngine::CheckOutcome()
     ReportOutcome(false, error);
     End(MacroEndReason::OutcomeFailed, error);
     return Check::Failed;
+}
+
+bool CMacroEngine::RunWatchdogExpired()
+{
+    if (!m_runningSince) {
+        m_runningSince = Now();
+    }
+    return Now() - *m_runningSince >= m_environment.runWatchdogMilliseconds;
 }
 
 void CMacroEngine::ReportOutcome(bool success, const QString& error)

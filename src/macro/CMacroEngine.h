@@ -22,6 +22,9 @@ class IUserInterface;
 struct MacroEngineEnvironment {
     QString logPath;  // <system directory>/macro.txt
     int tickMilliseconds = 500;
+    // How long a step or run may keep the target running before the engine pauses it and fails
+    // the command: a lost stop reply must not hang an unattended macro.
+    int runWatchdogMilliseconds = 60000;
     std::function<qint64()> clockMilliseconds;  // a monotonic clock
     // Reads a macro file; nullopt when it cannot be read (a regular file only).
     std::function<std::optional<QByteArray>(const QString& path)> readFile;
@@ -89,6 +92,7 @@ private:
     // Advances after a command and returns to the caller or ends; false when the macro ended.
     bool FinishStep(Execution execution);
     Check CheckOutcome();
+    bool RunWatchdogExpired();
     void ReportOutcome(bool success, const QString& error);
 
     std::optional<QStringList> Load(const QString& path) const;
@@ -120,6 +124,7 @@ private:
     QString m_searchRoot;
     QString m_lastFound;
     std::optional<qint64> m_waitUntil;
+    std::optional<qint64> m_runningSince;  // first tick that saw the current command's run
     QStringList m_linesSinceCommand;
     std::atomic<int> m_result{0};
     CMacroSimTest m_simTest;

@@ -118,5 +118,6 @@ QString JUnitReportText(const QString& suiteName, const MacroRun& run)
 bool WriteJUnitReport(const QString& path, const QString& suiteName, const MacroRun& run,
                       QString* error)
 {
-    return Host::WriteFileAtomically(path, JUnitReportText(suiteName, run).toUtf8(), error);
+    return Host::WriteFileAtomically(path, JUnitReportText(suiteName, run).toUtf8(), error,
+                                     Host::ENonRegularFile::WriteThrough);
 }

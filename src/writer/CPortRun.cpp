@@ -1,12 +1,11 @@
 #include "writer/CPortRun.h"
 
 #include "hex/HexWriter.h"
+#include "host/AtomicFile.h"
 #include "isp/IspDeviceProfile.h"
 #include "writer/CKelvasparApp.h"
 #include "writer/CKelvasparConsole.h"
 #include "writer/WriterLists.h"
-
-#include <QSaveFile>
 
 QString StepName(EWriterStep step)
 {
@@ -213,10 +212,10 @@ bool CPortRun::SaveRead(const ProgramImage& image)
     } else {
         bytes = QByteArray(reinterpret_cast<const char*>(image.data() + start), length);
     }
-    QSaveFile file(m_plan.readOut);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_ui.MessageBox(
-            QStringLiteral("cannot write %1: %2").arg(m_plan.readOut, file.errorString()));
+    QString error;
+    if (!Host::WriteFileAtomically(m_plan.readOut, bytes, &error,
+                                   Host::ENonRegularFile::WriteThrough)) {
+        m_ui.MessageBox(QStringLiteral("cannot write %1: %2").arg(m_plan.readOut, error));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "build/CBatchInterpreter.h"
 #include "build/ToolPaths.h"
+#include "host/AtomicFile.h"
 #include "host/Paths.h"
 
 #include <QDir>
@@ -302,11 +303,28 @@ TEST_F(BuildPipeline, ABatchThatCannotBeWrittenLeavesTheBuildIdle)
     Open("p", "demo");
     m_build.ReBuildAll();
     ASSERT_TRUE(WaitForBuild());
-    EXPECT_TRUE(BuildTab().contains("Cannot write " + Path("p/comp.bat")));
+    EXPECT_TRUE(BuildTab().contains("Cannot write " + Path("p/comp.bat") + ": is a directory\n"));
     EXPECT_EQ(m_state.Value(), 0);
     EXPECT_FALSE(m_build.FollowUpPending());
     EXPECT_EQ(m_results, QStringList{"error"});
     EXPECT_TRUE(m_build.CanBuild());
+}
+
+TEST_F(BuildPipeline, ABatchCutShortByAFullDiskIsNeitherRunNorLeftBehind)
+{
+    Project({"main.c"});
+    Open("p", "demo");
+    Host::SetAtomicWriteFaultForTesting(
+        [](const QString& path) { return path.endsWith("comp.bat") ? 20 : -1; });
+    m_build.ReBuildAll();
+    const bool ended = WaitForBuild();
+    Host::SetAtomicWriteFaultForTesting({});
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(
+        BuildTab().contains("Cannot write " + Path("p/comp.bat") + ": No space left on device\n"));
+    EXPECT_FALSE(QFileInfo::exists(Path("p/comp.bat")));
+    EXPECT_EQ(m_results, QStringList{"error"});
+    EXPECT_EQ(m_state.Value(), 0);
 }
 
 TEST_F(BuildPipeline, ClosingWhileABatchRunsAsksFirst)

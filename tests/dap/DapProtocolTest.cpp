@@ -49,10 +49,18 @@ protected:
             << response.value("message").toString().toStdString();
     }
 
-    // A workspace whose program was never built, in the folder "p".
-    QString WriteUnbuiltWorkspace() const
+    // A workspace whose program was never built, in the folder "p", with a main.c of `lines`
+    // lines.
+    QString WriteUnbuiltWorkspace(int lines = 12) const
     {
         QDir().mkpath(m_dir.filePath("p"));
+        QByteArray source;
+        for (int i = 1; i <= lines; ++i) {
+            source += "int line" + QByteArray::number(i) + ";\n";
+        }
+        if (!KorvanTest::WriteFile(m_dir.filePath("p/main.c"), source)) {
+            return {};
+        }
         QFile tvp(m_dir.filePath("p/p.tvp"));
         if (!tvp.open(QIODevice::WriteOnly)) {
             return {};
@@ -137,6 +145,45 @@ TEST_F(DapProtocolTest, WrongInputGetsOneErrorEachAndTheAdapterStaysUp)
     EXPECT_TRUE(log.contains(R"(-> {"arguments":{"adapterID":"test"})")) << log.constData();
     EXPECT_TRUE(log.contains(R"(<- {"command":"disconnect")")) << log.constData();
     EXPECT_TRUE(log.contains("(dropped: bad Content-Length)"));
+}
+
+// A breakpoint on every line of a long file is one request like any other (it once took the
+// adapter minutes); lines the file does not have are refused and never stored.
+TEST_F(DapProtocolTest, ThousandsOfBreakpointsAreStoredAndLinesPastTheEndRefused)
+{
+    constexpr int kLines = 5000;
+    const QString tvp = WriteUnbuiltWorkspace(kLines);
+    ASSERT_FALSE(tvp.isEmpty());
+    ASSERT_TRUE(m_client.Request("initialize", {{"adapterID", "test"}}).value("success").toBool());
+    ASSERT_TRUE(m_client.Request("launch", {{"workspace", tvp}, {"device", "-G DO80Z520"}})
+                    .value("success")
+                    .toBool());
+    QJsonArray wanted;
+    for (int line = 1; line <= kLines + 2; ++line) {
+        wanted.append(QJsonObject{{"line", line}});
+    }
+    const QString source = m_dir.filePath("p/main.c");
+    const QJsonArray answers =
+        m_client
+            .Request("setBreakpoints",
+                     {{"source", QJsonObject{{"path", source}}}, {"breakpoints", wanted}})
+            .value("body")
+            .toObject()
+            .value("breakpoints")
+            .toArray();
+    ASSERT_EQ(answers.size(), kLines + 2);
+    EXPECT_TRUE(answers[0].toObject().contains("id"));
+    EXPECT_TRUE(answers[kLines - 1].toObject().contains("id"));
+    for (int i = kLines; i < kLines + 2; ++i) {
+        EXPECT_FALSE(answers[i].toObject().contains("id")) << i;
+        EXPECT_EQ(answers[i].toObject().value("message").toString(), u"no such line") << i;
+    }
+    const QByteArray stored = KorvanTest::ReadFile(tvp);
+    EXPECT_TRUE(stored.contains("\r\ncount=" + QByteArray::number(kLines) + "\r\n"));
+    EXPECT_TRUE(stored.contains("main.c:" + QByteArray::number(kLines) + "\r\n"));
+    EXPECT_FALSE(stored.contains("main.c:" + QByteArray::number(kLines + 1)));
+    EXPECT_TRUE(m_client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, m_client.Finish()) << m_client.Errors().toStdString();
 }
 
 // A system directory where the hardware configuration was never saved: the launch says which

@@ -187,7 +187,7 @@ TEST(PllSearchTest, EncodingRefusesValuesWithoutAField)
     }
 }
 
-TEST(PllSearchTest, ReadsClockTextsAsTheCLibraryDoes)
+TEST(PllSearchTest, ReadsClockTextsAsPlainDecimalsOnly)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -202,27 +202,24 @@ TEST(PllSearchTest, ReadsClockTextsAsTheCLibraryDoes)
         {"+-3", 0},
         {"abc", 0},
         {"", 0},
-        {"1e1", 10},
-        {"1e", 1},
-        {"1e+", 1},
         {".5", 0.5},
         {"5.", 5},
         {".", 0},
-        {"0x1A", 26},
-        {"0x1p2", 4},
-        {"0x", 0},
-        {"0xg", 0},
         {"1,5", 1},
         {"\t\n7", 7},
-        {"inf", inf},
-        {"1e999", inf},
-        {"-1e999", -inf},
-        {"1e-999", 0},
+        // Not plain decimals: the number ends where they begin.
+        {"1e1", 1},
+        {"0x1A", 0},
+        {"0x1p+-1", 0},  // once read as 0.5 MHz
+        {"inf", 0},
+        {"nan", 0},
+        {"-", 0},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(ClockTextToMHz(QString(row.text)), row.value) << row.text;
     }
-    EXPECT_TRUE(std::isnan(ClockTextToMHz(u"nan")));
+    EXPECT_EQ(ClockTextToMHz(QString(u'1') + QString(400, u'0')), inf);
+    EXPECT_EQ(ClockTextToMHz(QStringLiteral("0.") + QString(400, u'0') + u'1'), 0.0);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 #include "TestEnvironment.h"
 #include "debuginfo/CLineTable.h"
 #include "debuginfo/CMemoryModel.h"
+#include "host/AtomicFile.h"
 #include "seam/CHeadlessUi.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -277,6 +279,25 @@ TEST_F(MemoryModelTest, SaveThatCannotWriteTellsTheUser)
     ASSERT_EQ(1, m_ui.Messages().size());
     EXPECT_TRUE(m_ui.Messages().front().contains(path)) << m_ui.Messages().front().toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(MemoryModelTest, SaveOnAFullDiskKeepsTheOldDumpAndWritesDevicesThrough)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dump.txt");
+    ASSERT_TRUE(KorvanTest::WriteFile(path, "the dump of yesterday"));
+    m_model.SelectSpace(IMemoryWindow::Internal);
+    Host::SetAtomicWriteFaultForTesting([](const QString&) { return qint64(100); });
+    const bool saved = m_model.SaveMemory(path);
+    Host::SetAtomicWriteFaultForTesting({});
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(KorvanTest::ReadFile(path), "the dump of yesterday");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"dump.txt"});
+    // A device the user named is written to, not replaced: its own error comes back.
+    EXPECT_FALSE(m_model.SaveMemory("/dev/full"));
+    EXPECT_EQ(m_ui.Messages(), (QStringList{"Cannot write " + path + ": No space left on device",
+                                            "Cannot write /dev/full: No space left on device"}));
+    EXPECT_FALSE(QFileInfo("/dev/full").isFile());
 }
 
 TEST_F(MemoryModelTest, SaveNeedsASessionAndAStoppedTarget)

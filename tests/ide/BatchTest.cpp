@@ -1,6 +1,7 @@
 // `brisolt --batch` as CI runs it: the program started with a macro file, its exit code, what it
 // prints, the macro log and the JUnit report; against rariro-sim for the debugging macros.
 #include "TestEnvironment.h"
+#include "ide/CBatchFrontEnd.h"
 #include "support/link/SimulatorProcess.h"
 
 #include <QDir>
@@ -223,15 +224,31 @@ TEST(BatchTest, BadUsageAndUnreadableMacrosExitWithTwo)
     const BatchResult day = batch.Run("AddWatch,x\n", {"--timeout", "86400"});
     EXPECT_EQ(0, day.exitCode) << day.output.toStdString();
     EXPECT_EQ(2, batch.RunArguments({"--frobnicate"}).exitCode);
+    EXPECT_EQ(2, batch.RunArguments({"--batch", "x.mac", "--timeout", "-1"}).exitCode);
+}
+
+// An unattended run ends within the hour unless told otherwise.
+TEST(BatchTest, TimeOutIsAnHourByDefaultAndZeroMeansNone)
+{
+    QString error;
+    const auto plain = BatchFrontEnd::Parse({"--batch", "x.mac"}, &error);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->timeoutSeconds, 3600);
+    const auto unlimited = BatchFrontEnd::Parse({"--batch", "x.mac", "--timeout", "0"}, &error);
+    ASSERT_TRUE(unlimited.has_value());
+    EXPECT_EQ(unlimited->timeoutSeconds, 0);
+    EXPECT_FALSE(BatchFrontEnd::Parse({"--batch", "x.mac", "--timeout", "-5"}, &error));
+    EXPECT_EQ(error, "--timeout needs a number of seconds (0 for no limit)");
 }
 
 // ---- debugging macros on the bundled sample against the simulator ----
 
 class BatchSessionTest : public testing::Test {
 protected:
+    virtual QStringList SimulatorArguments() const { return {"--device", "ZENVA21"}; }
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.Start({"--device", "ZENVA21"})) << m_sim.Output().toStdString();
+        ASSERT_TRUE(m_sim.Start(SimulatorArguments())) << m_sim.Output().toStdString();
         m_project = QDir(m_batch.Path("demo")).absolutePath() + "/";
         QDir().mkpath(m_project);
         ASSERT_TRUE(QFile::copy(kSamples + "/demo/main.c", m_project + "main.c"));
@@ -301,6 +318,27 @@ TEST_F(BatchSessionTest, ABuildErrorExitsWithOne)
         m_batch.Run("OpenProject," + m_project.toLocal8Bit() + ",demo\nBuild\nGo\n");
     EXPECT_EQ(1, result.exitCode) << result.output.toStdString();
     EXPECT_TRUE(result.log.endsWith("MACRO : Build\nMACRO : BUILD_ERROR \nMACRO : Close \n"))
+        << result.log.toStdString();
+}
+
+// Every reply late: Go waits for the stop at the breakpoint before the ASSERT reads the watch
+// (it once read the value from before the run and failed).
+class BatchSlowLineTest : public BatchSessionTest {
+protected:
+    QStringList SimulatorArguments() const override
+    {
+        return {"--device", "ZENVA21", "--fault", "delay=200"};
+    }
+};
+
+TEST_F(BatchSlowLineTest, GoWaitsForTheStopBeforeTheAssert)
+{
+    QByteArray macro = Macro(kSamples + "/demo/demo.mac");
+    macro.truncate(macro.indexOf("CloseProject"));  // the debugging half, without the flash
+    const BatchResult result = m_batch.Run(macro + "CloseProject\n");
+    EXPECT_EQ(0, result.exitCode) << result.output.toStdString();
+    EXPECT_TRUE(result.log.contains("MACRO : Go\nMACRO : ASSERT,total,0x4D8\nMACRO : Next\n"
+                                    "MACRO : ASSERT,total,1240\nMACRO : CloseProject\n"))
         << result.log.toStdString();
 }
 

@@ -1,6 +1,7 @@
 // Every operation of the flash writer against the simulator's programmer role, on every chip
 // profile, with the chip read back directly afterwards.
 #include "FlashRig.h"
+#include "host/AtomicFile.h"
 #include "isp/TextDumpFormat.h"
 
 #include <QDir>
@@ -73,6 +74,12 @@ TEST_P(EveryProfileTest, EveryOperationProgramsAndReadsBackTheChip)
 
     QTemporaryDir dir;
     std::vector<std::uint8_t> mask;
+    // A full disk: the read fails with the dialog's message and leaves no file.
+    Host::SetAtomicWriteFaultForTesting([](const QString&) { return qint64(7); });
+    EXPECT_FALSE(rig.ops.ReadMask(rig.Job(), dir.filePath("mask.bin"), mask));
+    Host::SetAtomicWriteFaultForTesting({});
+    EXPECT_EQ(rig.ui.Messages(), QStringList{"File Open Error"});
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
     EXPECT_TRUE(rig.ops.ReadMask(rig.Job(), dir.filePath("mask.bin"), mask));
 
     EXPECT_TRUE(rig.ops.SetDevice(rig.Job()));
@@ -80,7 +87,8 @@ TEST_P(EveryProfileTest, EveryOperationProgramsAndReadsBackTheChip)
     lock.lockLevel = 1;
     EXPECT_TRUE(rig.ops.Lock(lock));
     EXPECT_EQ(rig.ui.Messages(),
-              QStringList{QStringLiteral("Aleady Rariro is set to %1!").arg(profile.name)});
+              (QStringList{"File Open Error",
+                           QStringLiteral("Aleady Rariro is set to %1!").arg(profile.name)}));
     EXPECT_EQ(rig.state.progress.load(), 0);
 
     rig.End();

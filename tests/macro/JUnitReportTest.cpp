@@ -1,5 +1,6 @@
 #include "macro/JUnitReport.h"
 #include "TestEnvironment.h"
+#include "host/AtomicFile.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -128,6 +129,16 @@ TEST(JUnitReportTest, WrittenFileHoldsTheReport)
     ASSERT_TRUE(WriteJUnitReport(path, "m", SampleRun(), &error)) << error.toStdString();
     EXPECT_EQ(QString::fromUtf8(KorvanTest::ReadFile(path)), JUnitReportText("m", SampleRun()));
     EXPECT_FALSE(WriteJUnitReport(dir.filePath("no/such/dir/r.xml"), "m", SampleRun(), &error));
+
+    // A full disk keeps the report before; a device the user named gets the text itself.
+    Host::SetAtomicWriteFaultForTesting([](const QString&) { return qint64(10); });
+    EXPECT_FALSE(WriteJUnitReport(path, "other", SampleRun(), &error));
+    Host::SetAtomicWriteFaultForTesting({});
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(QString::fromUtf8(KorvanTest::ReadFile(path)), JUnitReportText("m", SampleRun()));
+    EXPECT_FALSE(WriteJUnitReport("/dev/full", "m", SampleRun(), &error));
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_TRUE(WriteJUnitReport("/dev/null", "m", SampleRun(), &error));
 }
 
 }  // namespace

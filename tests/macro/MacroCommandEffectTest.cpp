@@ -141,12 +141,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "MACRO : Stepi\nMACRO : STOP_ERROR \nMACRO : Close \n", false},
         OutcomeRow{"StepiWhileBusy", "Stepi", [](H& h, E&) { h.busy = true; }, "MACRO : Stepi\n",
                    true},
-        OutcomeRow{"GoDebugging", "Go",
+        OutcomeRow{"GoStopped", "Go", [](H& h, E&) { h.debugging = true; },
+                   "MACRO : Go\nMACRO : Close \n", false},
+        // The next command (an ASSERT) must not read values from before the stop.
+        OutcomeRow{"GoStillRunning", "Go",
                    [](H& h, E&) {
                        h.debugging = true;
                        h.running = true;
                    },
-                   "MACRO : Go\nMACRO : Close \n", false},
+                   "MACRO : Go\n", true},
+        OutcomeRow{"ExecuteStillRunning", "Execute",
+                   [](H& h, E&) {
+                       h.debugging = true;
+                       h.running = true;
+                   },
+                   "MACRO : Execute\n", true},
         OutcomeRow{"GoNotDebugging", "Go", [](H&, E&) {},
                    "MACRO : Go\nMACRO : GO_ERROR \nMACRO : Close \n", false},
         OutcomeRow{"ExecuteNotDebugging", "Execute", [](H&, E&) {},
@@ -163,6 +172,46 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeRow{"UnknownLaterCommandEndsTheMacro", "Clean Bogus,1", [](H&, E&) {},
                    "MACRO : Clean\nMACRO : Bogus,1\nMACRO : Close \n", false}),
     [](const testing::TestParamInfo<OutcomeRow>& info) { return std::string(info.param.name); });
+
+// A step or run whose stop never comes (a lost stop reply) is paused after the watchdog and
+// fails; one that stops in time goes on.
+TEST_F(MacroEngineFixture, RunsThatOutlastTheWatchdogArePausedAndFail)
+{
+    for (const char* command : {"Next", "Step", "Stepi", "Go", "Execute"}) {
+        SCOPED_TRACE(command);
+        m_host.calls.clear();
+        m_host.debugging = true;
+        m_host.running = true;
+        ASSERT_TRUE(StartText(QString::fromUtf8(command) + " Clean"));
+        RunTicks(3);
+        m_now += 59999;
+        RunTicks(3);
+        ASSERT_TRUE(m_engine->Running());
+        EXPECT_FALSE(m_host.calls.contains("Issue StopTarget"));
+        m_now += 1;
+        m_engine->Tick();
+        EXPECT_FALSE(m_engine->Running());
+        EXPECT_EQ(m_host.calls.back(), "Issue StopTarget");
+        EXPECT_EQ(LogText(), QStringLiteral("MACRO : %1\nMACRO : STOP_ERROR \nMACRO : Close \n")
+                                 .arg(QString::fromUtf8(command)));
+    }
+    // The clock starts again with each command: two steps of 40 s each pass.
+    m_host.running = true;
+    ASSERT_TRUE(StartText("Next Next Clean"));
+    m_engine->Tick();
+    m_now += 40000;
+    m_host.running = false;
+    m_engine->Tick();  // the first passes, the second runs
+    m_host.running = true;
+    m_engine->Tick();
+    m_now += 40000;
+    m_engine->Tick();
+    ASSERT_TRUE(m_engine->Running());
+    m_host.running = false;
+    RunTicks(3);
+    EXPECT_FALSE(m_engine->Running());
+    EXPECT_EQ(LogText(), "MACRO : Next\nMACRO : Next\nMACRO : Clean\nMACRO : Close \n");
+}
 
 TEST_F(MacroEngineFixture, OutcomesAndTheEndAreReported)
 {

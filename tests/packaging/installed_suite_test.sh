@@ -23,7 +23,14 @@ fail() {
 }
 
 root="$work/root"
-cmake --install "$build_dir" --prefix "$root" >"$work/install.log" || {
+# What `cmake --install` runs, except that its list of installed files (install_manifest.txt)
+# goes into $work: the build tree may belong to another user than the one running the tests.
+build_abs=$(cd "$build_dir" && pwd)
+sed "s|file(WRITE \"$build_abs/|file(WRITE \"$work/|" "$build_dir/cmake_install.cmake" \
+  >"$work/cmake_install.cmake"
+grep -q "file(WRITE \"$work/" "$work/cmake_install.cmake" ||
+  fail "cmake_install.cmake no longer writes its manifest where expected"
+cmake -DCMAKE_INSTALL_PREFIX="$root" -P "$work/cmake_install.cmake" >"$work/install.log" || {
   cat "$work/install.log"
   fail "cmake --install"
 }

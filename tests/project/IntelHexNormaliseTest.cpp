@@ -2,6 +2,7 @@
 #include "HexTestSupport.h"
 #include "TestEnvironment.h"
 #include "hex/IntelHex.h"
+#include "host/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,6 +96,19 @@ TEST(HexNormaliseSafetyTest, FailedReplacementKeepsTheOriginal)
 
     EXPECT_FALSE(NormaliseHexFile(path));
     EXPECT_EQ(ReadFile(path), original);
+}
+
+TEST(HexNormaliseSafetyTest, FullDiskKeepsTheOriginalAndNoTemporary)
+{
+    CHexFiles files;
+    const QByteArray original = ":0100000011EE\n";
+    const QString path = files.Write("prog.hex", original);
+    Host::SetAtomicWriteFaultForTesting([](const QString&) { return qint64(30); });
+    const bool normalised = NormaliseHexFile(path);
+    Host::SetAtomicWriteFaultForTesting({});
+    EXPECT_FALSE(normalised);
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{"prog.hex"});
 }
 
 TEST(HexNormaliseSafetyTest, FileNamedTempHexIsRewrittenInPlace)

@@ -6,6 +6,7 @@
 #include "host/AtomicFile.h"
 #include "host/ProfileFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -251,6 +252,26 @@ TEST_F(WorkspaceFileTest, InterruptedSaveLeavesThePreviousFileWhole)
     EXPECT_TRUE(m_ws.SaveWorkspace());
     EXPECT_EQ(Read("w/demo.tvp", "Option", "CompilerPath"), "/changed/compiler");
     EXPECT_EQ(Read("w/demo.tvp", "HwBreakpoints", "0"), "[XDATA]0x1234");
+}
+
+TEST_F(WorkspaceFileTest, OpeningRemovesTheTemporariesOfAKilledSave)
+{
+    ASSERT_EQ(m_ws.NewWorkspace("demo", Path("w"), false), Result::Created);
+    m_ws.CloseWorkspace();
+    const auto leave = [this](const QString& name, int ageSeconds) {
+        QFile file(Path("w/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Source File]\r\ncount=");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+    };
+    leave("demo.tvp.save-k9Qz3B", 3600);  // a save killed an hour ago
+    leave("demo.tvp.save-Fresh1", 0);     // perhaps another program's save right now
+    ASSERT_TRUE(m_ws.OpenWorkspace(Path("w/"), "demo"));
+    QStringList left = QDir(Path("w")).entryList(QDir::Files);
+    left.removeAll("demo.tvp");
+    EXPECT_EQ(left, QStringList{"demo.tvp.save-Fresh1"});
 }
 
 TEST_F(WorkspaceFileTest, WindowsWrittenWorkspaceOpensOnThisHost)

@@ -160,6 +160,40 @@ TEST_F(WorkspaceSectionsTest, RemoveBreakpointsOfFileEndsEvenWhenTheWriteFails)
     EXPECT_EQ(Breakpoints(), QStringList{W("util.c") + ":2"});
 }
 
+TEST_F(WorkspaceSectionsTest, SettingAFilesBreakpointsIsOneRewriteHoweverManyLines)
+{
+    WriteBreakpoints({W("main.c") + ":1", W("util.c") + ":2", W("main.c") + ":5"});
+    QList<int> lines;
+    for (int line = 1000; line >= 1; --line) {
+        lines << line;
+    }
+    lines << 7;  // asked twice, stored once
+    int saves = 0;
+    Host::SetAtomicWriteFaultForTesting([&saves](const QString&) {
+        ++saves;
+        return -1;
+    });
+    const bool set = P().SetBreakpointsOfFile(W("main.c"), lines);
+    Host::SetAtomicWriteFaultForTesting({});
+    ASSERT_TRUE(set);
+    EXPECT_EQ(saves, 1);
+    const QStringList entries = P().BreakpointEntries();
+    ASSERT_EQ(entries.size(), 1001);
+    EXPECT_EQ(entries.first(), W("util.c") + ":2");  // the other file's entry is kept
+    EXPECT_EQ(entries[1], W("main.c") + ":1000");
+    EXPECT_EQ(entries.last(), W("main.c") + ":1");
+
+    // None before and none after: nothing to write.
+    saves = 0;
+    Host::SetAtomicWriteFaultForTesting([&saves](const QString&) {
+        ++saves;
+        return -1;
+    });
+    EXPECT_TRUE(P().SetBreakpointsOfFile(W("lib.h"), {}));
+    Host::SetAtomicWriteFaultForTesting({});
+    EXPECT_EQ(saves, 0);
+}
+
 TEST_F(WorkspaceSectionsTest, BreakpointsInASourceOutsideTheProjectSurvive)
 {
     Write("ext/ext.c", "\n");

@@ -1,6 +1,7 @@
 // The kelvaspar program with operation options against rariro-sim processes, as users script
 // it: exit status, the lines per step and port, and the chips read back afterwards.
 #include "HexText.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "hex/IntelHex.h"
 #include "support/link/SimulatorProcess.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using namespace IspTest;
@@ -276,3 +279,50 @@ TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
 }
 
 }  // namespace
+
+// --read replaces a regular file only whole, and writes a FIFO or device through (never
+// replacing it with a file); every failure names its cause and keeps the old file.
+TEST_F(KelvasparCommandLineTest, ReadKeepsTheOldFileOnAFullTmpfsAndWritesDevicesThrough)
+{
+    const QString port = Simulator({"--device", "ZENVA2.1"}).LinkPath();
+    const QStringList read{"--port", port, "--device", "ZENVA2.1", "--read"};
+    // Enough code that its HEX text needs several pages of disk.
+    CRun run = RunKelvaspar(
+        {"--port", port, "--device", "ZENVA2.1", "--erase", "--write", Image(Pattern(8000, 9))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    run = RunKelvaspar(read + QStringList{"/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "cannot write /dev/full: No space left on device\n");
+    EXPECT_TRUE(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile());
+
+    const QString fifo = m_dir.filePath("fifo.bin");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly)) {  // waits for kelvaspar's end
+            received = in.readAll();
+        }
+    });
+    run = RunKelvaspar(read + QStringList{fifo});
+    reader.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(received, ReadBack(port));  // what a read into a regular file gets
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    KorvanTest::CSmallDisk disk(64);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "the full-disk case needs root to mount a tmpfs";
+    }
+    const QString old = disk.Path("old.hex");
+    const QByteArray before = QByteArray(11533, 'x');
+    ASSERT_TRUE(KorvanTest::WriteFile(old, before));
+    ASSERT_TRUE(disk.Fill(4096));
+    run = RunKelvaspar(read + QStringList{old});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "cannot write " + old + ": No space left on device\n");
+    EXPECT_EQ(KorvanTest::ReadFile(old), before);
+}

@@ -147,7 +147,7 @@ bool CBuildPipeline::WriteBatch(const QString& path, const QString& text)
 {
     QString error;
     if (!Host::WriteFileAtomically(path, text.toLocal8Bit(), &error)) {
-        m_output.AppendToTab(kCannotWrite.arg(path));
+        m_output.AppendToTab(kCannotWrite.arg(path, error));
         return false;
     }
     return true;

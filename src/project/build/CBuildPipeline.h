@@ -54,7 +54,7 @@ public:
     static inline const QString kMissingLibrary =
         QStringLiteral("\nCannot find the library %1; make the library first\n");
     static inline const QString kCannotCopyLibrary = QStringLiteral("\nCannot copy %1 to %2\n");
-    static inline const QString kCannotWrite = QStringLiteral("Cannot write %1\n");
+    static inline const QString kCannotWrite = QStringLiteral("Cannot write %1: %2\n");
     static inline const QString kFindMainSource = QStringLiteral("FindMainSource");
     static inline const QString kOnGo = QStringLiteral("OnGo");
 

@@ -2,11 +2,11 @@
 
 #include "hex/HexReader.h"
 #include "hex/HexWriter.h"
+#include "host/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -122,11 +122,7 @@ bool NormaliseHexFile(const QString& path, QString* error)
     }
     const QString temp = QFileInfo(path).absoluteDir().filePath(QStringLiteral("temp.hex"));
     const QByteArray text = FormatNormalisedHex(blocks);
-    QSaveFile out(temp);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
-        if (error != nullptr) {
-            *error = temp + QStringLiteral(": ") + out.errorString();
-        }
+    if (!Host::WriteFileAtomically(temp, text, error)) {
         return false;
     }
     if (!ReplaceFile(temp, path)) {

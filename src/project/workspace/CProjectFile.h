@@ -59,6 +59,12 @@ public:
     bool RemoveBreakpoint(const QString& path, int line);
     bool ClearBreakpoints();
     bool RemoveBreakpointsOfFile(const QString& path);
+    // The breakpoints of one file become exactly `lines` (1-based, in that order, each once), in
+    // one rewrite of the workspace however many there are; other files' entries are kept as Add
+    // keeps them. Nothing is written when the file had none and gets none.
+    bool SetBreakpointsOfFile(const QString& path, const QList<int>& lines);
+    // Every non-empty entry, read once.
+    QStringList BreakpointEntries() const;
     int BreakpointCount() const;
     // The raw entry i (numbered from 1 to BreakpointCount), or nothing ("not set") when it is
     // empty.

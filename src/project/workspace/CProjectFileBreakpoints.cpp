@@ -7,6 +7,7 @@
 #include "workspace/WorkspacePaths.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 using namespace NumberedSection;
 using WorkspacePaths::SplitLocation;
@@ -116,23 +117,42 @@ bool CProjectFile::RemoveBreakpoint(const QString& path, int line)
 
 bool CProjectFile::RemoveBreakpointsOfFile(const QString& path)
 {
+    return SetBreakpointsOfFile(path, {});
+}
+
+bool CProjectFile::SetBreakpointsOfFile(const QString& path, const QList<int>& lines)
+{
     if (!m_record.IsSet()) {
         return false;
     }
-    // One rebuild without every entry of the file: the same result as removing them one by
-    // one, and a failing write cannot make the removal start over for ever.
+    // One rebuild for the whole file: the same result as removing and adding one by one, without
+    // rereading and rewriting the workspace per line, and a failing write cannot make the change
+    // start over for ever.
     CProfileEdit edit(m_record.WorkspaceFile());
     QStringList entries = NonEmptyEntries(edit.File());
     const bool any = std::any_of(entries.begin(), entries.end(),
                                  [&](const QString& e) { return SplitLocation(e).path == path; });
-    if (!any) {
+    if (!any && lines.isEmpty()) {
         return true;
     }
     entries.removeIf([&](const QString& entry) {
         return SplitLocation(entry).path == path || !IsValidBreakpoint(entry);
     });
+    QSet<int> added;
+    for (const int line : lines) {
+        if (!added.contains(line)) {
+            added.insert(line);
+            entries << path + u':' + QString::number(line);
+        }
+    }
     WriteWholeSection(edit.File(), entries);
     return Finish(edit);
+}
+
+QStringList CProjectFile::BreakpointEntries() const
+{
+    CProfileFile file(QString{});
+    return Read(file) ? NonEmptyEntries(file) : QStringList();
 }
 
 bool CProjectFile::ClearBreakpoints()

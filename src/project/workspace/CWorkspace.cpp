@@ -2,6 +2,7 @@
 
 #include "devices/DeviceTable.h"
 
+#include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "seam/IUserInterface.h"
 #include "settings/CSettingsStore.h"
@@ -190,6 +191,8 @@ bool CWorkspace::OpenWorkspace(const QString& directory, const QString& name)
     m_open = true;
     m_main = std::move(record);
     m_hwBreakpoints.clear();
+    // What a save killed part-way left beside the workspace (the file itself is whole).
+    Host::RemoveStaleSaveTemporaries(m_main.WorkspaceFile());
     ProjectLoader::LoadMain(m_main, m_settings, &m_hwBreakpoints, Reporter());
     m_settings.m_LibraryProject =
         CProfileFile::ReadString(m_main.WorkspaceFile(), CProjectFile::kOptionSection,

@@ -8,8 +8,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CCreateProjectDialog::CCreateProjectDialog(const QString& location, bool library,
                                            CreateFunction create, const WorkspaceDialogHooks& hooks,
@@ -28,7 +31,7 @@ CCreateProjectDialog::CCreateProjectDialog(const QString& location, bool library
     m_makeLibrary->setObjectName(QStringLiteral("makeLib"));
     m_makeLibrary->setChecked(library);
     m_makeLibrary->setEnabled(!library);
-    m_location->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+    FitLocation();
 
     auto* browse = new QToolButton(this);
     browse->setObjectName(QStringLiteral("chooseLocation"));
@@ -65,7 +68,19 @@ void CCreateProjectDialog::ChooseLocation()
         m_hooks.ChooseDirectory(this, QStringLiteral("Choose Directory"), m_location->text());
     if (!chosen.isEmpty()) {
         m_location->setText(QDir::toNativeSeparators(chosen));
+        FitLocation();
     }
+}
+
+// Wide enough for 40 characters, or for the whole location up to 100 (a deep temporary
+// directory is common): the path shows whole instead of scrolled.
+void CCreateProjectDialog::FitLocation()
+{
+    const QFontMetrics metrics = m_location->fontMetrics();
+    const int frame = 2 * m_location->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12;
+    const int text = metrics.horizontalAdvance(m_location->text()) + frame;
+    const int chars = metrics.averageCharWidth();
+    m_location->setMinimumWidth(std::clamp(text, chars * 40, chars * 100));
 }
 
 void CCreateProjectDialog::accept()

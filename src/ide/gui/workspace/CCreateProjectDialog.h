@@ -31,6 +31,7 @@ public:
 
 private:
     void ChooseLocation();
+    void FitLocation();
 
     CreateFunction m_create;
     const WorkspaceDialogHooks& m_hooks;
