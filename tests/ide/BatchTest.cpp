@@ -238,7 +238,9 @@ TEST(BatchTest, TimeOutIsAnHourByDefaultAndZeroMeansNone)
     ASSERT_TRUE(unlimited.has_value());
     EXPECT_EQ(unlimited->timeoutSeconds, 0);
     EXPECT_FALSE(BatchFrontEnd::Parse({"--batch", "x.mac", "--timeout", "-5"}, &error));
-    EXPECT_EQ(error, "--timeout needs a number of seconds (0 for no limit)");
+    EXPECT_EQ(error, "--timeout needs a number of seconds from 0 (no limit) to 86400 (a day)");
+    EXPECT_TRUE(BatchFrontEnd::Parse({"--batch", "x.mac", "--timeout", "86400"}, &error));
+    EXPECT_FALSE(BatchFrontEnd::Parse({"--batch", "x.mac", "--timeout", "86401"}, &error));
 }
 
 // ---- debugging macros on the bundled sample against the simulator ----
