@@ -23,7 +23,7 @@ Batch mode, without a window:
                        macro log are printed as they grow
   --junit FILE         also write a JUnit XML report, one test case per check
   --timeout SECONDS    stop the macro when it has not ended after this many seconds
-                       (default 3600; 0 for no limit)
+                       (default 3600; 0 for no limit; at most 86400, a day)
 
 Debug adapter mode:
   --dap                serve the Debug Adapter Protocol on standard input and output
