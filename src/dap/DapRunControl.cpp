@@ -2,10 +2,9 @@
 #include "dap/CDapAdapter.h"
 
 #include "dap/DapMessages.h"
+#include "debug/SessionCommands.h"
 #include "debuginfo/CDebugInfo.h"
-#include "devices/DeviceTable.h"
 #include "ide/CBrisoltApp.h"
-#include "link/BreakpointLine.h"
 #include "link/CCommandSequencer.h"
 
 #include <QFileInfo>
@@ -16,12 +15,12 @@ constexpr int kLcall = 0x12;
 
 QString SetTemporaryBreak(int address)
 {
-    return QString::asprintf("protocol Z0,%4.4X \r\n", static_cast<unsigned>(address));
+    return SessionCommands::AddressBreakpoint(address, true);
 }
 
 QString ClearTemporaryBreak(int address)
 {
-    return QString::asprintf("protocol z0,%4.4X \r\n", static_cast<unsigned>(address));
+    return SessionCommands::AddressBreakpoint(address, false);
 }
 
 bool InstructionGranularity(const QJsonObject& request)
@@ -31,150 +30,17 @@ bool InstructionGranularity(const QJsonObject& request)
 
 }  // namespace
 
-// ---- breakpoints ----
-
-QJsonObject CDapAdapter::CheckedBreakpoint(const QString& path, int line, bool accepted,
-                                           const QString& refusal)
-{
-    QJsonObject breakpoint{{"line", line},
-                           {"source", QJsonObject{{"path", m_program.ToClient(path)}}}};
-    if (!accepted) {
-        breakpoint.insert("verified", false);
-        breakpoint.insert("message", refusal);
-        return breakpoint;
-    }
-    int& id = m_breakpointIds[path][line];
-    if (id == 0) {
-        id = m_nextBreakpointId++;
-    }
-    breakpoint.insert("id", id);
-    const CLineTable& lines = m_app.DebugInfo().Lines();
-    if (lines.EntryCount() == 0) {
-        breakpoint.insert("verified", false);
-        breakpoint.insert("message", QStringLiteral("no line table loaded yet"));
-        return breakpoint;
-    }
-    const int address = BreakpointAddress(path + u':' + QString::number(line), lines);
-    if (address < 0) {
-        breakpoint.insert("verified", false);
-        breakpoint.insert("message", QStringLiteral("no code on this line or below it"));
-        return breakpoint;
-    }
-    QString file;
-    int exact = 0;
-    const int codeLine = lines.FindLine(address, file, exact);
-    breakpoint.insert("verified", true);
-    breakpoint.insert("instructionReference", DapMessages::Address(address));
-    if (codeLine > 0 && codeLine != line) {
-        breakpoint.insert("message",
-                          QStringLiteral("moved to line %1, the next with code").arg(codeLine));
-    }
-    return breakpoint;
-}
-
-void CDapAdapter::SetBreakpoints(const QJsonObject& request)
-{
-    const QJsonObject arguments = request.value("arguments").toObject();
-    const QString given = arguments.value("source").toObject().value("path").toString();
-    if (given.isEmpty()) {
-        Fail(request, QStringLiteral("setBreakpoints needs source.path"));
-        return;
-    }
-    CDebugger& debugger = m_app.Debugger();
-    if (debugger.State().debugging && !debugger.State().Idle()) {
-        Fail(request, CDebugger::kCannotBreakWhileRunning);
-        return;
-    }
-    if (!m_app.Workspace().IsOpen()) {
-        Fail(request, QStringLiteral("breakpoints need a launched program"));
-        return;
-    }
-    const QString path = m_program.ToSession(QFileInfo(given).absoluteFilePath());
-    CProjectFile& project = m_app.Workspace().Project();
-    project.RemoveBreakpointsOfFile(path);
-    m_breakpointIds.erase(path);
-    if (m_app.DebugInfo().Lines().EntryCount() == 0 && m_app.Workspace().IsOpen()) {
-        // Verified against the line table of the program as built; the session reloads it.
-        const CProjectRecord& main = m_app.Workspace().Main();
-        DebugProject program;
-        program.compilerStyle = m_app.Settings().m_CompilerStyle;
-        program.directory = main.m_directory;
-        program.name = main.m_name;
-        program.hexFileName = main.m_hexFileName;
-        program.sources = main.m_sources;
-        m_app.DebugInfo().LoadDebugInfo(program);
-    }
-    const bool smallPage = IsSmallPage(m_app.Settings().m_Device);
-    int count = 0;
-    for (int i = 1; i <= project.BreakpointCount(); ++i) {
-        count += project.BreakpointAt(i) ? 1 : 0;
-    }
-    QJsonArray result;
-    for (const QJsonValue& value : arguments.value("breakpoints").toArray()) {
-        const int line = value.toObject().value("line").toInt(0);
-        if (line <= 0) {
-            result.append(CheckedBreakpoint(path, line, false, QStringLiteral("no such line")));
-            continue;
-        }
-        if (smallPage && count >= CDebugger::kSmallPageBreakpointLimit) {
-            result.append(CheckedBreakpoint(path, line, false, CDebugger::kTooManyBreakpoints));
-            continue;
-        }
-        project.AddBreakpoint(path, line);
-        ++count;
-        result.append(CheckedBreakpoint(path, line, true, {}));
-    }
-    Reply(request, {{"breakpoints", result}});
-}
-
-void CDapAdapter::SetInstructionBreakpoints(const QJsonObject& request)
-{
-    m_instructionBreakpoints.clear();
-    QJsonArray result;
-    const CLineTable& lines = m_app.DebugInfo().Lines();
-    for (const QJsonValue& value :
-         request.value("arguments").toObject().value("breakpoints").toArray()) {
-        const QJsonObject given = value.toObject();
-        const int address =
-            DapMessages::ParseAddress(given.value("instructionReference").toString()) +
-            given.value("offset").toInt(0);
-        const bool known = address >= 0 && lines.CodeByte(address) >= 0;
-        QJsonObject breakpoint{{"verified", known}};
-        if (known) {
-            m_instructionBreakpoints[address] = m_nextBreakpointId;
-            breakpoint.insert("id", m_nextBreakpointId++);
-            breakpoint.insert("instructionReference", DapMessages::Address(address));
-        } else {
-            breakpoint.insert("message", QStringLiteral("no code at this address"));
-        }
-        result.append(breakpoint);
-    }
-    Reply(request, {{"breakpoints", result}});
-}
-
 // ---- running ----
 
 void CDapAdapter::Resume(const QString& reason)
 {
-    m_running = true;
+    m_state = State::Running;
     m_stopReason = reason;
     m_nodes.clear();
 }
 
 void CDapAdapter::ContinueRequest(const QJsonObject& request)
 {
-    CCommandSequencer& sequencer = m_app.Sequencer();
-    // Instruction breakpoints are set for this run and removed at its stop.
-    bool first = true;
-    for (const auto& [address, id] : m_instructionBreakpoints) {
-        sequencer.QueueCommand(SetTemporaryBreak(address));
-        if (first) {
-            sequencer.SetAfterStopCommand(ClearTemporaryBreak(address));
-        } else {
-            sequencer.AddAfterStopCommand(ClearTemporaryBreak(address));
-        }
-        first = false;
-    }
     Resume(QStringLiteral("breakpoint"));
     m_app.Debugger().GoOrStart();
     Reply(request, {{"allThreadsContinued", true}});
@@ -182,10 +48,6 @@ void CDapAdapter::ContinueRequest(const QJsonObject& request)
 
 void CDapAdapter::Pause(const QJsonObject& request)
 {
-    if (!m_running) {
-        Fail(request, QStringLiteral("the target is not running"));
-        return;
-    }
     m_stopReason = QStringLiteral("pause");
     if (m_app.Debugger().CanStop()) {
         m_app.Debugger().Stop();

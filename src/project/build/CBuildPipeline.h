@@ -87,6 +87,8 @@ public:
     bool ConfirmClose();
 
     bool IsRunning() const { return m_runner.IsRunning(); }
+    // Ends the build under way, its tools included; the build ends as failed.
+    void Cancel() { m_runner.Cancel(); }
     bool FollowUpPending() const;
     // The outcome of the last build that ended (true: OK); nothing before the first.
     std::optional<bool> LastBuildResult() const;
