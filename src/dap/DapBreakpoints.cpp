@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // "idata:0x30" or "xdata:0x0100": the data breakpoints' ids, as memory references write them.
@@ -26,6 +28,36 @@ QString HardwareEntry(char space, int address)
 {
     return (space == 'I' ? QStringLiteral("[IDATA]") : QStringLiteral("[XDATA]")) +
            QString::asprintf("0x%x", static_cast<unsigned>(address));
+}
+
+// Where a function's code reaches its first source line: its entry may save registers before
+// any line starts, and a stop there would only be stepped on to that line. -1 when the debug
+// information knows no function of that name.
+int FunctionBodyAddress(const CCdbReader& cdb, const QString& name)
+{
+    const auto isFunction = [&name](const CdbRecord& r) {
+        return r.RecordType == 'S' && r.RecordSpec == 'G' && r.Name == name &&
+               qstrncmp(r.dcl_type, "DF", 2) == 0;
+    };
+    if (std::none_of(cdb.Table().begin(), cdb.Table().end(), isFunction)) {
+        return -1;
+    }
+    int64_t start = -1;
+    for (const CdbRecord& record : cdb.Table()) {
+        if (record.RecordType == 'L' && record.RecordSpec == 'G' && record.Name == name) {
+            start = record.Address;
+            break;
+        }
+    }
+    const int64_t end = cdb.CdbFunctionEnd(name);
+    int64_t body = -1;
+    for (const CdbRecord& record : cdb.Table()) {
+        if (start >= 0 && record.IsLineRecord() && record.Address >= start &&
+            (end < 0 || record.Address <= end) && (body < 0 || record.Address < body)) {
+            body = record.Address;
+        }
+    }
+    return static_cast<int>(body >= 0 ? body : start);
 }
 
 }  // namespace
@@ -149,9 +181,8 @@ void CDapAdapter::SetBreakpoints(const QJsonObject& request)
             !m_noDebug && (!smallPage || count < CDebugger::kSmallPageBreakpointLimit);
         const QString refusal = m_noDebug ? QStringLiteral("the program runs without debugging")
                                           : CDebugger::kTooManyBreakpoints;
-        const qsizetype before = set.size();
         result.append(SourceBreakpoint(path, value.toObject(), allowed, refusal, set));
-        count += static_cast<int>(set.size() - before);
+        count += allowed && value.toObject().value("line").toInt(0) > 0 ? 1 : 0;
     }
     m_breakpoints.Replace(DapBreakpoint::Source, path, std::move(set));
     Reply(request, {{"breakpoints", result}});
@@ -172,12 +203,7 @@ void CDapAdapter::SetFunctionBreakpoints(const QJsonObject& request)
         DapBreakpoint breakpoint;
         breakpoint.kind = DapBreakpoint::Function;
         breakpoint.id = m_breakpoints.IdFor(DapBreakpoint::Function, name);
-        for (const CdbRecord& record : cdb.Table()) {
-            if (record.RecordType == 'L' && record.RecordSpec == 'G' && record.Name == name) {
-                breakpoint.address = static_cast<int>(record.Address);
-                break;
-            }
-        }
+        breakpoint.address = FunctionBodyAddress(cdb, name);
         QString why;
         if (breakpoint.address < 0) {
             result.append(Answer(breakpoint, QStringLiteral("no function %1 in the debug "
