@@ -59,6 +59,12 @@ bool CDapAdapter::OpenProgram(const QJsonObject& request)
         Fail(request, error);
         return false;
     }
+    for (const QString& name : m_program.Refused()) {
+        Emit("output", {{"category", "important"},
+                        {"output", QStringLiteral("The debug information names the source \"%1\", "
+                                                  "which is no plain file name: it is not used.\n")
+                                       .arg(name)}});
+    }
     return true;
 }
 

@@ -173,8 +173,11 @@ class RecordingClient extends DebugClient {
         const process = this._adapterProcess;
         const exited = new Promise((resolve) => process.once('exit', (code) => resolve(code)));
         await this.disconnectRequest(args);
-        const code = await Promise.race(
-            [exited, new Promise((resolve) => setTimeout(() => resolve('still running'), 30000))]);
+        let timer;
+        const code = await Promise.race([exited, new Promise((resolve) => {
+            timer = setTimeout(() => resolve('still running'), 30000);
+        })]);
+        clearTimeout(timer);
         this._adapterProcess = null;
         return code;
     }
