@@ -198,6 +198,7 @@ private:
     bool m_detachAwaitsStop = false;
     QTimer* m_detachGuard = nullptr;
     QTimer* m_buildPoll = nullptr;  // Building
+    std::optional<QJsonObject> m_buildingLaunch;  // Building: the launch that waits for it
     QString m_stopReason;
     CDapProgramWorkspace m_program;  // the stand-in of a program launched without a workspace
 

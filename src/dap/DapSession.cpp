@@ -137,6 +137,7 @@ void CDapAdapter::Launch(const QJsonObject& request)
     }
     m_app.Build().Build();
     m_state = State::Building;
+    m_buildingLaunch = request;
     m_waiting = true;
     m_buildPoll = new QTimer(this);
     connect(m_buildPoll, &QTimer::timeout, this, [this, request] {
@@ -144,6 +145,7 @@ void CDapAdapter::Launch(const QJsonObject& request)
             return;
         }
         EndBuildPoll();
+        m_buildingLaunch.reset();
         m_state = State::Idle;
         if (!m_app.Build().LastBuildResult().value_or(false)) {
             Fail(request, QStringLiteral("the build failed (see the BUILD output)"));
@@ -288,6 +290,8 @@ void CDapAdapter::Disconnect(const QJsonObject& request)
         m_app.Build().Cancel();
         Emit("output", {{"category", "console"},
                         {"output", QStringLiteral("The build was cancelled.\n")}});
+        Fail(*m_buildingLaunch, QStringLiteral("the launch was cancelled by the disconnect"));
+        m_buildingLaunch.reset();
     }
     m_state = State::Ended;
     m_app.RequestExit();

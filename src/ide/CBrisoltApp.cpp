@@ -47,6 +47,8 @@ CBrisoltApp::~CBrisoltApp()
     m_sequencer.reset();
     m_link.SetSessionHooks(nullptr);
     m_flash.Wait();
+    // A build's steps report their result to the macro engine from the runner's worker.
+    m_build.Cancel();
     m_macro.reset();
 }
 

@@ -87,8 +87,10 @@ public:
     bool ConfirmClose();
 
     bool IsRunning() const { return m_runner.IsRunning(); }
-    // Ends the build under way, its tools included; the build ends as failed.
-    void Cancel() { m_runner.Cancel(); }
+    // Ends the build under way, its tools included, and returns once its steps have wound down
+    // (the build ends as failed); events of the calling user-interface thread are served
+    // meanwhile, as the steps' hand-overs need.
+    void Cancel();
     bool FollowUpPending() const;
     // The outcome of the last build that ended (true: OK); nothing before the first.
     std::optional<bool> LastBuildResult() const;

@@ -99,7 +99,8 @@ function compileSessionProgram(dir) {
 class RecordingClient extends DebugClient {
     constructor(systemDir, extraEnv = {}) {
         super(path.join(BIN_DIR, 'brisolt'), '--dap', 'korvan-8051',
-              { env: { ...process.env, KORVAN_SYSTEM_DIR: systemDir, ...extraEnv } }, false);
+              { env: { ...process.env, KORVAN_SYSTEM_DIR: systemDir, ...extraEnv } },
+              Boolean(process.env.KORVAN_DAP_CLIENT_STDERR));
         this.defaultTimeout = 60000;
         this.transcript = [];
         this.output = '';
@@ -171,7 +172,7 @@ class RecordingClient extends DebugClient {
     // Waits for the adapter to end after a disconnect; its exit code.
     async disconnectAndWait(args = {}) {
         const process = this._adapterProcess;
-        const exited = new Promise((resolve) => process.once('exit', (code) => resolve(code)));
+        const exited = new Promise((resolve) => process.once('exit', (code, signal) => resolve(code ?? signal)));
         await this.disconnectRequest(args);
         let timer;
         const code = await Promise.race([exited, new Promise((resolve) => {
