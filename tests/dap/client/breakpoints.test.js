@@ -28,8 +28,10 @@ test('breakpoints of every kind on the simulator', async (t) => {
         assert.equal(placed[0].verified, true);
         // `while (1)` shares its code with the loop's first line, which the line table keeps.
         assert.equal(placed[0].line, line('/* loop line */'));
+        // `int n = 0;` and `ticks = 0;` start at one address, which the line table gives to the
+        // later line: that is where the breakpoint is, and nothing was moved.
         assert.equal(placed[1].verified, true);
-        assert.equal(placed[1].line, line('int n = 0;'));
+        assert.equal(placed[1].line, line('ticks = 0;'));
         assert.equal(placed[1].message, undefined);
     });
     await t.test('the stop names the breakpoint at its address', async () => {
