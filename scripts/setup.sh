@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package KORVAN needs to build, test, fuzz and run. Idempotent: packages
-# already present are not fetched again, and apt-get runs only when something is missing.
+# Installs every Debian package KORVAN needs to build, test, fuzz and run, then the npm packages
+# of the debug adapter's client tests into the build tree (setup_dap_client.sh). Idempotent:
+# packages already present are not fetched again, and apt-get runs only when something is missing.
 #   scripts/setup.sh          build, test and run dependencies
 #   scripts/setup.sh --fuzz   also clang with libFuzzer for the fuzz targets
 set -euo pipefail
@@ -18,6 +19,9 @@ packages=(
   groff-base  # the manual pages are checked with groff
   lcov  # genhtml draws the coverage report rariro-sim --exec writes
 )
+if ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)  # the debug adapter's client test suite
+fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
 fi
@@ -29,7 +33,7 @@ for p in "${packages[@]}"; do
   fi
 done
 if ((${#missing[@]} == 0)); then
-  exit 0
+  exec "$(dirname "$0")/setup_dap_client.sh"
 fi
 
 sudo=()
@@ -40,3 +44,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+exec "$(dirname "$0")/setup_dap_client.sh"

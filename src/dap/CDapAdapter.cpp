@@ -7,42 +7,80 @@
 #include "ide/CBrisoltApp.h"
 #include "link/CCommandSequencer.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 using DapMessages::Event;
 using DapMessages::Response;
 
 const std::map<QString, CDapAdapter::Route>& CDapAdapter::Routes()
 {
-    constexpr int I = Initialized;
-    constexpr int L = Initialized | Launched;
-    constexpr int S = Initialized | Launched | Stopped;
+    using S = State;
+    static const std::vector<State> kAny;
+    static const std::vector<State> kInitialized = {S::Idle,    S::Building, S::Launched,
+                                                    S::Running, S::Stopped,  S::Detaching,
+                                                    S::Ended};
+    static const std::vector<State> kSession = {S::Idle,    S::Building, S::Launched,
+                                                S::Running, S::Stopped};
+    static const std::vector<State> kLaunched = {S::Launched, S::Running, S::Stopped};
+    static const std::vector<State> kStopped = {S::Stopped};
     static const std::map<QString, Route> kRoutes = {
-        {"initialize", {&CDapAdapter::Initialize, None}},
-        {"launch", {&CDapAdapter::Launch, I}},
-        {"attach", {&CDapAdapter::Attach, I}},
-        {"configurationDone", {&CDapAdapter::ConfigurationDone, L}},
-        {"disconnect", {&CDapAdapter::Disconnect, None}},
-        {"terminate", {&CDapAdapter::Terminate, L}},
-        {"setBreakpoints", {&CDapAdapter::SetBreakpoints, L}},
-        {"setInstructionBreakpoints", {&CDapAdapter::SetInstructionBreakpoints, L}},
-        {"continue", {&CDapAdapter::ContinueRequest, S}},
-        {"pause", {&CDapAdapter::Pause, L}},
-        {"next", {&CDapAdapter::Next, S}},
-        {"stepIn", {&CDapAdapter::StepIn, S}},
-        {"stepOut", {&CDapAdapter::StepOut, S}},
-        {"threads", {&CDapAdapter::Threads, I}},
-        {"stackTrace", {&CDapAdapter::StackTrace, S}},
-        {"scopes", {&CDapAdapter::Scopes, S}},
-        {"variables", {&CDapAdapter::Variables, S}},
-        {"setVariable", {&CDapAdapter::SetVariable, S}},
-        {"evaluate", {&CDapAdapter::Evaluate, S}},
-        {"readMemory", {&CDapAdapter::ReadMemory, S}},
-        {"writeMemory", {&CDapAdapter::WriteMemory, S}},
-        {"disassemble", {&CDapAdapter::Disassemble, L}},
+        {"initialize", {&CDapAdapter::Initialize, kAny}},
+        {"launch", {&CDapAdapter::Launch, kSession}},
+        {"attach", {&CDapAdapter::Attach, kSession}},
+        {"configurationDone", {&CDapAdapter::ConfigurationDone, kLaunched}},
+        {"disconnect", {&CDapAdapter::Disconnect, kAny}},
+        {"terminate", {&CDapAdapter::Terminate, kLaunched}},
+        {"setBreakpoints", {&CDapAdapter::SetBreakpoints, kLaunched}},
+        {"setFunctionBreakpoints", {&CDapAdapter::SetFunctionBreakpoints, kLaunched}},
+        {"setInstructionBreakpoints", {&CDapAdapter::SetInstructionBreakpoints, kLaunched}},
+        {"dataBreakpointInfo", {&CDapAdapter::DataBreakpointInfo, kLaunched}},
+        {"setDataBreakpoints", {&CDapAdapter::SetDataBreakpoints, kLaunched}},
+        {"continue", {&CDapAdapter::ContinueRequest, kStopped}},
+        {"pause", {&CDapAdapter::Pause, {S::Running}}},
+        {"next", {&CDapAdapter::Next, kStopped}},
+        {"stepIn", {&CDapAdapter::StepIn, kStopped}},
+        {"stepOut", {&CDapAdapter::StepOut, kStopped}},
+        {"threads", {&CDapAdapter::Threads, kInitialized}},
+        {"stackTrace", {&CDapAdapter::StackTrace, kStopped}},
+        {"scopes", {&CDapAdapter::Scopes, kStopped}},
+        {"variables", {&CDapAdapter::Variables, kStopped}},
+        {"setVariable", {&CDapAdapter::SetVariable, kStopped}},
+        {"evaluate", {&CDapAdapter::Evaluate, kStopped}},
+        {"readMemory", {&CDapAdapter::ReadMemory, kStopped}},
+        {"writeMemory", {&CDapAdapter::WriteMemory, kStopped}},
+        {"disassemble", {&CDapAdapter::Disassemble, kLaunched}},
     };
     return kRoutes;
+}
+
+// Why a request is not taken in a state it does not list.
+QString CDapAdapter::RefusalIn(State state) const
+{
+    switch (state) {
+    case State::Uninitialized:
+        return QStringLiteral("\"initialize\" must come first");
+    case State::Idle:
+    case State::Building:
+        return QStringLiteral("no program launched yet");
+    case State::Launched:
+        return QStringLiteral("the program has not been started (configurationDone)");
+    case State::Running:
+        return QStringLiteral("the target is running");
+    case State::Stopped:
+        return QStringLiteral("the target is not running");
+    case State::Detaching:
+        return QStringLiteral("the session is being detached");
+    case State::Ended:
+        break;
+    }
+    return QStringLiteral("the debug session has ended");
+}
+
+bool CDapAdapter::SessionStarted() const
+{
+    return m_state == State::Running || m_state == State::Stopped || m_state == State::Detaching;
 }
 
 CDapAdapter::CDapAdapter(CBrisoltApp& app, Sender send) : m_app(app), m_send(std::move(send))
@@ -51,6 +89,12 @@ CDapAdapter::CDapAdapter(CBrisoltApp& app, Sender send) : m_app(app), m_send(std
         QMetaObject::invokeMethod(
             this, [this] { OnRefreshEnded(); }, Qt::QueuedConnection);
     });
+    m_app.Debugger().SetExtraBreakpoints([this] { return m_breakpoints.OwnAddresses(); });
+}
+
+CDapAdapter::~CDapAdapter()
+{
+    m_app.Debugger().SetExtraBreakpoints({});
 }
 
 void CDapAdapter::PostStatus(const QString& status)
@@ -94,6 +138,10 @@ void CDapAdapter::OnFrame(const DapFraming::Frame& frame)
                            "\"command\"")));
         return;
     }
+    if (command == u"disconnect" && m_state == State::Building) {
+        Handle(message);  // the build it cancels holds every other request back
+        return;
+    }
     m_queue.push_back(message);
     Drain();
 }
@@ -120,23 +168,9 @@ void CDapAdapter::Handle(const QJsonObject& request)
         Fail(request, QStringLiteral("unknown request \"%1\"").arg(command));
         return;
     }
-    const int needs = route->second.needs;
-    if (m_ended && command != u"disconnect" && command != u"threads") {
-        Fail(request, QStringLiteral("the debug session has ended"));
-        return;
-    }
-    if ((needs & Initialized) && !m_initialized) {
-        Fail(request, QStringLiteral("\"initialize\" must come first"));
-        return;
-    }
-    if ((needs & Launched) && !m_launched) {
-        Fail(request, QStringLiteral("no program launched yet"));
-        return;
-    }
-    if ((needs & Stopped) && (!m_sessionStarted || m_running)) {
-        Fail(request, m_sessionStarted ? QStringLiteral("the target is running")
-                                       : QStringLiteral("the program has not been started "
-                                                        "(configurationDone)"));
+    const std::vector<State>& states = route->second.states;
+    if (!states.empty() && std::find(states.begin(), states.end(), m_state) == states.end()) {
+        Fail(request, RefusalIn(m_state));
         return;
     }
     if (request.contains("arguments") && !request.value("arguments").isObject()) {
@@ -194,7 +228,8 @@ void CDapAdapter::OnRefreshEnded()
 
 void CDapAdapter::OnStatus(const QString& status)
 {
-    if (!m_sessionStarted) {
+    const bool detachStop = m_state == State::Detaching && m_detachAwaitsStop;
+    if (m_state != State::Running && !detachStop) {
         return;
     }
     if (status == CDebuggerState::kStatusRun && m_pauseWanted && m_app.Debugger().CanStop()) {
@@ -202,49 +237,19 @@ void CDapAdapter::OnStatus(const QString& status)
         m_app.Debugger().Stop();
         return;
     }
-    if (status != CDebuggerState::kStatusStop || !m_running || m_afterRefresh) {
+    if (status != CDebuggerState::kStatusStop || m_afterRefresh) {
         return;
     }
-    m_running = false;
     m_pauseWanted = false;
-    if (m_detaching) {
+    m_state = State::Stopped;  // until the stop's handling goes on, if it does
+    if (detachStop) {
+        m_state = State::Detaching;
+        m_detachAwaitsStop = false;
         LeaveTargetRunning();  // stopped for the disconnect: no stop to report
         return;
     }
     // After the redraw the stop's refresh has already posted, so that it cannot be taken for
     // the end of a request's reads.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_nodes.clear();
-            Emit(QStringLiteral("stopped"), StoppedBody());
-            Drain();
-        },
-        Qt::QueuedConnection);
-}
-
-QJsonObject CDapAdapter::StoppedBody()
-{
-    const CDebuggerState::Location at = m_app.Debugger().State().ExecutionLocation();
-    QString reason = m_stopReason;
-    QJsonObject body{{"threadId", 1}, {"allThreadsStopped", true}};
-    const auto instruction = m_instructionBreakpoints.find(at.programCounter);
-    if (reason == u"breakpoint" && instruction != m_instructionBreakpoints.end()) {
-        reason = QStringLiteral("instruction breakpoint");
-        body.insert("hitBreakpointIds", QJsonArray{instruction->second});
-    } else if (reason == u"breakpoint") {
-        const QString path = QFileInfo(at.directory + at.file).absoluteFilePath();
-        const auto file = m_breakpointIds.find(path);
-        const auto line = file != m_breakpointIds.end() ? file->second.find(at.lineIndex + 1)
-                                                        : std::map<int, int>::iterator();
-        if (file != m_breakpointIds.end() && line != file->second.end()) {
-            body.insert("hitBreakpointIds", QJsonArray{line->second});
-        } else {
-            reason = QStringLiteral("pause");
-        }
-    }
-    body.insert("reason", reason);
-    body.insert("description",
-                QStringLiteral("stopped at %1").arg(DapMessages::Address(at.programCounter)));
-    return body;
+        this, [this] { OnTargetStopped(); }, Qt::QueuedConnection);
 }

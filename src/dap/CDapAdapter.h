@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dap/CDapBreakpoints.h"
 #include "dap/CDapProgramWorkspace.h"
 #include "dap/DapFraming.h"
 
@@ -34,6 +35,7 @@ public:
     using Sender = std::function<void(const QJsonObject& message)>;
 
     CDapAdapter(CBrisoltApp& app, Sender send);
+    ~CDapAdapter() override;
 
     // A frame from the client (or why it was dropped).
     void OnFrame(const DapFraming::Frame& frame);
@@ -59,14 +61,22 @@ public:
         QString element;  // of arrays: the element's type text
     };
 
+    // Where the session is; every request names the states it is taken in.
+    //   Uninitialized -initialize-> Idle -launch-> Building -> Launched (attach: straight)
+    //   Launched -configurationDone-> Running <-> Stopped (continue, steps / a reported stop)
+    //   Running or Stopped -disconnect that leaves the target running-> Detaching -> Ended
+    //   any -terminate, a lost line, a failed start-> Ended
+    enum class State { Uninitialized, Idle, Building, Launched, Running, Stopped, Detaching, Ended };
+
 private:
-    enum Need { None = 0, Initialized = 1, Launched = 2, Stopped = 4 };
     using Handler = void (CDapAdapter::*)(const QJsonObject& request);
     struct Route {
         Handler handler;
-        int needs;
+        std::vector<State> states;  // empty: any
     };
     static const std::map<QString, Route>& Routes();
+    QString RefusalIn(State state) const;
+    bool SessionStarted() const;
 
     void Drain();
     void Handle(const QJsonObject& request);
@@ -86,6 +96,7 @@ private:
     bool OpenProgram(const QJsonObject& request);
     bool TakeTargetArguments(const QJsonObject& request);
     void LaunchReady(const QJsonObject& request);
+    void EndBuildPoll();
     void WarnOfUnsetHardware();
     void ConfigurationDone(const QJsonObject& request);
     bool StartSession(QString* error);
@@ -99,10 +110,30 @@ private:
     void OnTitle(const QString& title);
 
     // ---- run control and breakpoints (DapRunControl.cpp) ----
+    // ---- breakpoints (DapBreakpoints.cpp) ----
     void SetBreakpoints(const QJsonObject& request);
+    void SetFunctionBreakpoints(const QJsonObject& request);
     void SetInstructionBreakpoints(const QJsonObject& request);
-    QJsonObject CheckedBreakpoint(const QString& path, int line, bool accepted,
-                                  const QString& refusal);
+    void DataBreakpointInfo(const QJsonObject& request);
+    void SetDataBreakpoints(const QJsonObject& request);
+    // The line table of the program as built, loaded when no session has loaded it yet.
+    bool EnsureLineTable();
+    // Takes condition, hitCondition and logMessage; false (with the reason) when one is bad.
+    bool TakeOptions(const QJsonObject& given, DapBreakpoint& breakpoint, QString* why);
+    QJsonObject Answer(const DapBreakpoint& breakpoint, const QString& refusal = {});
+    QJsonObject SourceBreakpoint(const QString& path, const QJsonObject& given, bool allowed,
+                                 const QString& refusal, std::vector<DapBreakpoint>& set);
+    // Breakpoints changed while the target runs: a free run is stopped, given them, and
+    // continued; a step takes them at its stop.
+    void ApplyWhileRunning();
+
+    // ---- the stops (DapStops.cpp) ----
+    // A run of the target ended: report it, or go on where a condition, a hit count, a log
+    // point or the application of changed breakpoints says so.
+    void OnTargetStopped();
+    void Decide(const std::vector<DapBreakpoint*>& hits);
+    void ReportStop(const QString& reason, const QJsonArray& ids);
+    void GoOn();
     void ContinueRequest(const QJsonObject& request);
     void Pause(const QJsonObject& request);
     void Next(const QJsonObject& request);
@@ -145,12 +176,11 @@ private:
     // Up to 512 bytes of internal ('I') or external ('X') RAM.
     void ReadTarget(char space, int address, int count, std::function<void(QByteArray)> then);
 
-    // ---- turn-taking and the stops (CDapAdapter.cpp) ----
+    // ---- turn-taking and the debugger's notices (CDapAdapter.cpp) ----
     // Queues the end of a refresh and runs `then` when it has ended; requests wait till then.
     void AfterRefresh(std::function<void()> then);
     void OnRefreshEnded();
     void OnStatus(const QString& status);
-    QJsonObject StoppedBody();
 
     CBrisoltApp& m_app;
     Sender m_send;
@@ -161,21 +191,22 @@ private:
     bool m_waiting = false;  // a request's reads or the launch's build are under way
     std::function<void()> m_afterRefresh;
 
-    bool m_initialized = false;
-    bool m_launched = false;
-    bool m_configured = false;
-    bool m_sessionStarted = false;
-    bool m_pauseWanted = false;  // stop the target as soon as its run is confirmed
-    bool m_running = false;
-    bool m_ended = false;
-    bool m_attached = false;                 // the session attached to a running target
-    std::optional<QJsonObject> m_detaching;  // the disconnect that waits for the session's end
+    State m_state = State::Uninitialized;
+    bool m_pauseWanted = false;  // Running: stop the target as soon as its run is confirmed
+    bool m_reapplyStop = false;  // Running: stopped to set changed breakpoints, then go on
+    bool m_attached = false;     // the session attached to a running target
+    bool m_noDebug = false;      // launched to run without debugging
+    // Detaching: the disconnect that waits for the session's end, and whether the target's stop
+    // comes first.
+    std::optional<QJsonObject> m_detaching;
+    bool m_detachAwaitsStop = false;
     QTimer* m_detachGuard = nullptr;
+    QTimer* m_buildPoll = nullptr;  // Building
+    std::optional<QJsonObject> m_buildingLaunch;  // Building: the launch that waits for it
     QString m_stopReason;
     CDapProgramWorkspace m_program;  // the stand-in of a program launched without a workspace
 
-    std::map<QString, std::map<int, int>> m_breakpointIds;  // path -> line -> id
-    int m_nextBreakpointId = 1;
-    std::map<int, int> m_instructionBreakpoints;  // address -> id
+    CDapBreakpoints m_breakpoints;
+    QStringList m_dataEntries;  // the workspace's hardware breakpoints this client set
     std::vector<Node> m_nodes;  // variables references from kFirstNode on, for this stop
 };

@@ -10,6 +10,34 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+namespace {
+
+// A name that stays inside the directory it is joined to.
+bool IsPlainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.contains(QLatin1String("..")) && name != u".";
+}
+
+// The sources the debug information names, without the assembler SDCC generates from a C
+// module (its "X.asm" beside "X.c"): with it in the workspace its records would take the place
+// of the C lines.
+QStringList RealSources(const QStringList& sources)
+{
+    QStringList real;
+    for (const QString& source : sources) {
+        const bool generated =
+            source.endsWith(QLatin1String(".asm"), Qt::CaseInsensitive) &&
+            sources.contains(source.chopped(4) + QStringLiteral(".c"), Qt::CaseInsensitive);
+        if (!generated) {
+            real.append(source);
+        }
+    }
+    return real;
+}
+
+}  // namespace
+
 CDapProgramWorkspace::CDapProgramWorkspace() = default;
 CDapProgramWorkspace::~CDapProgramWorkspace() = default;
 
@@ -41,7 +69,12 @@ QString CDapProgramWorkspace::Open(CWorkspace& workspace, CSettingsStore& settin
         Link(hex.absoluteFilePath(), name + ".hex") && Link(cdb.absoluteFilePath(), name + ".cdb");
     // The sources are looked for beside the program, then beside its debug information.
     QStringList linkedSources;
-    for (const QString& source : sources) {
+    m_refused.clear();
+    for (const QString& source : RealSources(sources)) {
+        if (!IsPlainName(source)) {
+            m_refused.append(source);  // a name from the file, never a path to follow
+            continue;
+        }
         for (const QString& directory : {hex.absolutePath(), cdb.absolutePath()}) {
             const QFileInfo candidate(directory + u'/' + source);
             if (candidate.isFile()) {
@@ -68,6 +101,9 @@ QString CDapProgramWorkspace::Open(CWorkspace& workspace, CSettingsStore& settin
 
 bool CDapProgramWorkspace::Link(const QString& target, const QString& name)
 {
+    if (!IsPlainName(name)) {
+        return false;
+    }
     const QString link = m_dir->filePath(name);
     if (!QFile::link(target, link)) {
         return false;

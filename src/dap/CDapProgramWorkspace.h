@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -25,6 +26,9 @@ public:
     QString Open(CWorkspace& workspace, CSettingsStore& settings, const QString& hexPath,
                  const QString& cdbPath);
     bool IsOpen() const { return m_dir != nullptr; }
+    // Source names of the debug information that were not linked: names that would reach out
+    // of the stand-in's directory.
+    const QStringList& Refused() const { return m_refused; }
 
     // A path inside the stand-in as the user's file; any other path unchanged.
     QString ToClient(const QString& path) const;
@@ -37,4 +41,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::map<QString, QString> m_clientOf;   // stand-in path -> user's file
     std::map<QString, QString> m_sessionOf;  // user's file -> stand-in path
+    QStringList m_refused;
 };

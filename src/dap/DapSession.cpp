@@ -12,11 +12,11 @@
 
 void CDapAdapter::Initialize(const QJsonObject& request)
 {
-    if (m_initialized) {
+    if (m_state != State::Uninitialized) {
         Fail(request, QStringLiteral("already initialized"));
         return;
     }
-    m_initialized = true;
+    m_state = State::Idle;
     Reply(request, QJsonObject{
                        {"supportsConfigurationDoneRequest", true},
                        {"supportsSetVariable", true},
@@ -28,12 +28,13 @@ void CDapAdapter::Initialize(const QJsonObject& request)
                        {"supportsSteppingGranularity", true},
                        {"supportsInstructionBreakpoints", true},
                        {"supportsEvaluateForHovers", true},
-                       {"supportsFunctionBreakpoints", false},
-                       {"supportsConditionalBreakpoints", false},
-                       {"supportsHitConditionalBreakpoints", false},
+                       {"supportsFunctionBreakpoints", true},
+                       {"supportsConditionalBreakpoints", true},
+                       {"supportsHitConditionalBreakpoints", true},
+                       {"supportsLogPoints", true},
+                       {"supportsDataBreakpoints", true},
                        {"supportsStepBack", false},
                        {"supportsRestartRequest", false},
-                       {"supportsDataBreakpoints", false},
                    });
 }
 
@@ -57,6 +58,12 @@ bool CDapAdapter::OpenProgram(const QJsonObject& request)
     if (!error.isEmpty()) {
         Fail(request, error);
         return false;
+    }
+    for (const QString& name : m_program.Refused()) {
+        Emit("output", {{"category", "important"},
+                        {"output", QStringLiteral("The debug information names the source \"%1\", "
+                                                  "which is no plain file name: it is not used.\n")
+                                       .arg(name)}});
     }
     return true;
 }
@@ -92,7 +99,7 @@ bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
 // then the port and the device. False once the failure is answered.
 bool CDapAdapter::TakeSessionArguments(const QJsonObject& request, const QString& neither)
 {
-    if (m_launched) {
+    if (m_state != State::Idle) {
         Fail(request, QStringLiteral("a program is already launched"));
         return false;
     }
@@ -116,7 +123,10 @@ void CDapAdapter::Launch(const QJsonObject& request)
     WarnOfUnsetHardware();
     const QJsonObject arguments = request.value("arguments").toObject();
     const QString workspace = arguments.value("workspace").toString();
-    m_pauseWanted = arguments.value("stopOnEntry").toBool(false);
+    // Without debugging the program runs from its start with no breakpoint and no stop.
+    m_noDebug = arguments.value("noDebug").toBool(false);
+    m_pauseWanted = !m_noDebug && arguments.value("stopOnEntry").toBool(false);
+    m_app.Debugger().RunWithoutBreakpoints(m_noDebug);
     if (!arguments.value("build").toBool(false) || workspace.isEmpty()) {
         LaunchReady(request);
         return;
@@ -126,14 +136,17 @@ void CDapAdapter::Launch(const QJsonObject& request)
         return;
     }
     m_app.Build().Build();
+    m_state = State::Building;
+    m_buildingLaunch = request;
     m_waiting = true;
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [this, poll, request] {
+    m_buildPoll = new QTimer(this);
+    connect(m_buildPoll, &QTimer::timeout, this, [this, request] {
         if (m_app.Build().IsRunning() || m_app.Build().FollowUpPending()) {
             return;
         }
-        poll->deleteLater();
-        m_waiting = false;
+        EndBuildPoll();
+        m_buildingLaunch.reset();
+        m_state = State::Idle;
         if (!m_app.Build().LastBuildResult().value_or(false)) {
             Fail(request, QStringLiteral("the build failed (see the BUILD output)"));
         } else {
@@ -141,7 +154,7 @@ void CDapAdapter::Launch(const QJsonObject& request)
         }
         Drain();
     });
-    poll->start(20);
+    m_buildPoll->start(20);
 }
 
 // A launch sets the emulator up from the hardware configuration; where it was never saved the
@@ -185,9 +198,19 @@ void CDapAdapter::Attach(const QJsonObject& request)
     LaunchReady(request);
 }
 
+void CDapAdapter::EndBuildPoll()
+{
+    if (m_buildPoll != nullptr) {
+        m_buildPoll->stop();
+        m_buildPoll->deleteLater();
+        m_buildPoll = nullptr;
+    }
+    m_waiting = false;
+}
+
 void CDapAdapter::LaunchReady(const QJsonObject& request)
 {
-    m_launched = true;
+    m_state = State::Launched;
     Reply(request);
     // The session starts at configurationDone, which is taken only once this is answered.
     Emit(QStringLiteral("initialized"));
@@ -195,16 +218,15 @@ void CDapAdapter::LaunchReady(const QJsonObject& request)
 
 void CDapAdapter::ConfigurationDone(const QJsonObject& request)
 {
-    if (m_configured) {
+    if (m_state != State::Launched) {
         Fail(request, QStringLiteral("configurationDone was already sent"));
         return;
     }
-    m_configured = true;
     QString error;
     if (!StartSession(&error)) {
         Fail(request, error);
         Emit(QStringLiteral("terminated"));
-        m_ended = true;
+        m_state = State::Ended;
         return;
     }
     Reply(request);
@@ -218,12 +240,11 @@ bool CDapAdapter::StartSession(QString* error)
     m_app.Views().SetShown(IDebugViews::Sfr, true);
     m_app.Views().SetShown(IDebugViews::Registers, true);
     m_app.Views().SetShown(IDebugViews::Watch, true);
-    m_running = true;
+    m_state = State::Running;
     m_stopReason = m_pauseWanted ? QStringLiteral("entry") : QStringLiteral("breakpoint");
     if (m_attached) {
         m_stopReason = QStringLiteral("pause");
         if (!debugger.AttachSession()) {
-            m_running = false;
             *error = QStringLiteral("cannot attach: the device runs from flash and cannot be "
                                     "stopped");
             return false;
@@ -232,12 +253,10 @@ bool CDapAdapter::StartSession(QString* error)
         debugger.Go();
     }
     if (!debugger.State().debugging) {
-        m_running = false;
         *error = QStringLiteral("the debug session did not start: no HEX file, or a device that "
                                 "runs from flash");
         return false;
     }
-    m_sessionStarted = true;
     Emit("process", {{"name", m_program.ToClient(m_app.Debugger().HexImagePath())},
                      {"isLocalProcess", false},
                      {"startMethod", m_attached ? "attach" : "launch"}});
@@ -250,8 +269,8 @@ void CDapAdapter::Terminate(const QJsonObject& request)
     Reply(request);
     if (m_app.Debugger().State().debugging) {
         m_app.Debugger().EndSession();
-    } else if (!m_ended) {
-        m_ended = true;
+    } else if (m_state != State::Ended) {
+        m_state = State::Ended;
         Emit(QStringLiteral("terminated"));
     }
 }
@@ -261,11 +280,20 @@ void CDapAdapter::Disconnect(const QJsonObject& request)
     // Like every adapter: a launched program ends with the session, an attached one runs on.
     const bool terminate =
         request.value("arguments").toObject().value("terminateDebuggee").toBool(!m_attached);
-    if (!terminate && m_app.Debugger().State().debugging && !m_ended) {
+    if (!terminate && m_app.Debugger().State().debugging && m_state != State::Ended) {
         Detach(request);
         return;
     }
-    m_ended = true;
+    if (m_state == State::Building) {
+        // The build would only delay the end: its tools are stopped.
+        EndBuildPoll();
+        m_app.Build().Cancel();
+        Emit("output", {{"category", "console"},
+                        {"output", QStringLiteral("The build was cancelled.\n")}});
+        Fail(*m_buildingLaunch, QStringLiteral("the launch was cancelled by the disconnect"));
+        m_buildingLaunch.reset();
+    }
+    m_state = State::Ended;
     m_app.RequestExit();
     m_queue.clear();
     Reply(request);
@@ -274,6 +302,8 @@ void CDapAdapter::Disconnect(const QJsonObject& request)
 
 void CDapAdapter::Detach(const QJsonObject& request)
 {
+    const bool running = m_state == State::Running;
+    m_state = State::Detaching;
     m_detaching = request;
     m_waiting = true;  // nothing after the disconnect is handled
     m_queue.clear();
@@ -285,10 +315,11 @@ void CDapAdapter::Detach(const QJsonObject& request)
                                      "the target stopped\n"));
     });
     m_detachGuard->start(15000);
-    if (!m_running) {
+    if (!running) {
         LeaveTargetRunning();
         return;
     }
+    m_detachAwaitsStop = true;
     m_stopReason = QStringLiteral("pause");
     if (m_app.Debugger().CanStop()) {
         m_app.Debugger().Stop();
@@ -319,7 +350,7 @@ void CDapAdapter::EndDisconnect(const QString& note)
         m_detachGuard = nullptr;
     }
     Emit("output", {{"category", "console"}, {"output", note}});
-    m_ended = true;
+    m_state = State::Ended;
     m_app.RequestExit();
     Reply(request);
     Finish();
@@ -333,13 +364,11 @@ void CDapAdapter::OnTitle(const QString& title)
                           : QStringLiteral("the session ended with the target stopped\n"));
         return;
     }
-    if (title != CDebuggerState::kTitle || !m_sessionStarted || m_ended) {
+    if (title != CDebuggerState::kTitle || !SessionStarted()) {
         return;
     }
     // The session ended: by terminate, a lost line, or the target leaving its code.
-    m_sessionStarted = false;
-    m_running = false;
-    m_ended = true;
+    m_state = State::Ended;
     if (!m_attached) {
         Emit("exited", {{"exitCode", 0}});  // an attached program was never ours to end
     }

@@ -445,12 +445,17 @@ QString CDebugger::ExecuteLinePath(const QString& file) const
 void CDebugger::QueueBreakpoints(bool set)
 {
     // Emulation mode has no workspace, and so no breakpoints.
-    if (!m_workspace.IsOpen()) {
+    if (!m_workspace.IsOpen() || m_withoutBreakpoints) {
         return;
     }
     for (const QString& command : SessionCommands::BreakpointCommands(
              m_workspace.Project(), m_workspace.HwBreakpoints(), set)) {
         m_sequencer.QueueCommand(command);
+    }
+    if (m_extraBreakpoints) {
+        for (const int address : m_extraBreakpoints()) {
+            m_sequencer.QueueCommand(SessionCommands::AddressBreakpoint(address, set));
+        }
     }
 }
 

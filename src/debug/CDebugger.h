@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 class CBuildState;
 class CCommandSequencer;
@@ -47,6 +49,15 @@ public:
     // Set on the user-interface thread while no session runs.
     void SetViews(IDebugViews* views) { m_views = views; }
     void SetHooks(DebuggerHooks hooks) { m_hooks = std::move(hooks); }
+    // Code addresses set for each run beside the workspace's breakpoints and removed at its
+    // stop (a debug client's function and instruction breakpoints). Called on the
+    // user-interface thread whenever the breakpoints are queued.
+    void SetExtraBreakpoints(std::function<std::vector<int>()> addresses)
+    {
+        m_extraBreakpoints = std::move(addresses);
+    }
+    // Runs set no breakpoint at all, the workspace's included (a run without debugging).
+    void RunWithoutBreakpoints(bool without) { m_withoutBreakpoints = without; }
 
     CDebuggerState& State() { return m_state; }
     const CDebuggerState& State() const { return m_state; }
@@ -150,6 +161,8 @@ private:
     CUiThread m_uiThread;
     IDebugViews* m_views = nullptr;
     DebuggerHooks m_hooks;
+    std::function<std::vector<int>()> m_extraBreakpoints;
+    bool m_withoutBreakpoints = false;
     CDebuggerState m_state;
 
     QString m_emulationImage;  // the file of Download && Run

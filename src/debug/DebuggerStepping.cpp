@@ -1,5 +1,6 @@
 // The stepping commands and the breakpoints of the debugger controller.
 #include "debug/CDebugger.h"
+#include "debug/SessionCommands.h"
 
 #include "debuginfo/CDebugInfo.h"
 #include "devices/DeviceTable.h"
@@ -17,12 +18,12 @@ constexpr int kReti = 0x32;
 
 QString SetTemporaryBreak(int address)
 {
-    return QString::asprintf("protocol Z0,%4.4X \r\n", address);
+    return SessionCommands::AddressBreakpoint(address, true);
 }
 
 QString ClearTemporaryBreak(int address)
 {
-    return QString::asprintf("protocol z0,%4.4X \r\n", address);
+    return SessionCommands::AddressBreakpoint(address, false);
 }
 
 }  // namespace

@@ -57,4 +57,10 @@ QStringList BreakpointCommands(const CProjectFile& project, const QStringList& h
     return commands;
 }
 
+QString AddressBreakpoint(int address, bool set)
+{
+    return QString::asprintf(set ? "protocol Z0,%4.4X \r\n" : "protocol z0,%4.4X \r\n",
+                             static_cast<unsigned>(address));
+}
+
 }  // namespace SessionCommands

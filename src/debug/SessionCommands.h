@@ -17,5 +17,8 @@ QStringList ResetAndRunSetup(const QString& deviceOption);
 // each hardware breakpoint ("[IDATA]" or "[XDATA]" + address); with `set` false the clearing
 // commands "Clear" and "CrHwbreaki"/"CrHwbreakx".
 QStringList BreakpointCommands(const CProjectFile& project, const QStringList& hardware, bool set);
+// A code breakpoint at an address that no source line names (the temporary ones of a step, a
+// debug client's function and instruction breakpoints): set, or with `set` false cleared.
+QString AddressBreakpoint(int address, bool set);
 
 }  // namespace SessionCommands

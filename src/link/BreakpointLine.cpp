@@ -26,9 +26,14 @@ long long CountLines(const QString& path)
 
 int BreakpointAddress(const QString& location, const ILineAddressLookup& lines)
 {
+    return FindBreakpointPlace(location, lines).address;
+}
+
+BreakpointPlace FindBreakpointPlace(const QString& location, const ILineAddressLookup& lines)
+{
     const qsizetype colon = location.lastIndexOf(u':');
     if (colon < 0) {
-        return -1;
+        return {};
     }
     const QString path = location.left(colon);
     const QString fileName = Host::FileNameOf(path);
@@ -37,9 +42,9 @@ int BreakpointAddress(const QString& location, const ILineAddressLookup& lines)
     do {
         const int address = lines.FindAddress(fileName, static_cast<int>(line));
         if (address >= 0) {
-            return address;
+            return {address, static_cast<int>(line)};
         }
         ++line;
     } while (line <= count);
-    return -1;
+    return {};
 }

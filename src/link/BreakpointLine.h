@@ -11,3 +11,11 @@ class ILineAddressLookup;
 // (its newline characters; -1 when it cannot be read). The code address, or -1 when no line
 // from there to the end of the file has code.
 int BreakpointAddress(const QString& location, const ILineAddressLookup& lines);
+
+// The same search, with the line it ended on: the given line when it has code itself, else the
+// next with code. Address and line -1 when there is none.
+struct BreakpointPlace {
+    int address = -1;
+    int line = -1;
+};
+BreakpointPlace FindBreakpointPlace(const QString& location, const ILineAddressLookup& lines);

@@ -11,6 +11,7 @@
 #include "workspace/CWorkspace.h"
 #include "workspace/WorkspacePaths.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -121,6 +122,14 @@ std::shared_ptr<const BuildJob> CBuildPipeline::Job() const
 {
     std::lock_guard lock(m_mutex);
     return m_job;
+}
+
+void CBuildPipeline::Cancel()
+{
+    m_runner.Cancel();
+    while (m_runner.IsRunning()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 bool CBuildPipeline::ConfirmClose()

@@ -96,6 +96,10 @@ public:
     void Shutdown();
 
     bool IsRunning() const { return m_runner.IsRunning(); }
+    // Ends the build under way, its tools included, and returns once its steps have wound down
+    // (the build ends as failed); events of the calling user-interface thread are served
+    // meanwhile, as the steps' hand-overs need.
+    void Cancel();
     bool FollowUpPending() const;
     // The outcome of the last build that ended (true: OK); nothing before the first.
     std::optional<bool> LastBuildResult() const;
