@@ -188,6 +188,8 @@ void CDapAdapter::SetBreakpoints(const QJsonObject& request)
     const int lastLine = LineCountOf(path);
     QJsonArray result;
     std::vector<DapBreakpoint> set;
+    // The file's breakpoints are stored in one rewrite of the workspace, whatever their number.
+    QList<int> stored;
     for (const QJsonValue& value : arguments.value("breakpoints").toArray()) {
         const int line = value.toObject().value("line").toInt(0);
         const bool exists = line > 0 && line <= lastLine;
@@ -196,13 +198,14 @@ void CDapAdapter::SetBreakpoints(const QJsonObject& request)
         const QString refusal = !exists    ? QStringLiteral("no such line")
                                 : m_noDebug ? QStringLiteral("the program runs without debugging")
                                             : CDebugger::kTooManyBreakpoints;
+        const size_t placed = set.size();
         result.append(SourceBreakpoint(path, value.toObject(), allowed, refusal, set));
-        count += allowed ? 1 : 0;
-    }
-    // The file's breakpoints are stored in one rewrite of the workspace, whatever their number.
-    QList<int> stored;
-    for (const DapBreakpoint& breakpoint : set) {
-        stored << breakpoint.line;
+        if (allowed) {
+            // Kept on the line it was placed on; a line not placed yet (no line table before the
+            // first build) is kept as asked, for the session to place.
+            stored << (set.size() > placed ? set.back().line : line);
+            ++count;
+        }
     }
     if (!project.SetBreakpointsOfFile(path, stored)) {
         Fail(request, QStringLiteral("cannot write the breakpoints into ") +

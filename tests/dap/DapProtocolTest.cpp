@@ -175,7 +175,7 @@ TEST_F(DapProtocolTest, ThousandsOfBreakpointsAreStoredAndLinesPastTheEndRefused
     EXPECT_TRUE(answers[0].toObject().contains("id"));
     EXPECT_TRUE(answers[kLines - 1].toObject().contains("id"));
     for (int i = kLines; i < kLines + 2; ++i) {
-        EXPECT_FALSE(answers[i].toObject().contains("id")) << i;
+        EXPECT_FALSE(answers[i].toObject().value("verified").toBool(true)) << i;
         EXPECT_EQ(answers[i].toObject().value("message").toString(), u"no such line") << i;
     }
     const QByteArray stored = KorvanTest::ReadFile(tvp);
