@@ -195,6 +195,7 @@ private:
     bool m_pauseWanted = false;  // Running: stop the target as soon as its run is confirmed
     bool m_reapplyStop = false;  // Running: stopped to set changed breakpoints, then go on
     bool m_attached = false;     // the session attached to a running target
+    bool m_endAsked = false;     // the client asked the session to end (terminate, disconnect)
     bool m_noDebug = false;      // launched to run without debugging
     // Detaching: the disconnect that waits for the session's end, and whether the target's stop
     // comes first.

@@ -266,6 +266,7 @@ bool CDapAdapter::StartSession(QString* error)
 
 void CDapAdapter::Terminate(const QJsonObject& request)
 {
+    m_endAsked = true;
     Reply(request);
     if (m_app.Debugger().State().debugging) {
         m_app.Debugger().EndSession();
@@ -277,6 +278,7 @@ void CDapAdapter::Terminate(const QJsonObject& request)
 
 void CDapAdapter::Disconnect(const QJsonObject& request)
 {
+    m_endAsked = true;
     // Like every adapter: a launched program ends with the session, an attached one runs on.
     const bool terminate =
         request.value("arguments").toObject().value("terminateDebuggee").toBool(!m_attached);
@@ -369,8 +371,16 @@ void CDapAdapter::OnTitle(const QString& title)
     }
     // The session ended: by terminate, a lost line, or the target leaving its code.
     m_state = State::Ended;
+    if (!m_endAsked) {
+        // Nobody asked for the end: the line was lost or closed, or the target left its code.
+        Emit("output", {{"category", "stderr"},
+                        {"output", QStringLiteral("The debug session ended without a request: "
+                                                  "see the DEBUG output above for the cause\n")}});
+    }
     if (!m_attached) {
-        Emit("exited", {{"exitCode", 0}});  // an attached program was never ours to end
+        // An attached program was never ours to end; a launched one ends with code 1 when the
+        // session broke off.
+        Emit("exited", {{"exitCode", m_endAsked ? 0 : 1}});
     }
     Emit(QStringLiteral("terminated"));
 }

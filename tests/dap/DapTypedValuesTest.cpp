@@ -121,4 +121,17 @@ TEST_F(DapTypedValuesTest, SetVariableWritesOnlyAResolvedSymbolAndWhatFitsIt)
     EXPECT_EQ(u"200 (0xc8)", globals["g_uc"].value("value").toString());
 }
 
+// A session that breaks off (the emulator goes away) ends the launched program with a non-zero
+// code and says so; an end the client asks for is code 0 (the session tests).
+TEST_F(DapTypedValuesTest, ALostLineEndsTheProgramWithANonZeroCode)
+{
+    m_sim.Stop();
+    m_client.Request("next", {{"threadId", 1}});
+    const QJsonObject exited = m_client.Event("exited", 60000);
+    ASSERT_FALSE(exited.isEmpty()) << m_client.Output().toStdString();
+    EXPECT_EQ(1, Body(exited).value("exitCode").toInt());
+    EXPECT_TRUE(m_client.Output().contains("ended without a request"))
+        << m_client.Output().toStdString();
+}
+
 }  // namespace
