@@ -74,6 +74,13 @@ int Run(const Options& options)
               QStringLiteral("brisolt: cannot read the macro file %1\n").arg(options.macroPath));
         return kExitUsage;
     }
+    if (macro.size() > kMacroFileMaxBytes) {
+        Print(stderr, QStringLiteral("brisolt: the macro file %1 is larger than %2 MiB; macros "
+                                     "are short scripts\n")
+                          .arg(options.macroPath)
+                          .arg(kMacroFileMaxBytes / (1024 * 1024)));
+        return kExitUsage;
+    }
     CHeadlessUi ui;
     ui.SetDefaultAnswer(true);
     CBrisoltApp app(ui);

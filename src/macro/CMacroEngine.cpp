@@ -5,6 +5,7 @@
 #include "seam/IUserInterface.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 
@@ -19,6 +20,9 @@ const QString kSimTestErrorText = QStringLiteral("MACRO : SIMTEST_ERROR \n");
 
 std::optional<QByteArray> ReadMacroFile(const QString& path)
 {
+    if (QFileInfo(path).size() > kMacroFileMaxBytes) {
+        return std::nullopt;
+    }
     QByteArray bytes;
     QString error;
     if (Host::ReadRegularFile(path, &bytes, &error) != Host::ReadOutcome::Read) {

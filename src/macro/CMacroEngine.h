@@ -40,6 +40,10 @@ struct MacroEngineEnvironment {
 //
 // Lives on the user-interface thread; only SetResult may be called from any thread (the build
 // summary and the flash update report from their workers).
+// Macros are short scripts; a file past this size is refused whole rather than read into memory
+// (a runaway generator's 100 MB file took more than a gigabyte).
+inline constexpr qint64 kMacroFileMaxBytes = 4 * 1024 * 1024;
+
 class CMacroEngine {
 public:
     static constexpr int kBuildPending = 259;

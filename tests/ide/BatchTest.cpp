@@ -2,6 +2,7 @@
 // prints, the macro log and the JUnit report; against rariro-sim for the debugging macros.
 #include "TestEnvironment.h"
 #include "ide/CBatchFrontEnd.h"
+#include "macro/CMacroEngine.h"
 #include "support/link/SimulatorProcess.h"
 
 #include <QDir>
@@ -225,6 +226,15 @@ TEST(BatchTest, BadUsageAndUnreadableMacrosExitWithTwo)
     EXPECT_EQ(0, day.exitCode) << day.output.toStdString();
     EXPECT_EQ(2, batch.RunArguments({"--frobnicate"}).exitCode);
     EXPECT_EQ(2, batch.RunArguments({"--batch", "x.mac", "--timeout", "-1"}).exitCode);
+    // A macro past the size limit is refused whole, with the reason, before anything runs.
+    QByteArray huge;
+    while (huge.size() <= kMacroFileMaxBytes) {
+        huge += "AddWatch,a_rather_long_watch_expression_name\n";
+    }
+    ASSERT_TRUE(KorvanTest::WriteFile(batch.Path("huge.mac"), huge));
+    const BatchResult refused = batch.RunArguments({"--batch", batch.Path("huge.mac")});
+    EXPECT_EQ(2, refused.exitCode);
+    EXPECT_TRUE(refused.output.contains("larger than 4 MiB")) << refused.output.toStdString();
 }
 
 // An unattended run ends within the hour unless told otherwise.
