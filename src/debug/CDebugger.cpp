@@ -5,6 +5,7 @@
 #include "debug/IDebugViews.h"
 #include "debug/SessionCommands.h"
 #include "debuginfo/CDebugInfo.h"
+#include "debuginfo/SfrLists.h"
 #include "devices/DeviceTable.h"
 #include "host/NumberText.h"
 #include "host/Paths.h"
@@ -157,13 +158,35 @@ void CDebugger::BeginSession()
     m_detaching = false;
     m_leftRunning = false;
     m_sessionDirectory = project.directory;
-    m_state.stepMode = CDebuggerState::StepNone;
+    EndStep();
+    LearnRegisterList(m_settings.m_Device);
     m_state.SetLastCommand(QString());
     m_state.debugging = true;
     m_ui.HandOver(IUserInterface::HandOverTitle, CDebuggerState::kTitleDebugging);
     m_state.busy = true;
 
     m_sequencer.UseSettings(SessionSettings::Take(m_settings, HexImagePath()));
+}
+
+// Where the step engine finds SP and the program counter in the register list.
+void CDebugger::LearnRegisterList(const QString& deviceOption)
+{
+    m_spEntry = m_pcHighEntry = m_pcLowEntry = -1;
+    const CSfrDeviceRules rules = CSfrDeviceRules::ForDevice(deviceOption);
+    if (!rules.KnowsNames()) {
+        return;
+    }
+    const auto entries = rules.Entries();
+    for (int e = 0; e < static_cast<int>(entries.size()); ++e) {
+        const QLatin1StringView name(entries[e].name);
+        if (name == QLatin1StringView("SP")) {
+            m_spEntry = e;
+        } else if (name == QLatin1StringView("PC_HIGH")) {
+            m_pcHighEntry = e;
+        } else if (name == QLatin1StringView("PC_LOW")) {
+            m_pcLowEntry = e;
+        }
+    }
 }
 
 void CDebugger::StartSession()
@@ -209,6 +232,11 @@ bool CDebugger::DetachSession()
 
 void CDebugger::Continue()
 {
+    // "c" to a running target is refused by the emulator.
+    if (m_state.running) {
+        Print(kAlreadyRunning);
+        return;
+    }
     ContinueRun();
 }
 
@@ -239,8 +267,24 @@ void CDebugger::EndSession()
 
 void CDebugger::ResetAndRun()
 {
+    // A running target refuses every command but Stop: it is stopped first, and the breakpoints
+    // its run set are removed (the stop is followed by the reset, not by "pc").
+    if (m_stepActive) {
+        Print(kStepUnderWay);
+        return;
+    }
+    const bool running = m_state.running;
     m_ui.SetDebugStatus(CDebuggerState::kStatusReset);
     RemoveExecuteMarks();
+    if (running) {
+        m_sequencer.QueueCommand(QStringLiteral("Stop"));
+        for (const QString& command : m_sequencer.TakeAfterStopCommands()) {
+            m_sequencer.QueueCommand(command);
+        }
+        if (!m_state.dontClearBreakpoints) {
+            QueueBreakpoints(false);
+        }
+    }
     m_sequencer.UseSettings(SessionSettings::Take(m_settings, HexImagePath()));
     for (const QString& command : SessionCommands::ResetAndRunSetup(m_settings.m_Device)) {
         m_sequencer.QueueCommand(command);
@@ -252,6 +296,16 @@ void CDebugger::ResetAndRun()
 void CDebugger::Stop()
 {
     m_state.busy = true;
+    if (m_stepActive) {
+        // Seen by the step at its next stop or read; a target that runs is stopped as well.
+        m_stepStopWanted = true;
+        m_state.SetLastCommand(CDebuggerState::kStepiStop);
+        if (m_stepHalted) {
+            return;
+        }
+        Dispatch(QStringLiteral("Stop"));
+        return;
+    }
     const QString last = m_state.LastCommand();
     if (m_smallPage && (last == CDebuggerState::kNext || last == CDebuggerState::kStep)) {
         // Stepping by single steps: the next stop ends it.
@@ -326,7 +380,7 @@ void CDebugger::OnPortClosed()
     m_state.busy = false;
     m_state.running = false;
     m_state.debugging = false;
-    m_state.stepMode = CDebuggerState::StepNone;
+    EndStep();
     m_ui.HandOver(IUserInterface::HandOverTitle, CDebuggerState::kTitle);
 }
 
@@ -335,28 +389,20 @@ void CDebugger::OnPortClosed()
 void CDebugger::HandleProgramCounter(const QString& reply)
 {
     const int pc = static_cast<int>(NumberText::ParseHex(QStringView(reply).mid(2, 4)));
+    m_state.programCounter = pc;
+    if (m_stepActive) {
+        StepStopped(pc);
+        return;
+    }
     const CLineTable& lines = m_info.Lines();
     QString file;
     int exact = 0;
     const int line = lines.FindLine(pc, file, exact);
     const int index = lines.EntryIndexOf(pc);
     const bool selfLoop = lines.CodeByte(pc) == 0x80 && lines.CodeByte(pc + 1) == 0xFE;
-    m_state.programCounter = pc;
 
     if (line == -1 || index == -1) {
-        if (selfLoop) {
-            StopAtInfiniteLoop(pc);
-        } else if (pc > lines.CodeTop()) {
-            Print(QString::asprintf(
-                ">Current PC : 0x%4.4X\nPC address is more than Maximum code address(0x%x)!\n", pc,
-                lines.CodeTop()));
-            m_state.running = false;
-            EndSession();
-        } else {
-            // Inside a line's code: single steps until a line starts.
-            Dispatch(kStepi);
-            Print(QString::asprintf(">Current PC : 0x%4.4X\n", pc));
-        }
+        HandleStopOutsideStep(pc);
         return;
     }
 
@@ -369,19 +415,68 @@ void CDebugger::HandleProgramCounter(const QString& reply)
             same = lines.FindLine(previous, previousFile, previousExact) == line &&
                    previousFile == file;
         }
-        if ((exact == 0 || same) &&
-            (!m_smallPage || m_state.LastCommand() != CDebuggerState::kStepiStop)) {
+        if ((exact == 0 || same) && m_state.LastCommand() != CDebuggerState::kStepiStop) {
             Dispatch(kStepi);
             return;
         }
     }
+    ShowStop(pc, file, line);
+}
 
+// A stop where no source line starts, outside any step (Stop, a data breakpoint): single steps,
+// bounded, until a line starts.
+void CDebugger::HandleStopOutsideStep(int pc)
+{
+    const CLineTable& lines = m_info.Lines();
+    const bool selfLoop = lines.CodeByte(pc) == 0x80 && lines.CodeByte(pc + 1) == 0xFE;
+    if (selfLoop || pc > lines.CodeTop()) {
+        m_stepActive = true;  // NoSourceStop ends it
+        NoSourceStop(pc);
+        return;
+    }
+    m_step = StepRun{};
+    m_step.kind = StepKind::ToSource;
+    m_stepStopWanted = false;
+    m_stepHalted = true;
+    m_stepActive = true;
+    NoSourceStop(pc);
+}
+
+void CDebugger::ShowStop(int pc, const QString& file, int line)
+{
     m_state.stepMode = CDebuggerState::StepNone;
     m_state.SetExecutionLocation({pc, file, line - 1, m_sessionDirectory});
     Print(QString::asprintf(">Stop at %4.4X\n", pc));
     m_state.busy = true;
     m_ui.HandOver(IUserInterface::HandOverCommand, QStringLiteral("SetExecuteLine"));
     QueueRefresh();
+}
+
+// After a write to the program counter: the stop shows where the target now is.
+void CDebugger::HandleProgramCounterMoved(const QString& reply)
+{
+    const int pc = static_cast<int>(NumberText::ParseHex(QStringView(reply).mid(2, 4)));
+    QString file;
+    int exact = 0;
+    const int line = m_info.Lines().FindLine(pc, file, exact);
+    m_state.programCounter = pc;
+    Print(QString::asprintf(">PC moved to %4.4X\n", pc));
+    if (line == -1) {
+        RemoveExecuteMarks();
+        m_state.SetExecutionLocation({pc, QString(), -1, m_sessionDirectory});
+    } else {
+        m_state.SetExecutionLocation({pc, file, line - 1, m_sessionDirectory});
+        RemoveExecuteMarks();
+        m_uiThread.Run([this] { ShowExecuteLine(); });
+    }
+    m_uiThread.Run([this, pc] {
+        if (m_views != nullptr) {
+            m_views->StoppedAt(pc);
+        }
+    });
+    if (m_views != nullptr && m_views->Shown(IDebugViews::Disassembly)) {
+        m_sequencer.QueueCommand(QStringLiteral("Disassemble"));
+    }
 }
 
 void CDebugger::StopAtInfiniteLoop(int pc)

@@ -13,6 +13,13 @@ class IProgramCounterHandler {
 public:
     virtual ~IProgramCounterHandler() = default;
     virtual void HandleProgramCounter(const QString& reply) = 0;
+    // The reply to "StepFrame" (the register list, "g"): a source-level step that needs the
+    // stack pointer asked for it.
+    virtual void HandleStepFrame(const QString& reply) { (void)reply; }
+    // The reply to "StepStack" (two bytes of internal RAM, the top of the stack).
+    virtual void HandleStepStack(const QString& reply) { (void)reply; }
+    // The reply to "PcMoved" (as "pc"): the program counter was written while stopped.
+    virtual void HandleProgramCounterMoved(const QString& reply) { (void)reply; }
 };
 
 class ISessionHooks {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -89,7 +90,11 @@ void CHwBreakpointDlg::ShowEntries()
 
 void CHwBreakpointDlg::AddEntry()
 {
-    m_dialog.Add(m_address->text());
+    if (!m_dialog.Add(m_address->text())) {
+        QMessageBox::warning(this, CHwBreakpointDialog::kCaption,
+                             m_dialog.BadAddressMessage(m_address->text()));
+        return;
+    }
     ShowEntries();
 }
 
