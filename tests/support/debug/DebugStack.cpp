@@ -65,14 +65,20 @@ CDebugStack::~CDebugStack()
     simulator.Stop();
 }
 
-QString CDebugStack::OpenSessionWorkspace()
+int CDebugStack::Line(const QString& marker) const
 {
+    return SessionLine(marker, m_fixture);
+}
+
+QString CDebugStack::OpenSessionWorkspace(const QString& fixture)
+{
+    m_fixture = fixture;
     const QString directory = m_dir.path() + QLatin1Char('/');
     if (workspace.NewWorkspace(QStringLiteral("session"), directory, false) !=
         CWorkspace::CreateResult::Created) {
         return QStringLiteral("cannot create the workspace");
     }
-    const QString error = BuildSessionProgram(directory);
+    const QString error = BuildSessionProgram(directory, fixture);
     if (!error.isEmpty()) {
         return error;
     }
@@ -93,7 +99,7 @@ bool CDebugStack::StartSimulator(const QStringList& arguments)
 
 void CDebugStack::ToggleBreakpointAt(const QString& marker)
 {
-    debugger.ToggleBreakpoint(SourcePath(), SessionLine(marker) - 1);
+    debugger.ToggleBreakpoint(SourcePath(), Line(marker) - 1);
 }
 
 bool CDebugStack::RunToStop(const std::function<void()>& command, int timeoutMs)
@@ -106,7 +112,7 @@ bool CDebugStack::RunToStop(const std::function<void()>& command, int timeoutMs)
 bool CDebugStack::StartAndStopAt(const QString& marker)
 {
     ToggleBreakpointAt(marker);
-    return RunToStop([this] { debugger.GoKey(); }) && StopLine() == SessionLine(marker);
+    return RunToStop([this] { debugger.GoKey(); }) && StopLine() == Line(marker);
 }
 
 bool CDebugStack::Settled()

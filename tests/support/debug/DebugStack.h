@@ -82,9 +82,11 @@ public:
     CDebugStack(Windows windows, ISerialDevice& device);
     ~CDebugStack();
 
-    // Builds the program into a new workspace "session" in a temporary directory; empty on
-    // success, else why not.
-    QString OpenSessionWorkspace();
+    // Builds the program (a fixture of tests/fixtures/debug/) into a new workspace "session" in
+    // a temporary directory; empty on success, else why not.
+    QString OpenSessionWorkspace(const QString& fixture = QStringLiteral("session.c"));
+    // The 1-based line of the workspace's program that carries the marker.
+    int Line(const QString& marker) const;
     // Starts rariro-sim and points the `COM` setting at it.
     bool StartSimulator(const QStringList& arguments = {});
     QString SourcePath() const { return m_dir.path() + QStringLiteral("/session.c"); }
@@ -113,6 +115,7 @@ private:
 
 public:
     QTemporaryDir m_dir;
+    QString m_fixture = QStringLiteral("session.c");
     LinkTest::CSimulatorProcess simulator;
     std::unique_ptr<LinkTest::CLinkStack> m_link;
     LinkTest::CLinkStack& link;

@@ -4,22 +4,28 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
+#include <memory>
+
 namespace DebugTest {
 
 namespace {
 
-const QString kSource = QStringLiteral(KORVAN_FIXTURES "/debug/session.c");
+QString SourceOf(const QString& fixture)
+{
+    return QStringLiteral(KORVAN_FIXTURES "/debug/") + fixture;
+}
 
 }  // namespace
 
 namespace {
 
-QString Compile(const QString& directory)
+QString Compile(const QString& directory, const QString& fixture)
 {
     const QString copy = directory + QStringLiteral("session.c");
     QFile::remove(copy);
-    if (!QFile::copy(kSource, copy)) {
-        return QStringLiteral("cannot copy ") + kSource;
+    if (!QFile::copy(SourceOf(fixture), copy)) {
+        return QStringLiteral("cannot copy ") + SourceOf(fixture);
     }
     QProcess sdcc;
     sdcc.setWorkingDirectory(directory);
@@ -37,11 +43,21 @@ QString Compile(const QString& directory)
 
 }  // namespace
 
-// The program is compiled once per test program and copied from there: many sessions use it.
-QString BuildSessionProgram(const QString& directory)
+// Each program is compiled once per test program and copied from there: many sessions use it.
+QString BuildSessionProgram(const QString& directory, const QString& fixture)
 {
-    static QTemporaryDir built;
-    static const QString error = Compile(built.path() + QLatin1Char('/'));
+    struct Built {
+        std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+        QString error;
+    };
+    static std::map<QString, Built> programs;
+    auto found = programs.find(fixture);
+    if (found == programs.end()) {
+        found = programs.emplace(fixture, Built{}).first;
+        found->second.error = Compile(found->second.dir->path() + QLatin1Char('/'), fixture);
+    }
+    const QTemporaryDir& built = *found->second.dir;
+    const QString& error = found->second.error;
     if (!error.isEmpty()) {
         return error;
     }
@@ -55,9 +71,9 @@ QString BuildSessionProgram(const QString& directory)
     return {};
 }
 
-int SessionLine(const QString& marker)
+int SessionLine(const QString& marker, const QString& fixture)
 {
-    QFile file(kSource);
+    QFile file(SourceOf(fixture));
     if (!file.open(QIODevice::ReadOnly)) {
         return -1;
     }
