@@ -168,23 +168,20 @@ void CDebugger::BeginSession()
     m_sequencer.UseSettings(SessionSettings::Take(m_settings, HexImagePath()));
 }
 
-// Where the step engine finds SP and the program counter in the register list.
+// Where the step engine finds SP in the register list.
 void CDebugger::LearnRegisterList(const QString& deviceOption)
 {
-    m_spEntry = m_pcHighEntry = m_pcLowEntry = -1;
+    m_registerCount = 0;
+    m_spEntry = -1;
     const CSfrDeviceRules rules = CSfrDeviceRules::ForDevice(deviceOption);
     if (!rules.KnowsNames()) {
         return;
     }
     const auto entries = rules.Entries();
-    for (int e = 0; e < static_cast<int>(entries.size()); ++e) {
-        const QLatin1StringView name(entries[e].name);
-        if (name == QLatin1StringView("SP")) {
+    m_registerCount = static_cast<int>(entries.size());
+    for (int e = 0; e < m_registerCount; ++e) {
+        if (QLatin1StringView(entries[e].name) == QLatin1StringView("SP")) {
             m_spEntry = e;
-        } else if (name == QLatin1StringView("PC_HIGH")) {
-            m_pcHighEntry = e;
-        } else if (name == QLatin1StringView("PC_LOW")) {
-            m_pcLowEntry = e;
         }
     }
 }

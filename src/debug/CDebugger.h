@@ -183,8 +183,7 @@ private:
     void NoSourceStop(int pc);
     void FinishStep(int pc, const QString& message = QString());
     void EndStep();
-    // Stack pointer and program counter from a register-list reply; -1 where unknown.
-    std::pair<int, int> FrameOf(const QString& reply) const;
+    int StackPointerOf(const QString& reply) const;
     void RemoveExecuteMarks();
     void Dispatch(const QString& command);
     void Print(const QString& text);
@@ -213,9 +212,8 @@ private:
     // The target is halted between the step's own commands (no Continue outstanding): Stop
     // then only asks the next stop to end the step.
     std::atomic<bool> m_stepHalted{false};
-    // Positions of SP and the program counter bytes in the register list ("g"), -1 unknown.
+    // The device's register list ("g"): its length and where SP is in it, -1 unknown.
+    int m_registerCount = 0;
     int m_spEntry = -1;
-    int m_pcHighEntry = -1;
-    int m_pcLowEntry = -1;
     QString m_sessionDirectory;  // written before the worker starts, then only read
 };

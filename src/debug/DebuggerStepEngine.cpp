@@ -279,20 +279,24 @@ void CDebugger::ReadStepFrame(StepWait wait)
     Dispatch(QStringLiteral("StepFrame"));
 }
 
-std::pair<int, int> CDebugger::FrameOf(const QString& reply) const
+// The stack pointer in a register-list reply; -1 unless the reply has exactly the device's
+// entries (a target that is another chip than the one chosen answers with another list).
+int CDebugger::StackPointerOf(const QString& reply) const
 {
-    const int high = ReplyByte(reply, m_pcHighEntry);
-    const int low = ReplyByte(reply, m_pcLowEntry);
-    return {ReplyByte(reply, m_spEntry), high < 0 || low < 0 ? -1 : high * 256 + low};
+    const qsizetype hash = reply.indexOf(u'#', 2);
+    if (hash != 2 + 2 * qsizetype(m_registerCount)) {
+        return -1;
+    }
+    return ReplyByte(reply, m_spEntry);
 }
 
+// The program counter is the one the stop reported ("pc"): the register list only adds SP.
 void CDebugger::HandleStepFrame(const QString& reply)
 {
     if (!m_stepActive) {
         return;
     }
-    const auto [sp, pc] = FrameOf(reply);
-    StepFrameRead(pc >= 0 ? pc : m_state.programCounter.load(), sp);
+    StepFrameRead(m_state.programCounter, StackPointerOf(reply));
 }
 
 void CDebugger::StepFrameRead(int pc, int sp)

@@ -421,10 +421,19 @@ TEST_F(DebuggerControlTest, HardwareBreakpointDialogEditsTheWorkspaceList)
     m_stack.workspace.LoadHwBreakpoints();
     EXPECT_EQ((QStringList{"[XDATA]0x10", "[XDATA]0x30"}), m_stack.workspace.HwBreakpoints());
 
+    // What does not parse or fit is refused, and the list stays as it was.
+    for (const char* address : {"abc", "70000", "0x10000", ""}) {
+        EXPECT_FALSE(dialog.Add(QString::fromLatin1(address))) << address;
+    }
+    EXPECT_EQ(2, dialog.Entries().size());
+    EXPECT_TRUE(dialog.BadAddressMessage("abc").contains("XDATA"));
+
     CHwBreakpointDialog smallPage(m_stack.workspace, QStringLiteral("-G ZENVA21"));
     EXPECT_TRUE(smallPage.IdataShown());
     smallPage.SelectIdata(true);
-    smallPage.Add(QStringLiteral("0x7F"));
+    EXPECT_TRUE(smallPage.Add(QStringLiteral("0x7F")));
+    EXPECT_EQ("[IDATA]0x7F", smallPage.Entries().last());
+    EXPECT_FALSE(smallPage.Add(QStringLiteral("0x100")));  // past the internal RAM
     EXPECT_EQ("[IDATA]0x7F", smallPage.Entries().last());
 }
 
