@@ -12,6 +12,7 @@
 #include "link/CCommandSequencer.h"
 #include "link/CTargetLink.h"
 #include "link/CTrafficLog.h"
+#include "link/NamedCommand.h"
 #include "link/SessionSettings.h"
 #include "seam/IUserInterface.h"
 #include "settings/CSettingsStore.h"
@@ -344,6 +345,12 @@ void CDebugger::OnTargetRunning()
     m_state.busy = false;
     m_state.running = true;
     m_ui.SetDebugStatus(CDebuggerState::kStatusRun);
+    // A Stop that went out while the step was still setting up this run (it found the target
+    // halted) stopped nothing: the run it wants ended is this one.
+    if (m_stepActive && m_stepStopWanted &&
+        !m_sequencer.QueuedCommands().contains(CommandName::kStop.toString())) {
+        Dispatch(CommandName::kStop.toString());
+    }
     if (m_detaching) {
         // The worker ends without Quit: the emulator goes on running the target.
         m_leftRunning = true;

@@ -162,6 +162,7 @@ private:
         int line = -1;
         int frameSp = -1;        // the stepping frame's stack pointer, -1 while unknown
         bool frameLeft = false;  // a return was stepped: any line start ends the step
+        int startPc = -1;
         int previousPc = -1;     // where the last single step started
         StepWait wait = StepWait::Nothing;
         std::vector<int> breakpoints;  // of the run in progress, for running it again

@@ -57,6 +57,7 @@ void CDebugger::BeginStep(StepKind kind)
     const CLineTable& lines = m_info.Lines();
     m_step = StepRun{};
     m_step.kind = kind;
+    m_step.startPc = pc;
     int exact = 0;
     m_step.line = lines.FindLine(pc, m_step.file, exact);
     if (m_workspace.IsOpen()) {
@@ -141,6 +142,10 @@ void CDebugger::JudgeStep(int pc)
     }
     if (!source) {
         NoSourceStop(pc);
+        return;
+    }
+    if (m_step.kind == StepKind::Instruction && from < 0 && pc == m_step.startPc) {
+        StepSingle(pc);  // back from an interrupt taken before the instruction ran
         return;
     }
     if (m_step.kind == StepKind::Instruction || m_step.kind == StepKind::ToSource ||

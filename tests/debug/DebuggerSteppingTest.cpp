@@ -20,12 +20,16 @@ namespace {
 
 class DebuggerSteppingTest : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Open(QStringLiteral("-G DO80Z520")); }
+    // The workspace, and the simulator serving the device the debugger is set to.
+    void Open(const QString& device)
     {
         const QString error = m_stack.OpenSessionWorkspace(QStringLiteral("steps.c"));
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        m_stack.link.settings.m_Device = device;
         m_stack.link.log.SetEnabled(true);
-        ASSERT_TRUE(m_stack.StartSimulator()) << m_stack.simulator.Output().toStdString();
+        ASSERT_TRUE(m_stack.StartSimulator({QStringLiteral("--device"), device}))
+            << m_stack.simulator.Output().toStdString();
         QFile cdb(m_stack.m_dir.path() + QStringLiteral("/session.cdb"));
         ASSERT_TRUE(cdb.open(QIODevice::ReadOnly));
         m_cdb = QString::fromLatin1(cdb.readAll());
@@ -72,7 +76,7 @@ protected:
     // SP in the register list the last refresh read.
     int StackPointer() const
     {
-        const auto device = Sim::FindDevice("-G DO80Z520");
+        const auto device = Sim::FindDevice(m_stack.link.settings.m_Device.toStdString());
         const auto& list = *device->sfrList;
         const auto sp = std::find_if(list.begin(), list.end(),
                                      [](const Sim::CSfrEntry& e) { return e.name == "SP"; });
@@ -188,7 +192,14 @@ TEST_F(DebuggerSteppingTest, WithTheSettingOnAStepMayEndInTheInterruptRoutine)
     EXPECT_EQ(GlobalAddress("timer0_isr"), Pc()) << Debug();
 }
 
-TEST_F(DebuggerSteppingTest, StopEndsASingleSteppingStepIntoAPollingLoop)
+// Both emulator devices single-step a step into a polling loop; Stop ends it on each.
+class DeviceStopTest : public DebuggerSteppingTest,
+                       public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { Open(QString::fromLatin1(GetParam())); }
+};
+
+TEST_P(DeviceStopTest, StopEndsASingleSteppingStepIntoAPollingLoop)
 {
     StopAt("/* poll line */");
     const QString before = m_stack.DebugText();
@@ -205,6 +216,8 @@ TEST_F(DebuggerSteppingTest, StopEndsASingleSteppingStepIntoAPollingLoop)
     EXPECT_EQ(Line("/* poll line */"), m_stack.StopLine());
     EXPECT_TRUE(m_stack.Settled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceStopTest, testing::Values("-G DO80Z520", "-G VO80Z510"));
 
 TEST_F(DebuggerSteppingTest, StopEndsAStepOverThatRunsThePollingLoop)
 {
