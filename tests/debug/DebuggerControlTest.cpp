@@ -41,10 +41,7 @@ protected:
         image[0x1B] = 0x22;  // RET
         image[0x30] = 0x80;  // SJMP $
         image[0x31] = 0xFE;
-        CLineTable& lines = m_stack.info.Lines();
-        lines.SetCodeTop(kCodeTop);
-        lines.SetImage(image);
-        lines.Clear();
+        CLineTable& lines = StartTable(image);
         Add(0x10, 5, 1, 0x14);
         Add(0x11, 5, 0, 0x14);
         Add(0x14, 6, 1, 0x16);
@@ -62,10 +59,7 @@ protected:
         const uint8_t code[] = {0xC3, 0x50, 0x07, 0x04, 0x04, 0x00,
                                 0x05, 0x30, 0x80, 0xF6, 0x22};
         std::copy(std::begin(code), std::end(code), image.begin() + 0x20);
-        CLineTable& lines = m_stack.info.Lines();
-        lines.SetCodeTop(kCodeTop);
-        lines.SetImage(image);
-        lines.Clear();
+        CLineTable& lines = StartTable(image);
         Add(0x20, 10, 1, 0x23);
         Add(0x21, 10, 0, 0x23);
         Add(0x23, 11, 1, 0x2A);  // the end by line numbers: line 12
@@ -75,6 +69,14 @@ protected:
         Add(0x28, 10, 0, 0x2A);
         Add(0x2A, 12, 1, 0x2B);
         lines.Finish();
+    }
+    CLineTable& StartTable(std::vector<uint8_t> image)
+    {
+        CLineTable& lines = m_stack.info.Lines();
+        lines.SetCodeTop(kCodeTop);
+        lines.SetImage(std::move(image));
+        lines.Clear();
+        return lines;
     }
     void Add(int address, int line, int exact, int next)
     {
