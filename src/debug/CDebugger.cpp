@@ -358,6 +358,37 @@ void CDebugger::OnTargetRunning()
     }
 }
 
+// A refused run or step leaves the target where it was: the debugger must not wait for a stop
+// that cannot come. "E03" to a run says the target runs already.
+void CDebugger::OnCommandRefused(const QString& command, const QString& error)
+{
+    const bool run = command == u"Continue" || command == u"ResetAndRun";
+    if (run && error == u"E03") {
+        OnTargetRunning();
+        return;
+    }
+    if (!run && command != u"Stepi" && !command.startsWith(u"StepFrame") &&
+        !command.startsWith(u"StepStack")) {
+        return;
+    }
+    if (m_stepActive) {
+        EndStep();
+    }
+    // What this run set in the emulator comes out again.
+    for (const QString& clear : m_sequencer.TakeAfterStopCommands()) {
+        m_sequencer.QueueCommand(clear);
+    }
+    m_uiThread.Run([this] {
+        if (!m_state.dontClearBreakpoints) {
+            QueueBreakpoints(false);
+        }
+    });
+    m_state.SetLastCommand(QString());
+    m_state.busy = false;
+    m_state.running = false;
+    m_ui.SetDebugStatus(CDebuggerState::kStatusStop);
+}
+
 void CDebugger::ShowExecuteLine()
 {
     const CDebuggerState::Location at = m_state.ExecutionLocation();

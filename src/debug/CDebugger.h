@@ -123,6 +123,7 @@ public:
     // ---- the link's hooks ----
     bool IsWorkspaceOpen() const override { return m_workspaceOpen.load(); }
     void OnTargetRunning() override;
+    void OnCommandRefused(const QString& command, const QString& error) override;
     void ShowExecuteLine() override;
     void OnProcessingEnding() override;
     void OnPortClosed() override;

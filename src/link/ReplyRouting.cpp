@@ -137,6 +137,9 @@ void CCommandSequencer::ReportErrorReply(const QString& command, const QString& 
     const QString name = command.trimmed().isEmpty() ? QStringLiteral("(none)") : command.trimmed();
     m_ui.AppendDebug(QStringLiteral(">Emulator error %1: %2 (command %3)\n")
                          .arg(payload, meaning, name));
+    if (m_views.session != nullptr) {
+        m_views.session->OnCommandRefused(command.trimmed(), payload);
+    }
 }
 
 // ---- the receivers ----

@@ -5,6 +5,7 @@
 // list of the device's registers).
 #include "server/DeviceProfiles.h"
 #include "support/debug/DebugStack.h"
+#include "support/link/ScriptedEmulator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -296,6 +297,45 @@ TEST_F(DebuggerSteppingTest, APcWrittenThroughTheSfrWindowMovesTheExecuteLine)
     // The target is there: a step goes on from that line.
     Step(&CDebugger::StepOver);
     EXPECT_EQ(Line("/* spin line */"), m_stack.StopLine()) << Debug();
+}
+
+}  // namespace
+
+namespace {
+
+// A step the emulator refuses (the chip's lock byte forbids emulation) cannot end in a stop:
+// the debugger says why and is stopped again, not waiting for good.
+TEST(RefusedStepTest, EndsTheStepWithTheReasonShown)
+{
+    DebugTest::CDebugStack stack;
+    ASSERT_TRUE(stack.OpenSessionWorkspace(QStringLiteral("steps.c")).isEmpty());
+    LinkTest::CScriptedEmulator emulator;
+    ASSERT_TRUE(emulator.Start());
+    stack.link.settings.m_COM = emulator.PortPath();
+    stack.debugger.GoKey();
+    const int line = stack.Line(QStringLiteral("/* fill call */"));
+    const int address = stack.info.Lines().FindAddress(QStringLiteral("session.c"), line);
+    ASSERT_GE(address, 0);
+    emulator.SetProgramCounter(address);
+    QElapsedTimer clock;
+    clock.start();
+    while (!stack.debugger.State().running && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    emulator.SendUnasked("+$T00#B4");
+    ASSERT_TRUE(stack.WaitForStop()) << stack.DebugText().toStdString();
+    ASSERT_EQ(line, stack.StopLine());
+
+    emulator.SetAnswer("s", "+$E04#A9");
+    stack.debugger.StepInto();
+    ASSERT_TRUE(stack.WaitForStop()) << stack.DebugText().toStdString();
+    EXPECT_TRUE(stack.DebugText().contains(">Emulator error E04: the chip's lock byte forbids "
+                                           "emulation (command Stepi)\n"))
+        << stack.DebugText().toStdString();
+    EXPECT_FALSE(stack.debugger.Stepping());
+    EXPECT_TRUE(stack.debugger.State().Idle()) << stack.DebugText().toStdString();
+    EXPECT_EQ(CDebuggerState::kStatusStop, stack.link.ui.DebugStatus());
+    EXPECT_TRUE(stack.debugger.CanStepInto());
 }
 
 }  // namespace
