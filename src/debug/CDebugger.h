@@ -162,6 +162,7 @@ private:
         QString file;  // the line the step started on (or last returned to)
         int line = -1;
         int frameSp = -1;        // the stepping frame's stack pointer, -1 while unknown
+        bool checkFrame = false;  // Step Over's run: a hit may be in a deeper frame
         bool frameLeft = false;  // a return was stepped: any line start ends the step
         int startPc = -1;
         int previousPc = -1;     // where the last single step started

@@ -108,6 +108,11 @@ void CDebugger::StepStopped(int pc)
             FinishStep(pc);
             return;
         }
+        if (wait == StepWait::OverHit && !m_step.checkFrame) {
+            m_step.wait = StepWait::Nothing;
+            JudgeStep(pc);
+            return;
+        }
         ReadStepFrame(wait);
         return;
     }
@@ -232,13 +237,17 @@ void CDebugger::PlanOver(int pc)
         StepSingle(pc);  // these devices step over by single steps
         return;
     }
-    if (m_step.frameSp < 0 && m_spEntry >= 0) {
-        ReadStepFrame(StepWait::PlanFrame);
-        return;
-    }
     const StepPlan::LineExits exits = StepPlan::ExitsOfLine(m_info.Lines(), pc);
     if (exits.singleStep || exits.addresses.empty()) {
         StepSingle(pc);
+        return;
+    }
+    // Only a line that calls can meet its exits in a deeper frame (recursion). The stack
+    // pointer is no measure of the frame elsewhere: a function's entry and exit code move it
+    // within the frame.
+    m_step.checkFrame = exits.calls;
+    if (exits.calls && m_step.frameSp < 0 && m_spEntry >= 0) {
+        ReadStepFrame(StepWait::PlanFrame);
         return;
     }
     std::vector<int> addresses = exits.addresses;

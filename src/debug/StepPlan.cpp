@@ -132,6 +132,9 @@ LineExits ExitsOfLine(const CLineTable& lines, int pc)
         if (d.unknown) {
             exits.singleStep = true;
         }
+        if (d.callTarget >= 0) {
+            exits.calls = true;
+        }
         std::vector<int> to = d.jumps;
         if (d.fallsThrough && d.length > 0) {
             to.push_back(at + d.length);

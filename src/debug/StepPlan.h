@@ -31,9 +31,11 @@ bool IsReturn(const CLineTable& lines, int pc);
 // code order without repeats: the fall-through of its last instructions and the targets of its
 // jumps (calls return into the line and are no exits). `singleStep` is set when the line
 // returns or jumps through a table (RET, RETI, JMP @A+DPTR): its exits are then not all known.
+// `calls` is set when the line calls: only then can its exits be reached in a deeper frame.
 struct LineExits {
     std::vector<int> addresses;
     bool singleStep = false;
+    bool calls = false;
 };
 LineExits ExitsOfLine(const CLineTable& lines, int pc);
 

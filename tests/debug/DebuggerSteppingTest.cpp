@@ -140,9 +140,13 @@ TEST_F(DebuggerSteppingTest, StepOverARecursiveCallEndsInTheSameFrame)
     ASSERT_GT(depth, 0);
 
     Step(&CDebugger::StepOver);
-    EXPECT_EQ(Line("/* fact end */"), m_stack.StopLine()) << Debug();
-    EXPECT_EQ(LineRecordAddresses(Line("/* fact end */")).front(), Pc());
+    EXPECT_EQ(Line("/* fact product */"), m_stack.StopLine()) << Debug();
+    EXPECT_EQ(LineRecordAddresses(Line("/* fact product */")).front(), Pc());
     EXPECT_EQ(depth, StackPointer());
+
+    // The function's exit code starts on the return line: SP is lower at its end.
+    Step(&CDebugger::StepOver);
+    EXPECT_EQ(Line("/* fact end */"), m_stack.StopLine()) << Debug();
 
     // The return: on in main, the caller, at its next line.
     Step(&CDebugger::StepOver);
@@ -169,6 +173,17 @@ TEST_F(DebuggerSteppingTest, StepIntoAFunctionWithSourceStopsAtItsStart)
     Step(&CDebugger::StepInto);
     EXPECT_EQ(GlobalAddress("fact"), Pc()) << Debug();
     EXPECT_EQ(depth + 2, StackPointer());  // the return address, nothing more yet
+}
+
+TEST_F(DebuggerSteppingTest, StepOverTheEntryOfAReentrantFunctionStopsAtItsFirstStatement)
+{
+    StopAt("/* fact call */");
+    Step(&CDebugger::StepInto);
+    ASSERT_EQ(GlobalAddress("fact"), Pc()) << Debug();
+    // The entry's code pushes the frame pointer and makes room for the local on the stack:
+    // the next line runs with a higher SP, in the same frame.
+    Step(&CDebugger::StepOver);
+    EXPECT_EQ(Line("/* fact test */"), m_stack.StopLine()) << Debug();
 }
 
 TEST_F(DebuggerSteppingTest, AnInterruptTakenWhileSingleSteppingRunsToItsReturn)

@@ -53,14 +53,15 @@ TEST_F(StepPlanTest, ExitsAreWhereControlLeavesEveryPieceOfTheLine)
         int pc;
         std::vector<int> exits;
         bool singleStep;
+        bool calls = false;
     };
     const Case cases[] = {
         // Either piece of the for line: into the body, or past the loop.
         {0x20, {0x23, 0x2C}, false},
         {0x28, {0x23, 0x2C}, false},
         // The body falls into the increment; its call returns into it and is no exit.
-        {0x23, {0x28}, false},
-        {0x27, {0x28}, false},
+        {0x23, {0x28}, false, true},
+        {0x27, {0x28}, false, true},
         // The loop on its own start stays inside; the AJMP leaves.
         {0x2C, {0x41}, false},
         // A line that returns or jumps through a table is single-stepped.
@@ -72,6 +73,7 @@ TEST_F(StepPlanTest, ExitsAreWhereControlLeavesEveryPieceOfTheLine)
     for (const Case& c : cases) {
         const StepPlan::LineExits exits = StepPlan::ExitsOfLine(m_lines, c.pc);
         EXPECT_EQ(c.singleStep, exits.singleStep) << std::hex << c.pc;
+        EXPECT_EQ(c.calls, exits.calls) << std::hex << c.pc;
         if (!c.singleStep) {
             EXPECT_EQ(c.exits, exits.addresses) << std::hex << c.pc;
         }
