@@ -1,28 +1,23 @@
-// The debug session: start, continue, stop, reset, end, and the handling of each stop.
+// The debug session: start, continue, stop, reset, end; the stops are DebuggerStops.cpp.
 #include "debug/CDebugger.h"
 
 #include "build/BuildState.h"
 #include "debug/IDebugViews.h"
 #include "debug/SessionCommands.h"
 #include "debuginfo/CDebugInfo.h"
+#include "debuginfo/SfrLists.h"
 #include "devices/DeviceTable.h"
-#include "host/NumberText.h"
 #include "host/Paths.h"
 #include "link/CCommandSequencer.h"
 #include "link/CTargetLink.h"
 #include "link/CTrafficLog.h"
+#include "link/NamedCommand.h"
 #include "link/SessionSettings.h"
 #include "seam/IUserInterface.h"
 #include "settings/CSettingsStore.h"
 #include "workspace/CWorkspace.h"
 
 #include <QFileInfo>
-
-namespace {
-
-const QString kStepi = QStringLiteral("Stepi");
-
-}  // namespace
 
 CDebugger::CDebugger(CCommandSequencer& sequencer, CTargetLink& link, CSettingsStore& settings,
                      CWorkspace& workspace, CDebugInfo& info, IUserInterface& ui,
@@ -157,13 +152,32 @@ void CDebugger::BeginSession()
     m_detaching = false;
     m_leftRunning = false;
     m_sessionDirectory = project.directory;
-    m_state.stepMode = CDebuggerState::StepNone;
+    EndStep();
+    LearnRegisterList(m_settings.m_Device);
     m_state.SetLastCommand(QString());
     m_state.debugging = true;
     m_ui.HandOver(IUserInterface::HandOverTitle, CDebuggerState::kTitleDebugging);
     m_state.busy = true;
 
     m_sequencer.UseSettings(SessionSettings::Take(m_settings, HexImagePath()));
+}
+
+// Where the step engine finds SP in the register list.
+void CDebugger::LearnRegisterList(const QString& deviceOption)
+{
+    m_registerCount = 0;
+    m_spEntry = -1;
+    const CSfrDeviceRules rules = CSfrDeviceRules::ForDevice(deviceOption);
+    if (!rules.KnowsNames()) {
+        return;
+    }
+    const auto entries = rules.Entries();
+    m_registerCount = static_cast<int>(entries.size());
+    for (int e = 0; e < m_registerCount; ++e) {
+        if (QLatin1StringView(entries[e].name) == QLatin1StringView("SP")) {
+            m_spEntry = e;
+        }
+    }
 }
 
 void CDebugger::StartSession()
@@ -209,6 +223,11 @@ bool CDebugger::DetachSession()
 
 void CDebugger::Continue()
 {
+    // "c" to a running target is refused by the emulator.
+    if (m_state.running) {
+        Print(kAlreadyRunning);
+        return;
+    }
     ContinueRun();
 }
 
@@ -239,8 +258,24 @@ void CDebugger::EndSession()
 
 void CDebugger::ResetAndRun()
 {
+    // A running target refuses every command but Stop: it is stopped first, and the breakpoints
+    // its run set are removed (the stop is followed by the reset, not by "pc").
+    if (m_stepActive) {
+        Print(kStepUnderWay);
+        return;
+    }
+    const bool running = m_state.running;
     m_ui.SetDebugStatus(CDebuggerState::kStatusReset);
     RemoveExecuteMarks();
+    if (running) {
+        m_sequencer.QueueCommand(QStringLiteral("Stop"));
+        for (const QString& command : m_sequencer.TakeAfterStopCommands()) {
+            m_sequencer.QueueCommand(command);
+        }
+        if (!m_state.dontClearBreakpoints) {
+            QueueBreakpoints(false);
+        }
+    }
     m_sequencer.UseSettings(SessionSettings::Take(m_settings, HexImagePath()));
     for (const QString& command : SessionCommands::ResetAndRunSetup(m_settings.m_Device)) {
         m_sequencer.QueueCommand(command);
@@ -252,6 +287,16 @@ void CDebugger::ResetAndRun()
 void CDebugger::Stop()
 {
     m_state.busy = true;
+    if (m_stepActive) {
+        // Seen by the step at its next stop or read; a target that runs is stopped as well.
+        m_stepStopWanted = true;
+        m_state.SetLastCommand(CDebuggerState::kStepiStop);
+        if (m_stepHalted) {
+            return;
+        }
+        Dispatch(QStringLiteral("Stop"));
+        return;
+    }
     const QString last = m_state.LastCommand();
     if (m_smallPage && (last == CDebuggerState::kNext || last == CDebuggerState::kStep)) {
         // Stepping by single steps: the next stop ends it.
@@ -293,11 +338,48 @@ void CDebugger::OnTargetRunning()
     m_state.busy = false;
     m_state.running = true;
     m_ui.SetDebugStatus(CDebuggerState::kStatusRun);
+    // A Stop that went out while the step was still setting up this run (it found the target
+    // halted) stopped nothing: the run it wants ended is this one.
+    if (m_stepActive && m_stepStopWanted &&
+        !m_sequencer.QueuedCommands().contains(CommandName::kStop.toString())) {
+        Dispatch(CommandName::kStop.toString());
+    }
     if (m_detaching) {
         // The worker ends without Quit: the emulator goes on running the target.
         m_leftRunning = true;
         m_sequencer.RequestStop();
     }
+}
+
+// A refused run or step leaves the target where it was: the debugger must not wait for a stop
+// that cannot come. "E03" to a run says the target runs already.
+void CDebugger::OnCommandRefused(const QString& command, const QString& error)
+{
+    const bool run = command == u"Continue" || command == u"ResetAndRun";
+    if (run && error == u"E03") {
+        OnTargetRunning();
+        return;
+    }
+    if (!run && command != u"Stepi" && !command.startsWith(u"StepFrame") &&
+        !command.startsWith(u"StepStack")) {
+        return;
+    }
+    if (m_stepActive) {
+        EndStep();
+    }
+    // What this run set in the emulator comes out again.
+    for (const QString& clear : m_sequencer.TakeAfterStopCommands()) {
+        m_sequencer.QueueCommand(clear);
+    }
+    m_uiThread.Run([this] {
+        if (!m_state.dontClearBreakpoints) {
+            QueueBreakpoints(false);
+        }
+    });
+    m_state.SetLastCommand(QString());
+    m_state.busy = false;
+    m_state.running = false;
+    m_ui.SetDebugStatus(CDebuggerState::kStatusStop);
 }
 
 void CDebugger::ShowExecuteLine()
@@ -326,110 +408,8 @@ void CDebugger::OnPortClosed()
     m_state.busy = false;
     m_state.running = false;
     m_state.debugging = false;
-    m_state.stepMode = CDebuggerState::StepNone;
+    EndStep();
     m_ui.HandOver(IUserInterface::HandOverTitle, CDebuggerState::kTitle);
-}
-
-// ---- a stop ----
-
-void CDebugger::HandleProgramCounter(const QString& reply)
-{
-    const int pc = static_cast<int>(NumberText::ParseHex(QStringView(reply).mid(2, 4)));
-    const CLineTable& lines = m_info.Lines();
-    QString file;
-    int exact = 0;
-    const int line = lines.FindLine(pc, file, exact);
-    const int index = lines.EntryIndexOf(pc);
-    const bool selfLoop = lines.CodeByte(pc) == 0x80 && lines.CodeByte(pc + 1) == 0xFE;
-    m_state.programCounter = pc;
-
-    if (line == -1 || index == -1) {
-        if (selfLoop) {
-            StopAtInfiniteLoop(pc);
-        } else if (pc > lines.CodeTop()) {
-            Print(QString::asprintf(
-                ">Current PC : 0x%4.4X\nPC address is more than Maximum code address(0x%x)!\n", pc,
-                lines.CodeTop()));
-            m_state.running = false;
-            EndSession();
-        } else {
-            // Inside a line's code: single steps until a line starts.
-            Dispatch(kStepi);
-            Print(QString::asprintf(">Current PC : 0x%4.4X\n", pc));
-        }
-        return;
-    }
-
-    if (m_state.stepMode == CDebuggerState::StepLine && !selfLoop) {
-        bool same = false;
-        const int previous = lines.EntryAddress(index - 1);
-        if (previous != -1) {
-            QString previousFile;
-            int previousExact = 0;
-            same = lines.FindLine(previous, previousFile, previousExact) == line &&
-                   previousFile == file;
-        }
-        if ((exact == 0 || same) &&
-            (!m_smallPage || m_state.LastCommand() != CDebuggerState::kStepiStop)) {
-            Dispatch(kStepi);
-            return;
-        }
-    }
-
-    m_state.stepMode = CDebuggerState::StepNone;
-    m_state.SetExecutionLocation({pc, file, line - 1, m_sessionDirectory});
-    Print(QString::asprintf(">Stop at %4.4X\n", pc));
-    m_state.busy = true;
-    m_ui.HandOver(IUserInterface::HandOverCommand, QStringLiteral("SetExecuteLine"));
-    QueueRefresh();
-}
-
-void CDebugger::StopAtInfiniteLoop(int pc)
-{
-    Print(QStringLiteral("/***********************************************************\n"));
-    Print(QString::asprintf("Cannot find Source line and infinite loop code!\n"
-                            "< current pc = 0x%4.4x >\n",
-                            pc));
-    Print(QString::asprintf("0x%4.4X : 80 FE - SJMP 0xFE\n", pc));
-    Print(QStringLiteral("***********************************************************/\n"));
-    Dispatch(QStringLiteral("Disassemble"));
-    m_state.SetLastCommand(QString());
-    m_state.busy = false;
-    m_state.running = false;
-    m_ui.SetDebugStatus(CDebuggerState::kStatusStop);
-}
-
-void CDebugger::QueueRefresh()
-{
-    // The windows and the workspace's breakpoints belong to the user-interface thread.
-    m_uiThread.Run([this] {
-        const auto shown = [this](IDebugViews::Window w) {
-            return m_views != nullptr && m_views->Shown(w);
-        };
-        m_sequencer.ClearQueue();
-        if (m_views != nullptr) {
-            m_views->StoppedAt(m_state.programCounter);
-        }
-        if (shown(IDebugViews::Sfr) || shown(IDebugViews::Watch) || shown(IDebugViews::Registers)) {
-            m_sequencer.QueueCommand(QStringLiteral("Sfr"));
-        }
-        if (shown(IDebugViews::Watch)) {
-            m_views->QueueWatchReads();
-        }
-        if (!m_state.dontClearBreakpoints) {
-            QueueBreakpoints(false);
-        }
-        if (shown(IDebugViews::Disassembly)) {
-            m_sequencer.QueueCommand(QStringLiteral("Disassemble"));
-        }
-        if (shown(IDebugViews::Memory)) {
-            m_views->QueueMemoryRefresh();
-        }
-        if (shown(IDebugViews::Registers)) {
-            m_sequencer.QueueCommand(QStringLiteral("Regi"));
-        }
-        m_sequencer.QueueCommand(QStringLiteral("ProcessingEnding"));
-    });
 }
 
 // ---- helpers ----

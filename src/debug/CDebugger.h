@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CBuildState;
@@ -38,8 +39,14 @@ public:
         QStringLiteral("Cannot set more than 8 breakpoints!");
     static inline const QString kAskStopDebugger =
         QStringLiteral("This command will stop debugger.");
+    static inline const QString kAlreadyRunning =
+        QStringLiteral(">The target is running: stop it first.\n");
+    static inline const QString kStepUnderWay =
+        QStringLiteral(">A step is under way: stop it first.\n");
     static constexpr int kSmallPageBreakpointLimit = 8;
     static constexpr int kMaxLineExits = 50;
+    // A step that has single-stepped this many instructions without reaching its end stops.
+    static constexpr int kStepInstructionLimit = 5000;
 
     CDebugger(CCommandSequencer& sequencer, CTargetLink& link, CSettingsStore& settings,
               CWorkspace& workspace, CDebugInfo& info, IUserInterface& ui, CBuildState& buildState);
@@ -126,10 +133,16 @@ public:
     // ---- the link's hooks ----
     bool IsWorkspaceOpen() const override { return m_workspaceOpen.load(); }
     void OnTargetRunning() override;
+    void OnCommandRefused(const QString& command, const QString& error) override;
     void ShowExecuteLine() override;
     void OnProcessingEnding() override;
     void OnPortClosed() override;
     void HandleProgramCounter(const QString& reply) override;
+    void HandleStepFrame(const QString& reply) override;
+    void HandleStepStack(const QString& reply) override;
+    void HandleProgramCounterMoved(const QString& reply) override;
+    // A source-level or instruction step is under way (from its command to its stop).
+    bool Stepping() const { return m_stepActive.load(); }
 
     // The refresh of the debug windows after a stop, queued on the sequencer.
     void QueueRefresh();
@@ -137,16 +150,53 @@ public:
 private:
     // The set-up every session shares: windows, DEBUG tab, port, debug information, state.
     void BeginSession();
+    void LearnRegisterList(const QString& deviceOption);
     bool RunsFromFlash() const;
     bool HexImageExists() const;
     DebugProject SessionProject() const;
     QString ExecuteLinePath(const QString& file) const;
     int SoftwareBreakpointCount() const;
     void QueueBreakpoints(bool set);
-    void QueueStepi();
     void ContinueRun();
-    void StepOverWithBreakpoints(const CDebuggerState::Location& at);
     void StopAtInfiniteLoop(int pc);
+    void ShowStop(int pc, const QString& file, int line);
+    void HandleStopOutsideStep(int pc);
+
+    // ---- the step engine (DebuggerStepEngine.cpp): started on the user-interface thread,
+    // then driven by the sequencer's worker at each stop and each of its own reads ----
+    enum class StepKind { None, Instruction, ToSource, Into, Over };
+    enum class StepWait { Nothing, PlanFrame, OverHit, CallFrame, ReturnHit, InterruptFrame,
+                          InterruptStack };
+    struct StepRun {
+        StepKind kind = StepKind::None;
+        QString file;  // the line the step started on (or last returned to)
+        int line = -1;
+        int frameSp = -1;        // the stepping frame's stack pointer, -1 while unknown
+        bool checkFrame = false;  // Step Over's run: a hit may be in a deeper frame
+        bool frameLeft = false;  // a return was stepped: any line start ends the step
+        int startPc = -1;
+        int previousPc = -1;     // where the last single step started
+        StepWait wait = StepWait::Nothing;
+        std::vector<int> breakpoints;  // of the run in progress, for running it again
+        int returnAddress = -1;
+        int returnSp = -1;
+        int singleSteps = 0;
+        std::vector<int> userBreakAddresses;
+    };
+    void BeginStep(StepKind kind);
+    void StepStopped(int pc);
+    void JudgeStep(int pc);
+    void StepSingle(int pc);
+    void PlanOver(int pc);
+    void RunStepTo(int pc, std::vector<int> addresses, StepWait wait);
+    void ReadStepFrame(StepWait wait);
+    void StepFrameRead(int pc, int sp);
+    bool AtNewLine(int pc, const QString& file, int line, int exact, int index) const;
+    bool InterruptEntered(int from, int pc) const;
+    void NoSourceStop(int pc);
+    void FinishStep(int pc, const QString& message = QString());
+    void EndStep();
+    int StackPointerOf(const QString& reply) const;
     void RemoveExecuteMarks();
     void Dispatch(const QString& command);
     void Print(const QString& text);
@@ -171,5 +221,14 @@ private:
     std::atomic<bool> m_smallPage{false};
     std::atomic<bool> m_detaching{false};  // the session ends on the OK of its last Continue
     std::atomic<bool> m_leftRunning{false};
+    StepRun m_step;  // the worker's, or the user-interface thread's before a step's first command
+    std::atomic<bool> m_stepActive{false};
+    std::atomic<bool> m_stepStopWanted{false};
+    // The target is halted between the step's own commands (no Continue outstanding): Stop
+    // then only asks the next stop to end the step.
+    std::atomic<bool> m_stepHalted{false};
+    // The device's register list ("g"): its length and where SP is in it, -1 unknown.
+    int m_registerCount = 0;
+    int m_spEntry = -1;
     QString m_sessionDirectory;  // written before the worker starts, then only read
 };

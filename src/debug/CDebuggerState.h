@@ -42,6 +42,9 @@ public:
     std::atomic<bool> emulationMode{false};
     // "Don't Clear Bp": breakpoints stay in the emulator between runs.
     std::atomic<bool> dontClearBreakpoints{false};
+    // Off: an interrupt taken during a step runs to its return without stopping. On: the step
+    // may end on a line of the interrupt routine.
+    std::atomic<bool> stepIntoInterrupts{false};
     // The program counter of the last stop, also read by the watch lookup of locals.
     std::atomic<int> programCounter{0};
 

@@ -1,6 +1,7 @@
 #include "debug/CHwBreakpointDialog.h"
 
 #include "devices/DeviceTable.h"
+#include "link/LinkText.h"
 #include "workspace/CWorkspace.h"
 
 #include <algorithm>
@@ -20,10 +21,24 @@ const QStringList& CHwBreakpointDialog::Entries() const
     return m_workspace.HwBreakpoints();
 }
 
-void CHwBreakpointDialog::Add(const QString& addressText)
+bool CHwBreakpointDialog::Add(const QString& addressText)
 {
+    if (!LinkText::ParseDataAddress(addressText, m_idataSelected ? 0xFF : 0xFFFF)) {
+        return false;
+    }
     m_workspace.HwBreakpoints().append(
-        (m_idataSelected ? QStringLiteral("[IDATA]") : QStringLiteral("[XDATA]")) + addressText);
+        (m_idataSelected ? QStringLiteral("[IDATA]") : QStringLiteral("[XDATA]")) +
+        addressText.trimmed());
+    return true;
+}
+
+QString CHwBreakpointDialog::BadAddressMessage(const QString& addressText) const
+{
+    return m_idataSelected
+               ? QStringLiteral("\"%1\" is not an IDATA address (0 to 255, or 0x0 to 0xFF).")
+                     .arg(addressText)
+               : QStringLiteral("\"%1\" is not an XDATA address (0 to 65535, or 0x0 to 0xFFFF).")
+                     .arg(addressText);
 }
 
 void CHwBreakpointDialog::Remove(QList<int> selectedRows)

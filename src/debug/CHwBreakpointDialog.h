@@ -23,8 +23,11 @@ public:
     // Selecting IDATA is possible only where it is shown; XDATA is selected on opening.
     void SelectIdata(bool idata);
     const QStringList& Entries() const;
-    // The text is taken as it is.
-    void Add(const QString& addressText);
+    // The text as typed, when it is an address of the selected area (decimal, or hexadecimal
+    // after "0x"; IDATA to 0xFF, XDATA to 0xFFFF). Anything else is refused: false, and the
+    // message to show is BadAddressMessage.
+    bool Add(const QString& addressText);
+    QString BadAddressMessage(const QString& addressText) const;
     // Removes every selected row (indexes into Entries, in any order; duplicates and rows out
     // of range are ignored).
     void Remove(QList<int> selectedRows);

@@ -13,18 +13,6 @@
 
 namespace {
 
-constexpr int kRet = 0x22;
-constexpr int kReti = 0x32;
-
-QString SetTemporaryBreak(int address)
-{
-    return SessionCommands::AddressBreakpoint(address, true);
-}
-
-QString ClearTemporaryBreak(int address)
-{
-    return SessionCommands::AddressBreakpoint(address, false);
-}
 
 }  // namespace
 
@@ -62,21 +50,11 @@ bool CDebugger::CanHwBreakpoint() const
 
 // ---- stepping ----
 
-void CDebugger::QueueStepi()
-{
-    m_ui.SetDebugStatus(CDebuggerState::kStatusRun);
-    m_state.busy = true;
-    if (!m_state.dontClearBreakpoints) {
-        QueueBreakpoints(true);
-    }
-    Dispatch(QStringLiteral("Stepi"));
-}
-
 void CDebugger::Stepi()
 {
-    m_state.stepMode = CDebuggerState::StepInstruction;
     Print(QStringLiteral(">Stepi\n"));
-    QueueStepi();
+    BeginStep(StepKind::Instruction);
+    StepSingle(m_state.programCounter);
 }
 
 void CDebugger::StepInto()
@@ -88,75 +66,23 @@ void CDebugger::StepInto()
         return;
     }
     Print(QStringLiteral(">Step\n"));
-    m_state.stepMode = CDebuggerState::StepLine;
-    QueueStepi();
-    // Single steps until the stop handling sees another line: the called function's first.
-    m_state.busy = false;
-    m_state.running = true;
+    // Single steps until another line starts: the called function's first, unless it has no
+    // source (then it runs to its return).
+    BeginStep(StepKind::Into);
+    StepSingle(at.programCounter);
 }
 
+// Ends on the next line executed in this frame or a calling one: runs to the line's exits, or
+// single-steps a line that returns (with its calls run to their return).
 void CDebugger::StepOver()
 {
     if (!CanStepOver()) {
         return;
     }
-    const CDebuggerState::Location at = m_state.ExecutionLocation();
-    const CLineTable& lines = m_info.Lines();
     m_state.SetLastCommand(CDebuggerState::kNext);
     Print(QStringLiteral(">Next\n"));
-    const int op = lines.CodeByte(at.programCounter);
-    const int next = lines.CodeByte(at.programCounter + 1);
-    const int line = at.lineIndex + 1;
-
-    if (op == kRet || op == kReti) {
-        m_state.stepMode = CDebuggerState::StepInstruction;
-        QueueStepi();
-    } else if (lines.LineHasOpcode(at.file, line, kReti) != 0 ||
-               lines.LineHasOpcode(at.file, line, kRet) != 0) {
-        m_state.stepMode = CDebuggerState::StepLine;
-        QueueStepi();
-    } else if (op == 0x80 && next == 0xFE) {
-        m_state.stepMode = CDebuggerState::StepInstruction;
-        QueueStepi();
-    } else if (IsSmallPage(m_settings.m_Device)) {
-        // These devices step over by single steps; Stop turns the last command into Stepi_Stop.
-        m_state.stepMode = CDebuggerState::StepLine;
-        QueueStepi();
-        m_state.busy = false;
-        m_state.running = true;
-    } else {
-        StepOverWithBreakpoints(at);
-    }
-}
-
-// Runs with temporary breakpoints at the line's end and at every jump target that leaves it;
-// the sequencer removes them when the target stops.
-void CDebugger::StepOverWithBreakpoints(const CDebuggerState::Location& at)
-{
-    const CLineTable& lines = m_info.Lines();
-    const int line = at.lineIndex + 1;
-    const int end = lines.FindLineEnd(at.file, line);
-    m_state.stepMode = CDebuggerState::StepLine;
-    if (end >= 0) {
-        QString endFile;
-        int exact = 0;
-        const int endLine = lines.FindLine(end, endFile, exact);
-        // A user breakpoint already stops the target there.
-        if (!m_workspace.Project().HasBreakpoint(at.directory + at.file, endLine)) {
-            m_sequencer.QueueCommand(SetTemporaryBreak(end));
-            m_sequencer.SetAfterStopCommand(ClearTemporaryBreak(end));
-        }
-    }
-    std::vector<int> exits;
-    lines.LineExits(at.programCounter, exits);
-    if (exits.size() > kMaxLineExits) {
-        exits.resize(kMaxLineExits);
-    }
-    for (const int target : exits) {
-        m_sequencer.QueueCommand(SetTemporaryBreak(target));
-        m_sequencer.AddAfterStopCommand(ClearTemporaryBreak(target));
-    }
-    ContinueRun();
+    BeginStep(StepKind::Over);
+    PlanOver(m_state.programCounter);
 }
 
 // ---- breakpoints ----

@@ -188,6 +188,12 @@ void CBrisoltApp::RegisterDebugCommands()
                     {},
                     [&d] { return d.State().dontClearBreakpoints.load(); },
                     [&d] { d.ToggleDontClearBreakpoints(); }});
+    // Off: an interrupt taken during a step runs to its return; on: a step may end in it.
+    m_commands.Add({StepIntoInterrupts,
+                    "Step Into &Interrupts",
+                    {},
+                    [&d] { return d.State().stepIntoInterrupts.load(); },
+                    [&d] { d.State().stepIntoInterrupts = !d.State().stepIntoInterrupts; }});
     m_commands.Add({GoKey, QString(), [&d] { return d.CanGoKey(); }, {}, [&d] { d.GoKey(); }});
     m_commands.Add({DownloadAndRun,
                     "&Download && Run",

@@ -76,6 +76,7 @@ enum : int {
     SaveMemory = 32875,
     ViewUartMessage = 32876,
     DontClearBp = 32877,
+    StepIntoInterrupts = 32878,
     // Hardware, Window, Emulation, Help
     HardwareConfiguration = 32808,
     Device = 32858,

@@ -285,6 +285,10 @@ bool CCommandActions::SetRegi(const CommandText& command)
         return false;
     }
     m_protocol.SetRegi(address, ParseValue(valueText, valueText.contains(u"0x")));
+    // Addresses 00 and 01 are the program counter's bytes: the debugger reads where it now is.
+    if (address == 0x00 || address == 0x01) {
+        m_sequencer.QueueCommand(QStringLiteral("PcMoved"));
+    }
     return true;
 }
 
@@ -294,6 +298,15 @@ bool CCommandActions::MemoryWrite(const CommandText& command)
     const int space = m_views.memory != nullptr ? m_views.memory->SelectedSpace() : -1;
     m_protocol.MemoryWrite(space, NumberText::ParseDecimal(address),
                            NumberText::ParseDecimal(value));
+    return true;
+}
+
+// "StepStack,<hex address>": the byte there and the one above it (a return address pushed low
+// byte first).
+bool CCommandActions::StepStack(const CommandText& command)
+{
+    const int address = static_cast<int>(NumberText::ParseHex(command.argument.trimmed()));
+    m_protocol.Display(VariableLocation{address & 0xFF, 2, 2});
     return true;
 }
 
@@ -322,9 +335,19 @@ bool CCommandActions::Clear(const CommandText& command)
     return SendBreakpoint(command, false);
 }
 
+// An address that does not parse or fit its area (a workspace edited by hand) sends nothing.
 bool CCommandActions::SendDataBreak(bool set, char area, const CommandText& command)
 {
-    m_protocol.HardwareBreak(set, area, LinkText::ParseDecimalOrHex(command.argument));
+    const auto address = LinkText::ParseDataAddress(command.argument, area == 'I' ? 0xFF : 0xFFFF);
+    if (!address) {
+        if (set) {
+            m_ui.AppendDebug(QStringLiteral(">H/W breakpoint address not valid for %1: %2\n")
+                             .arg(area == 'I' ? QStringLiteral("IDATA") : QStringLiteral("XDATA"),
+                                  command.argument.trimmed()));
+        }
+        return false;
+    }
+    m_protocol.HardwareBreak(set, area, *address);
     return true;
 }
 

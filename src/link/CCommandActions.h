@@ -69,10 +69,14 @@ public:
     bool Quit(const CommandText&);
     bool Stepi(const CommandText&);
     bool MemoryWrite(const CommandText& command);
+    bool StepStack(const CommandText& command);
     bool ProcessingEnding(const CommandText&);
 
     // ---- receivers of complete replies ----
     void RouteProgramCounter(const CommandText&, const QString& reply);
+    void RouteStepFrame(const CommandText&, const QString& reply);
+    void RouteStepStack(const CommandText&, const QString& reply);
+    void RouteProgramCounterMoved(const CommandText&, const QString& reply);
     void RouteRunning(const CommandText&, const QString& reply);
     void RouteSfr(const CommandText&, const QString& reply);
     void RouteRegisters(const CommandText&, const QString& reply);

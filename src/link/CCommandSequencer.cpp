@@ -97,6 +97,19 @@ void CCommandSequencer::AddAfterStopCommand(const QString& text)
     m_afterStopList.append(text);
 }
 
+QStringList CCommandSequencer::TakeAfterStopCommands()
+{
+    std::lock_guard lock(m_queueMutex);
+    QStringList taken;
+    if (!m_afterStopCommand.isEmpty()) {
+        taken << m_afterStopCommand;
+        m_afterStopCommand.clear();
+    }
+    taken << m_afterStopList;
+    m_afterStopList.clear();
+    return taken;
+}
+
 void CCommandSequencer::QueueStopFollowUps()
 {
     const bool workspaceOpen = m_views.session != nullptr && m_views.session->IsWorkspaceOpen();

@@ -78,6 +78,9 @@ public:
     // Step Over's temporary-breakpoint removals, queued before "pc" when the target stops.
     void SetAfterStopCommand(const QString& text);
     void AddAfterStopCommand(const QString& text);
+    // Takes the after-stop commands out (the single one first), for a stop that is not
+    // followed by "pc" (Reset and Run of a running target).
+    QStringList TakeAfterStopCommands();
 
     // Takes the next command (the empty text when there is none), makes it current and performs
     // it. On the user-interface thread, while a reply is outstanding, the command stays queued
@@ -126,6 +129,7 @@ private:
     Taken TakeReply();
     bool BuildStepRunning() const;
     void QueueStopFollowUps();
+    void ReportErrorReply(const QString& command, const QString& reply);
     void OnReplyTimeout();
     void OnStopWatchdog();
     void OnProcessingEnding();

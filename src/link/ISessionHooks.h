@@ -13,6 +13,13 @@ class IProgramCounterHandler {
 public:
     virtual ~IProgramCounterHandler() = default;
     virtual void HandleProgramCounter(const QString& reply) = 0;
+    // The reply to "StepFrame" (the register list, "g"): a source-level step that needs the
+    // stack pointer asked for it.
+    virtual void HandleStepFrame(const QString& reply) { (void)reply; }
+    // The reply to "StepStack" (two bytes of internal RAM, the top of the stack).
+    virtual void HandleStepStack(const QString& reply) { (void)reply; }
+    // The reply to "PcMoved" (as "pc"): the program counter was written while stopped.
+    virtual void HandleProgramCounterMoved(const QString& reply) { (void)reply; }
 };
 
 class ISessionHooks {
@@ -23,6 +30,13 @@ public:
     virtual bool IsWorkspaceOpen() const = 0;
     // Sequencer worker: "OK" answered Continue or ResetAndRun, the target runs.
     virtual void OnTargetRunning() = 0;
+    // Sequencer worker, before the reply is routed: the emulator answered the command (its text)
+    // with an error reply ("E01" to "E04"), already shown in the DEBUG tab.
+    virtual void OnCommandRefused(const QString& command, const QString& error)
+    {
+        (void)command;
+        (void)error;
+    }
     // User-interface thread, for the "SetExecuteLine" hand-over: mark the stop in the editor.
     // Not called while the queue is headed by "Test_r" or "Quit".
     virtual void ShowExecuteLine() = 0;

@@ -12,6 +12,26 @@ int ParseDecimalOrHex(QStringView text)
     return NumberText::ParseDecimal(text);
 }
 
+std::optional<int> ParseDataAddress(QStringView text, int highest)
+{
+    QStringView digits = text.trimmed();
+    int base = 10;
+    if (digits.startsWith(u"0x") || digits.startsWith(u"0X")) {
+        digits = digits.mid(2);
+        base = 16;
+    }
+    if (digits.isEmpty() || digits.size() > 8) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong value = digits.toString().toLongLong(&ok, base);
+    // toLongLong takes a sign; an address has none.
+    if (!ok || value < 0 || value > highest || digits.front() == u'+' || digits.front() == u'-') {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
 QByteArray Hex(std::uint32_t value, int digits, bool upperCase)
 {
     QByteArray out = QByteArray::number(value, 16);

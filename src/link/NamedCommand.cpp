@@ -44,10 +44,11 @@ constexpr NamedCommand kCommands[] = {
     {u"WriteBytes,", M::Prefix, &A::WriteBytes, T::AwaitReplyIfSent, kTimed, nullptr},
     // An SFR without an address sends nothing.
     {u"SetRegi,", M::Prefix, &A::SetRegi, T::AwaitReplyIfSent, kTimed, nullptr},
-    {u"Hwbreaki", M::Prefix, &A::SetInternalDataBreak, T::AwaitReply, kTimed, nullptr},
-    {u"CrHwbreaki", M::Prefix, &A::ClearInternalDataBreak, T::AwaitReply, kTimed, nullptr},
-    {u"Hwbreakx", M::Prefix, &A::SetExternalDataBreak, T::AwaitReply, kTimed, nullptr},
-    {u"CrHwbreakx", M::Prefix, &A::ClearExternalDataBreak, T::AwaitReply, kTimed, nullptr},
+    // An address that does not parse or fit sends nothing.
+    {u"Hwbreaki", M::Prefix, &A::SetInternalDataBreak, T::AwaitReplyIfSent, kTimed, nullptr},
+    {u"CrHwbreaki", M::Prefix, &A::ClearInternalDataBreak, T::AwaitReplyIfSent, kTimed, nullptr},
+    {u"Hwbreakx", M::Prefix, &A::SetExternalDataBreak, T::AwaitReplyIfSent, kTimed, nullptr},
+    {u"CrHwbreakx", M::Prefix, &A::ClearExternalDataBreak, T::AwaitReplyIfSent, kTimed, nullptr},
     // The stop reply is handled as every stop is ($T00).
     {N::kStop, M::Exact, &A::Stop, T::AwaitReply, kTimed, nullptr},
     {N::kSetPll, M::Exact, &A::SetPll, T::AwaitReply, kTimed, nullptr},
@@ -61,6 +62,12 @@ constexpr NamedCommand kCommands[] = {
     {N::kTestR, M::Exact, &A::TestR, T::AwaitReply, kTimed, nullptr},
     {N::kQuit, M::Exact, &A::Quit, T::EndOnReply, kTimed, nullptr},
     {u"Stepi", M::Exact, &A::Stepi, T::AwaitReply, kTimed, nullptr},
+    // A source-level step's own reads: the stack pointer (from the register list) and the two
+    // bytes on top of the stack ("StepStack,<hex address>").
+    {u"StepFrame", M::Exact, &A::Sfr, T::AwaitReply, kTimed, &A::RouteStepFrame},
+    {u"StepStack,", M::Prefix, &A::StepStack, T::AwaitReply, kTimed, &A::RouteStepStack},
+    // The program counter again after a write to it: the execute line follows.
+    {u"PcMoved", M::Exact, &A::Pc, T::AwaitReply, kTimed, &A::RouteProgramCounterMoved},
     {u"MemoryWrite,", M::Prefix, &A::MemoryWrite, T::AwaitReply, kTimed, nullptr},
     // The hand-over dispatches the next command on the user-interface thread; the worker then
     // waits for that one's reply.

@@ -52,6 +52,24 @@ std::array<std::uint8_t, CCommandActions::kMemoryBlockBytes> DecodeBlock(const Q
     return block;
 }
 
+// The emulator's error replies and what they mean.
+QString ErrorReplyMeaning(const QString& payload)
+{
+    if (payload == u"E01") {
+        return QStringLiteral("the emulator does not know the command");
+    }
+    if (payload == u"E02") {
+        return QStringLiteral("a field of the command is malformed or out of range");
+    }
+    if (payload == u"E03") {
+        return QStringLiteral("the target is running (stop it first)");
+    }
+    if (payload == u"E04") {
+        return QStringLiteral("the chip's lock byte forbids emulation");
+    }
+    return {};
+}
+
 }  // namespace
 
 // ---- the sequencer: build output, or the answered command's receiver ----
@@ -98,6 +116,7 @@ void CCommandSequencer::RouteReply(const QString& reply)
         return;
     }
     SetCurrentCommand(QString());
+    ReportErrorReply(command, reply);
     const NamedCommand& answered = NamedCommand::Find(command);
     if (answered.route != nullptr) {
         (m_actions.*answered.route)(answered.Split(command), reply);
@@ -106,12 +125,50 @@ void CCommandSequencer::RouteReply(const QString& reply)
     m_accumulatedReply.clear();
 }
 
+// An error reply is shown with its meaning and the command it answers; it is then routed as any
+// reply (a receiver that waits for "OK" finds none).
+void CCommandSequencer::ReportErrorReply(const QString& command, const QString& reply)
+{
+    const QString payload = PayloadOf(reply);
+    const QString meaning = ErrorReplyMeaning(payload);
+    if (meaning.isEmpty()) {
+        return;
+    }
+    const QString name = command.trimmed().isEmpty() ? QStringLiteral("(none)") : command.trimmed();
+    m_ui.AppendDebug(QStringLiteral(">Emulator error %1: %2 (command %3)\n")
+                         .arg(payload, meaning, name));
+    if (m_views.session != nullptr) {
+        m_views.session->OnCommandRefused(command.trimmed(), payload);
+    }
+}
+
 // ---- the receivers ----
 
 void CCommandActions::RouteProgramCounter(const CommandText&, const QString& reply)
 {
     if (m_views.programCounter != nullptr) {
         m_views.programCounter->HandleProgramCounter(reply);
+    }
+}
+
+void CCommandActions::RouteStepFrame(const CommandText&, const QString& reply)
+{
+    if (m_views.programCounter != nullptr) {
+        m_views.programCounter->HandleStepFrame(reply);
+    }
+}
+
+void CCommandActions::RouteStepStack(const CommandText&, const QString& reply)
+{
+    if (m_views.programCounter != nullptr) {
+        m_views.programCounter->HandleStepStack(reply);
+    }
+}
+
+void CCommandActions::RouteProgramCounterMoved(const CommandText&, const QString& reply)
+{
+    if (m_views.programCounter != nullptr) {
+        m_views.programCounter->HandleProgramCounterMoved(reply);
     }
 }
 

@@ -41,10 +41,7 @@ protected:
         image[0x1B] = 0x22;  // RET
         image[0x30] = 0x80;  // SJMP $
         image[0x31] = 0xFE;
-        CLineTable& lines = m_stack.info.Lines();
-        lines.SetCodeTop(kCodeTop);
-        lines.SetImage(image);
-        lines.Clear();
+        CLineTable& lines = StartTable(image);
         Add(0x10, 5, 1, 0x14);
         Add(0x11, 5, 0, 0x14);
         Add(0x14, 6, 1, 0x16);
@@ -52,6 +49,34 @@ protected:
         Add(0x18, 7, 1, 0x1C);
         Add(0x1B, 7, 0, 0x1C);
         lines.Finish();
+    }
+    // A for loop as SDCC lays it out: line 10's test at 0x20 (JNC past the loop to 0x2A), the
+    // body, line 11, at 0x23, and line 10 again for the increment at 0x26 (SJMP back to the
+    // test), then line 12 at 0x2A.
+    void LoadForLoop()
+    {
+        std::vector<uint8_t> image(0x40, 0x00);
+        const uint8_t code[] = {0xC3, 0x50, 0x07, 0x04, 0x04, 0x00,
+                                0x05, 0x30, 0x80, 0xF6, 0x22};
+        std::copy(std::begin(code), std::end(code), image.begin() + 0x20);
+        CLineTable& lines = StartTable(image);
+        Add(0x20, 10, 1, 0x23);
+        Add(0x21, 10, 0, 0x23);
+        Add(0x23, 11, 1, 0x2A);  // the end by line numbers: line 12
+        Add(0x24, 11, 0, 0x2A);
+        Add(0x25, 11, 0, 0x2A);
+        Add(0x26, 10, 1, 0x2A);
+        Add(0x28, 10, 0, 0x2A);
+        Add(0x2A, 12, 1, 0x2B);
+        lines.Finish();
+    }
+    CLineTable& StartTable(std::vector<uint8_t> image)
+    {
+        CLineTable& lines = m_stack.info.Lines();
+        lines.SetCodeTop(kCodeTop);
+        lines.SetImage(std::move(image));
+        lines.Clear();
+        return lines;
     }
     void Add(int address, int line, int exact, int next)
     {
@@ -206,36 +231,105 @@ TEST_F(DebuggerControlTest, RefreshIsQueuedInItsOrderForTheShownWindows)
 
 // ---- stepping ----
 
-TEST_F(DebuggerControlTest, StepOverSetsBreakpointsAtTheLineEndAndItsExits)
+TEST_F(DebuggerControlTest, StepOverRunsToWhereControlLeavesTheLine)
 {
     LoadTable();
     StoppedAt(0x10, 5);
     m_debugger.StepOver();
     EXPECT_EQ(CDebuggerState::StepLine, m_state.stepMode.load());
-    // The jump back to the line's own start leaves the line, so it gets one too.
-    EXPECT_EQ("protocol Z0,0014 \r\n", Current());
-    EXPECT_EQ((QStringList{"protocol Z0,0010 \r\n", "Continue"}), Queued());
-    EXPECT_TRUE(m_state.busy);
+    // The jump back to the line's own start stays in the line: only the fall-through after its
+    // last instruction leaves it.
+    EXPECT_EQ("protocol Z0,0013 \r\n", Current());
+    EXPECT_EQ((QStringList{"Continue"}), Queued());
+    EXPECT_TRUE(m_debugger.Stepping());
+    EXPECT_TRUE(m_state.running);  // Stop is offered for the whole step
     EXPECT_TRUE(Debug().endsWith(">Next\n"));
 }
 
-TEST_F(DebuggerControlTest, StepOverSetsNoLineEndBreakpointWhereTheUserHasOne)
+TEST_F(DebuggerControlTest, StepOverSetsNoBreakpointWhereTheUserHasOne)
 {
-    LoadTable();
-    m_debugger.ToggleBreakpoint(m_stack.SourcePath(), 6 - 1);
-    StoppedAt(0x10, 5);
+    LoadForLoop();
+    m_debugger.ToggleBreakpoint(m_stack.SourcePath(), 11 - 1);
+    StoppedAt(0x26, 10);  // the for line's increment: it leaves to the body or past the loop
     m_debugger.StepOver();
-    EXPECT_EQ("protocol Z0,0010 \r\n", Current());
-    EXPECT_EQ((QStringList{"Break" + m_stack.SourcePath() + ":6", "Continue"}), Queued());
+    EXPECT_EQ("Break" + m_stack.SourcePath() + ":11", Current());
+    EXPECT_EQ((QStringList{"protocol Z0,002A \r\n", "Continue"}), Queued());
 }
 
-TEST_F(DebuggerControlTest, StepOverAtARetStepsOneInstruction)
+TEST_F(DebuggerControlTest, StepOverOfTheLastBodyLineStopsAtTheForLinesIncrement)
+{
+    LoadForLoop();
+    StoppedAt(0x23, 11);
+    m_debugger.StepOver();
+    // Not at line 12 past the loop, where the next higher line number starts.
+    EXPECT_EQ("protocol Z0,0026 \r\n", Current());
+    EXPECT_EQ((QStringList{"Continue"}), Queued());
+}
+
+TEST_F(DebuggerControlTest, StepOverAtARetSingleStepsIt)
 {
     LoadTable();
     StoppedAt(0x1B, 7);
     m_debugger.StepOver();
-    EXPECT_EQ(CDebuggerState::StepInstruction, m_state.stepMode.load());
+    EXPECT_EQ(CDebuggerState::StepLine, m_state.stepMode.load());
     EXPECT_EQ("Stepi", Current());
+}
+
+TEST_F(DebuggerControlTest, StopDuringASingleSteppingStepSendsNothingAndEndsItAtTheNextStop)
+{
+    LoadTable();
+    StoppedAt(0x18, 7);
+    m_debugger.StepInto();
+    ASSERT_EQ("Stepi", Current());
+    m_debugger.Stop();
+    EXPECT_EQ("Stepi", Current());  // no "k" to a halted target
+    m_debugger.HandleProgramCounter(QStringLiteral("+$0011#00"));
+    EXPECT_FALSE(m_debugger.Stepping());
+    EXPECT_TRUE(Debug().endsWith(">Step stopped\n>Stop at 0011\n")) << Debug().toStdString();
+    EXPECT_EQ("ProcessingEnding", Queued().value(Queued().size() - 1));
+}
+
+TEST_F(DebuggerControlTest, StopWhileAStepRunsTheTargetSendsStop)
+{
+    LoadTable();
+    StoppedAt(0x10, 5);
+    m_debugger.StepOver();
+    m_stack.link.sequencer.ClearQueue();
+    m_debugger.Stop();
+    EXPECT_EQ("Stop", Current());
+}
+
+TEST_F(DebuggerControlTest, ResetAndRunRefusesDuringAStepAndStopsARunningTargetFirst)
+{
+    LoadTable();
+    StoppedAt(0x10, 5);
+    m_debugger.StepOver();
+    m_stack.link.sequencer.ClearQueue();
+    m_debugger.ResetAndRun();
+    EXPECT_TRUE(Debug().endsWith(CDebugger::kStepUnderWay));
+    EXPECT_TRUE(Queued().isEmpty());
+
+    m_debugger.HandleProgramCounter(QStringLiteral("+$0014#00"));  // the step ends
+    m_stack.link.sequencer.ClearQueue();
+    m_stack.link.sequencer.TakeAfterStopCommands();
+    m_state.running = true;  // the user's Go
+    m_stack.link.sequencer.AddAfterStopCommand(QStringLiteral("protocol z0,0040 \r\n"));
+    m_debugger.ResetAndRun();
+    EXPECT_EQ("Stop", Current());
+    const QStringList queued = Queued();
+    ASSERT_FALSE(queued.isEmpty());
+    EXPECT_EQ("protocol z0,0040 \r\n", queued.first());
+    EXPECT_EQ("ResetAndRun", queued.last());
+    EXPECT_TRUE(queued.contains("Test_r"));
+}
+
+TEST_F(DebuggerControlTest, GoWhileTheTargetRunsIsRefusedWithAMessage)
+{
+    LoadTable();
+    m_state.running = true;
+    m_debugger.Continue();
+    EXPECT_TRUE(Debug().endsWith(CDebugger::kAlreadyRunning));
+    EXPECT_TRUE(Current().isEmpty());
 }
 
 TEST_F(DebuggerControlTest, StepIntoALineWithACallStepsByInstructions)
@@ -256,7 +350,7 @@ TEST_F(DebuggerControlTest, StepIntoALineWithoutACallStepsOver)
     LoadTable();
     StoppedAt(0x10, 5);
     m_debugger.StepInto();
-    EXPECT_EQ("protocol Z0,0014 \r\n", Current());
+    EXPECT_EQ("protocol Z0,0013 \r\n", Current());
     EXPECT_TRUE(Debug().endsWith(">Next\n"));
 }
 
@@ -329,10 +423,19 @@ TEST_F(DebuggerControlTest, HardwareBreakpointDialogEditsTheWorkspaceList)
     m_stack.workspace.LoadHwBreakpoints();
     EXPECT_EQ((QStringList{"[XDATA]0x10", "[XDATA]0x30"}), m_stack.workspace.HwBreakpoints());
 
+    // What does not parse or fit is refused, and the list stays as it was.
+    for (const char* address : {"abc", "70000", "0x10000", ""}) {
+        EXPECT_FALSE(dialog.Add(QString::fromLatin1(address))) << address;
+    }
+    EXPECT_EQ(2, dialog.Entries().size());
+    EXPECT_TRUE(dialog.BadAddressMessage("abc").contains("XDATA"));
+
     CHwBreakpointDialog smallPage(m_stack.workspace, QStringLiteral("-G ZENVA21"));
     EXPECT_TRUE(smallPage.IdataShown());
     smallPage.SelectIdata(true);
-    smallPage.Add(QStringLiteral("0x7F"));
+    EXPECT_TRUE(smallPage.Add(QStringLiteral("0x7F")));
+    EXPECT_EQ("[IDATA]0x7F", smallPage.Entries().last());
+    EXPECT_FALSE(smallPage.Add(QStringLiteral("0x100")));  // past the internal RAM
     EXPECT_EQ("[IDATA]0x7F", smallPage.Entries().last());
 }
 

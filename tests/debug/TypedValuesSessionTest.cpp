@@ -16,7 +16,7 @@ class TypedValuesSessionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const QString error = m_stack.OpenSessionWorkspace(QStringLiteral("typed"));
+        const QString error = m_stack.OpenSessionWorkspace(QStringLiteral("typed.c"));
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_TRUE(m_stack.StartSimulator()) << m_stack.simulator.Output().toStdString();
     }

@@ -167,6 +167,7 @@ const Rule kRules[] = {
     {SaveMemory, "0001000000"},
     {ViewUartMessage, "1111111111"},
     {DontClearBp, "1111111111"},
+    {StepIntoInterrupts, "1111111111"},
     // Hardware, Window, Emulation, Help
     {HardwareConfiguration, "1111111111"},
     {Device, "1111111111"},
@@ -240,6 +241,9 @@ TEST(CommandMapExecute, ADisabledCommandDoesNothing)
     EXPECT_TRUE(commands.Execute(DontClearBp));
     EXPECT_TRUE(commands.IsChecked(DontClearBp));
     EXPECT_TRUE(app.App().Debugger().State().dontClearBreakpoints);
+    EXPECT_TRUE(commands.Execute(StepIntoInterrupts));
+    EXPECT_TRUE(commands.IsChecked(StepIntoInterrupts));
+    EXPECT_TRUE(app.App().Debugger().State().stepIntoInterrupts);
 }
 
 }  // namespace

@@ -43,3 +43,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FramesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The H/W breakpoint addresses: what parses and fits its area, and what is refused.
+TEST(DataAddressTest, DecimalOrHexWithinTheArea)
+{
+    struct Case {
+        const char* text;
+        int highest;
+        int expected;  // -1: refused
+    };
+    const Case cases[] = {
+        {"0x10", 0xFFFF, 0x10}, {"16", 0xFFFF, 16},     {" 0xFFFF ", 0xFFFF, 0xFFFF},
+        {"0", 0xFF, 0},         {"255", 0xFF, 255},     {"0xff", 0xFF, 0xFF},
+        {"256", 0xFF, -1},      {"0x100", 0xFF, -1},    {"70000", 0xFFFF, -1},
+        {"0x10000", 0xFFFF, -1}, {"abc", 0xFFFF, -1},   {"", 0xFFFF, -1},
+        {"0x", 0xFFFF, -1},     {"-1", 0xFFFF, -1},     {"+5", 0xFFFF, -1},
+        {"12ab", 0xFFFF, -1},   {"0x1g", 0xFFFF, -1},   {"99999999999", 0xFFFF, -1},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = LinkText::ParseDataAddress(QString::fromLatin1(c.text), c.highest);
+        EXPECT_EQ(c.expected, parsed.value_or(-1)) << c.text;
+    }
+}
+
+}  // namespace

@@ -65,15 +65,20 @@ CDebugStack::~CDebugStack()
     simulator.Stop();
 }
 
-QString CDebugStack::OpenSessionWorkspace(const QString& program)
+int CDebugStack::Line(const QString& marker) const
 {
-    m_program = program;
+    return SessionLine(marker, m_fixture);
+}
+
+QString CDebugStack::OpenSessionWorkspace(const QString& fixture)
+{
+    m_fixture = fixture;
     const QString directory = m_dir.path() + QLatin1Char('/');
-    if (workspace.NewWorkspace(program, directory, false) !=
+    if (workspace.NewWorkspace(QStringLiteral("session"), directory, false) !=
         CWorkspace::CreateResult::Created) {
         return QStringLiteral("cannot create the workspace");
     }
-    const QString error = BuildSessionProgram(directory, program);
+    const QString error = BuildSessionProgram(directory, fixture);
     if (!error.isEmpty()) {
         return error;
     }
@@ -94,7 +99,7 @@ bool CDebugStack::StartSimulator(const QStringList& arguments)
 
 void CDebugStack::ToggleBreakpointAt(const QString& marker)
 {
-    debugger.ToggleBreakpoint(SourcePath(), SessionLine(marker, m_program) - 1);
+    debugger.ToggleBreakpoint(SourcePath(), Line(marker) - 1);
 }
 
 bool CDebugStack::RunToStop(const std::function<void()>& command, int timeoutMs)
@@ -107,7 +112,7 @@ bool CDebugStack::RunToStop(const std::function<void()>& command, int timeoutMs)
 bool CDebugStack::StartAndStopAt(const QString& marker)
 {
     ToggleBreakpointAt(marker);
-    return RunToStop([this] { debugger.GoKey(); }) && StopLine() == SessionLine(marker, m_program);
+    return RunToStop([this] { debugger.GoKey(); }) && StopLine() == Line(marker);
 }
 
 bool CDebugStack::Settled()

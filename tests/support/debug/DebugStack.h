@@ -82,13 +82,14 @@ public:
     CDebugStack(Windows windows, ISerialDevice& device);
     ~CDebugStack();
 
-    // Builds the program (tests/fixtures/debug/<program>.c) into a new workspace "session" in a
-    // temporary directory; empty on success, else why not.
-    QString OpenSessionWorkspace(const QString& program = QStringLiteral("session"));
+    // Builds the program (a fixture of tests/fixtures/debug/) into a new workspace "session" in
+    // a temporary directory; empty on success, else why not.
+    QString OpenSessionWorkspace(const QString& fixture = QStringLiteral("session.c"));
+    // The 1-based line of the workspace's program that carries the marker.
+    int Line(const QString& marker) const;
     // Starts rariro-sim and points the `COM` setting at it.
     bool StartSimulator(const QStringList& arguments = {});
-    QString SourcePath() const { return m_dir.path() + u'/' + m_program + QStringLiteral(".c"); }
-    const QString& Program() const { return m_program; }
+    QString SourcePath() const { return m_dir.path() + QStringLiteral("/session.c"); }
     // The breakpoint at the line of session.c that carries the marker.
     void ToggleBreakpointAt(const QString& marker);
     // Waits until the target is stopped after a refresh (status "STOP", idle).
@@ -114,7 +115,7 @@ private:
 
 public:
     QTemporaryDir m_dir;
-    QString m_program = QStringLiteral("session");
+    QString m_fixture = QStringLiteral("session.c");
     LinkTest::CSimulatorProcess simulator;
     std::unique_ptr<LinkTest::CLinkStack> m_link;
     LinkTest::CLinkStack& link;

@@ -1,32 +1,38 @@
 #include "support/debug/SessionProgram.h"
 
 #include <QFile>
-#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <map>
+#include <memory>
 
 namespace DebugTest {
 
 namespace {
 
-QString SourceOf(const QString& program)
+QString SourceOf(const QString& fixture)
 {
-    return QStringLiteral(KORVAN_FIXTURES "/debug/") + program + QStringLiteral(".c");
+    return QStringLiteral(KORVAN_FIXTURES "/debug/") + fixture;
 }
 
-QString Compile(const QString& directory, const QString& program)
+}  // namespace
+
+namespace {
+
+QString Compile(const QString& directory, const QString& fixture)
 {
-    const QString copy = directory + program + QStringLiteral(".c");
+    const QString copy = directory + QStringLiteral("session.c");
     QFile::remove(copy);
-    if (!QFile::copy(SourceOf(program), copy)) {
-        return QStringLiteral("cannot copy ") + SourceOf(program);
+    if (!QFile::copy(SourceOf(fixture), copy)) {
+        return QStringLiteral("cannot copy ") + SourceOf(fixture);
     }
     QProcess sdcc;
     sdcc.setWorkingDirectory(directory);
     sdcc.setProcessChannelMode(QProcess::MergedChannels);
     sdcc.start(QStringLiteral("sdcc"),
-               {QStringLiteral("--debug"), QStringLiteral("-mmcs51"), program + QStringLiteral(".c"),
-                QStringLiteral("-o"), program + QStringLiteral(".hex")});
+               {QStringLiteral("--debug"), QStringLiteral("-mmcs51"), QStringLiteral("session.c"),
+                QStringLiteral("-o"), QStringLiteral("session.hex")});
     if (!sdcc.waitForFinished(60000) || sdcc.exitStatus() != QProcess::NormalExit ||
         sdcc.exitCode() != 0) {
         return QStringLiteral("sdcc failed: ") + QString::fromLocal8Bit(sdcc.readAll()) +
@@ -38,31 +44,36 @@ QString Compile(const QString& directory, const QString& program)
 }  // namespace
 
 // Each program is compiled once per test program and copied from there: many sessions use it.
-QString BuildSessionProgram(const QString& directory, const QString& program)
+QString BuildSessionProgram(const QString& directory, const QString& fixture)
 {
-    static QTemporaryDir built;
-    static QHash<QString, QString> errors;
-    if (!errors.contains(program)) {
-        errors.insert(program, Compile(built.path() + QLatin1Char('/'), program));
+    struct Built {
+        std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+        QString error;
+    };
+    static std::map<QString, Built> programs;
+    auto found = programs.find(fixture);
+    if (found == programs.end()) {
+        found = programs.emplace(fixture, Built{}).first;
+        found->second.error = Compile(found->second.dir->path() + QLatin1Char('/'), fixture);
     }
-    const QString error = errors.value(program);
+    const QTemporaryDir& built = *found->second.dir;
+    const QString& error = found->second.error;
     if (!error.isEmpty()) {
         return error;
     }
-    for (const char* extension : {".c", ".hex", ".cdb"}) {
-        const QString name = program + QLatin1String(extension);
-        const QString target = directory + name;
+    for (const char* name : {"session.c", "session.hex", "session.cdb"}) {
+        const QString target = directory + QLatin1String(name);
         QFile::remove(target);
-        if (!QFile::copy(built.path() + QLatin1Char('/') + name, target)) {
+        if (!QFile::copy(built.path() + QLatin1Char('/') + QLatin1String(name), target)) {
             return QStringLiteral("cannot copy the program to ") + target;
         }
     }
     return {};
 }
 
-int SessionLine(const QString& marker, const QString& program)
+int SessionLine(const QString& marker, const QString& fixture)
 {
-    QFile file(SourceOf(program));
+    QFile file(SourceOf(fixture));
     if (!file.open(QIODevice::ReadOnly)) {
         return -1;
     }

@@ -4,11 +4,12 @@
 
 namespace DebugTest {
 
-// tests/fixtures/debug/<program>.c compiled by the host's SDCC into <directory><program>.hex
-// and <program>.cdb, beside a copy of the source. Empty on success, else what went wrong.
+// A program of tests/fixtures/debug/ (session.c unless named) compiled by the host's SDCC into
+// <directory>session.hex and session.cdb, beside a copy of the source named session.c. Empty
+// on success, else what went wrong.
 QString BuildSessionProgram(const QString& directory,
-                            const QString& program = QStringLiteral("session"));
-// The 1-based line of <program>.c that carries the marker comment, -1 without one.
-int SessionLine(const QString& marker, const QString& program = QStringLiteral("session"));
+                            const QString& fixture = QStringLiteral("session.c"));
+// The 1-based line of the fixture that carries the marker comment, -1 without one.
+int SessionLine(const QString& marker, const QString& fixture = QStringLiteral("session.c"));
 
 }  // namespace DebugTest

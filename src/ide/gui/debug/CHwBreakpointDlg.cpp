@@ -29,7 +29,8 @@ CHwBreakpointDlg::CHwBreakpointDlg(CWorkspace& workspace, const QString& deviceO
       m_address(new QLineEdit(this)),
       m_xdata(new QRadioButton(QStringLiteral("XDATA"), this)),
       m_idata(new QRadioButton(QStringLiteral("IDATA"), this)),
-      m_list(new QTreeWidget(this))
+      m_list(new QTreeWidget(this)),
+      m_refusal(new QLabel(this))
 {
     setObjectName(QStringLiteral("hwBreakpointDialog"));
     setWindowTitle(CHwBreakpointDialog::kCaption);
@@ -37,6 +38,8 @@ CHwBreakpointDlg::CHwBreakpointDlg(CWorkspace& workspace, const QString& deviceO
     m_xdata->setObjectName(QStringLiteral("hwBreakpointXdata"));
     m_idata->setObjectName(QStringLiteral("hwBreakpointIdata"));
     m_list->setObjectName(QStringLiteral("hwBreakpointList"));
+    m_refusal->setObjectName(QStringLiteral("hwBreakpointRefusal"));
+    m_refusal->setWordWrap(true);
     m_list->setHeaderLabels({CHwBreakpointDialog::kListHeader});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -70,6 +73,7 @@ CHwBreakpointDlg::CHwBreakpointDlg(CWorkspace& workspace, const QString& deviceO
     spaces->addStretch();
     entry->addLayout(spaces, 1, 1);
     entry->addWidget(remove, 1, 2);
+    entry->addWidget(m_refusal, 2, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(entry);
@@ -89,7 +93,11 @@ void CHwBreakpointDlg::ShowEntries()
 
 void CHwBreakpointDlg::AddEntry()
 {
-    m_dialog.Add(m_address->text());
+    if (!m_dialog.Add(m_address->text())) {
+        m_refusal->setText(m_dialog.BadAddressMessage(m_address->text()));
+        return;
+    }
+    m_refusal->clear();
     ShowEntries();
 }
 

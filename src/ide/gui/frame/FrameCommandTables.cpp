@@ -98,7 +98,7 @@ const std::vector<MenuSpec>& Menus()
         {QStringLiteral("&Debug"),
          {Go, ResetAndRun, StopDebugging, Stop, 0, StepInto, StepOver, Stepi, RunToCursor, 0,
           Breakpoint, ClearAllBreakpoints, HwBreakpoint, 0, SaveMemory, 0, ViewUartMessage,
-          DontClearBp}},
+          DontClearBp, StepIntoInterrupts}},
         {QStringLiteral("&Hardware"), {HardwareConfiguration, Device}},
         {QStringLiteral("&Window"), {WindowNew, WindowCascade, WindowTile}},
         {QStringLiteral("E&mulation"), {DownloadAndRun, EmulationStop}},
@@ -164,6 +164,7 @@ bool ShowsCheck(int id)
     case FindInFiles:
     case ViewUartMessage:
     case DontClearBp:
+    case StepIntoInterrupts:
         return true;
     default:
         return false;

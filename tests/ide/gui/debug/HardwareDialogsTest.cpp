@@ -11,6 +11,7 @@
 #include "workspace/CWorkspace.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,6 +90,13 @@ TEST_F(HardwareDialogsTest, HwBreakpointsAddedAndRemovedInTheDialogAreSavedByOk)
         QTest::mouseClick(add, Qt::LeftButton);
     }
     ASSERT_EQ(ListTexts(list), (QStringList{"[XDATA]0x8000", "[XDATA]16", "[IDATA]0x30"}));
+    // IDATA ends at 0xFF: refused with the reason, and nothing added.
+    address->clear();
+    QTest::keyClicks(address, "0x100");
+    QTest::mouseClick(add, Qt::LeftButton);
+    auto* refusal = Find<QLabel>(dialog, "hwBreakpointRefusal");
+    EXPECT_TRUE(refusal->text().contains("IDATA")) << refusal->text().toStdString();
+    EXPECT_EQ(3, list->topLevelItemCount());
     EXPECT_TRUE(DebugWindowsTest::SaveScreenshot(dialog, "hw_breakpoint_dialog"));
 
     // Two selected entries go, exactly those.
