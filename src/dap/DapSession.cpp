@@ -6,6 +6,7 @@
 #include "debug/CHardwareConfiguration.h"
 #include "devices/DeviceTable.h"
 #include "ide/CBrisoltApp.h"
+#include "link/CPortTarget.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -78,9 +79,9 @@ bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
         Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
         return false;
     }
-    if (arguments.contains("port")) {
-        settings.m_COM = arguments.value("port").toString();
-    }
+    // Without a port the session runs on a simulator of the adapter's own.
+    settings.m_COM = arguments.contains("port") ? arguments.value("port").toString()
+                                                : CPortTarget::kSimulator;
     if (arguments.contains("baud")) {
         settings.m_BAUDRATE = baud;
     }

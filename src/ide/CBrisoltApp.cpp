@@ -158,9 +158,23 @@ void CBrisoltApp::UpdateFlash()
         return;
     }
     const QString com = m_settings.m_COM;
-    m_ispPort.SetPort(m_settings.DevicePathForPort(com),
-                      NumberText::ParseDecimal(m_settings.m_BAUDRATE),
+    QString error;
+    const std::optional<QString> device =
+        m_link.Target().DevicePath(m_settings, com, m_settings.m_Device, &error);
+    if (!device) {
+        m_ui.MessageBox(CTargetLink::kPortInitFailed);
+        m_ui.MessageBox(error);
+        m_macro->SetResult(CFlashUpdate::kResultFailed);
+        return;
+    }
+    m_ispPort.SetPort(*device, NumberText::ParseDecimal(m_settings.m_BAUDRATE),
                       CSettingsStore::PortNumberOf(com));
+    // Opened here so that a port that cannot be opened is named; the update's status query
+    // then times out as before.
+    if (!m_ispPort.Open()) {
+        m_ui.MessageBox(CTargetLink::kPortInitFailed);
+        m_ui.MessageBox(m_ispPort.LastOpen().PortLine(com, *device));
+    }
     m_flash.Start({m_workspace.Main().HexPath(), m_settings.m_Device});
 }
 

@@ -146,15 +146,17 @@ bool CKelvasparApp::OpenPort()
     }
     const QStringList bauds = WriterLists::BaudRates();
     const int baud = bauds.value(m_baudIndex, QStringLiteral("57600")).toInt();
-    m_port.SetPort(WriterLists::DevicePathForPort(m_portText), baud,
-                   WriterLists::PortNumberOf(m_portText));
-    if (!m_port.Open()) {
+    QString error;
+    const std::optional<QString> device =
+        WriterLists::DevicePathForPort(m_target, m_portText, QLatin1String(Profile().name), &error);
+    if (!device) {
         m_ui.MessageBox(kPortInitFailed);
-        // Lack of permission is the one cause the user can mend here: say which device and how.
-        const PortOpenResult cause = m_port.LastOpen();
-        if (cause.failure == PortOpenResult::Failure::PermissionDenied) {
-            m_ui.MessageBox(cause.Cause(m_port.Path()));
-        }
+        m_ui.MessageBox(error);
+        return false;
+    }
+    m_port.SetPort(*device, baud, WriterLists::PortNumberOf(m_portText));
+    if (!m_port.Open()) {
+        WriterLists::ReportOpenFailure(m_ui, m_portText, *device, m_port.LastOpen());
         return false;
     }
     return true;

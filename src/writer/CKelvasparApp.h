@@ -3,11 +3,13 @@
 #include "isp/CFlashState.h"
 #include "isp/CFlashWorker.h"
 #include "isp/FlashThread.h"
+#include "link/CPortTarget.h"
 #include "writer/CImageBuffer.h"
 #include "writer/CKelvasparProfile.h"
 #include "writer/WriterLists.h"
 
 #include <QByteArray>
+
 #include <QObject>
 #include <QString>
 
@@ -118,6 +120,7 @@ private:
 
     IUserInterface& m_ui;
     CIspSerialPort& m_port;
+    CPortTarget m_target;
     CKelvasparProfile m_profile;
     CFlashState m_state;
     FlashThread m_ops;
