@@ -44,6 +44,11 @@ void CKelvasparApp::Initialise(const QStringList& ports)
     const CKelvasparSettings s = m_profile.Load();
     m_portIndex = s.comPortBox < ports.size() ? s.comPortBox : 0;
     m_portText = ports.value(m_portIndex, QStringLiteral("COM1"));
+    if (!s.comPortName.isEmpty()) {
+        m_portText = s.comPortName;
+        m_portIndex = ports.contains(m_portText) ? static_cast<int>(ports.indexOf(m_portText))
+                                                 : static_cast<int>(ports.size());
+    }
     m_baudIndex = s.baudRate;
     m_deviceIndex = s.deviceBox;
     New();
@@ -89,6 +94,7 @@ void CKelvasparApp::SelectPort(int index, const QString& text)
     m_portIndex = index;
     m_portText = text;
     m_profile.WriteInt("ComPortBox", index);
+    m_profile.WriteText("ComPortName", text);
 }
 
 void CKelvasparApp::SelectBaud(int index)

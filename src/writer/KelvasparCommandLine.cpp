@@ -110,8 +110,9 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
         }
     }
     const QStringList ports =
-        !o.ports.isEmpty() ? o.ports
-                           : QStringList{WriterLists::PortNames().value(saved.comPortBox, "COM1")};
+        !o.ports.isEmpty()              ? o.ports
+        : !saved.comPortName.isEmpty() ? QStringList{saved.comPortName}
+                                       : QStringList{WriterLists::PortNames().value(saved.comPortBox, "COM1")};
 
     // A "simulator" port has a simulator of its own for this run, stopped when the run ends.
     std::vector<std::unique_ptr<CPortTarget>> targets;

@@ -51,7 +51,9 @@ protected:
                         .value("success")
                         .toBool());
         const QJsonObject launch = m_client.Request(
-            "launch", {{"workspace", m_project + "session.tvp"}, {"build", true}}, 120000);
+            "launch",
+            {{"workspace", m_project + "session.tvp"}, {"build", true}, {"port", m_sim.LinkPath()}},
+            120000);
         ASSERT_TRUE(launch.value("success").toBool())
             << QJsonDocument(launch).toJson().constData() << m_client.Output().toStdString();
         ASSERT_FALSE(m_client.Event("initialized").isEmpty());
@@ -323,7 +325,10 @@ TEST_F(DapSessionTest, EntryInstructionBreakpointsAndTerminate)
         m_client
             .Request(
                 "launch",
-                {{"workspace", m_project + "session.tvp"}, {"build", true}, {"stopOnEntry", true}},
+                {{"workspace", m_project + "session.tvp"},
+                 {"build", true},
+                 {"stopOnEntry", true},
+                 {"port", m_sim.LinkPath()}},
                 120000)
             .value("success")
             .toBool());

@@ -164,7 +164,10 @@ TEST_F(KelvasparAppTest, PortThatCannotOpen)
 {
     m_app.SelectPort(6, m_dir.filePath("no-such-port"));
     EXPECT_FALSE(m_app.Erase());
-    EXPECT_EQ(m_ui.Messages(), QStringList{"The initialization of COM port was failed!!!"});
+    EXPECT_EQ(m_ui.Messages(), (QStringList{"The initialization of COM port was failed!!!",
+                                            m_dir.filePath("no-such-port") +
+                                                ": no such device (errno 2: No such file or "
+                                                "directory)"}));
     EXPECT_FALSE(m_app.State().busy);
 }
 

@@ -210,7 +210,8 @@ TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
         << run.err.toStdString();
     run = RunKelvaspar({"--port", m_dir.filePath("none"), "--erase"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "The initialization of COM port was failed!!!\n");
+    EXPECT_EQ(run.err, "The initialization of COM port was failed!!!\n" + m_dir.filePath("none") +
+                           ": no such device (errno 2: No such file or directory)\n");
 }
 
 }  // namespace

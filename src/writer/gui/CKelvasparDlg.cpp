@@ -41,6 +41,9 @@ CKelvasparDlg::CKelvasparDlg(CKelvasparApp& app, CKelvasparUi& ui, QWidget* pare
         ports.append(m_port->itemText(i));
     }
     m_app.Initialise(ports);
+    if (m_port->findText(m_app.PortText()) < 0) {
+        m_port->addItem(m_app.PortText());  // a path typed in an earlier run
+    }
     ShowImage();
     RefreshControls();
 }

@@ -94,7 +94,9 @@ TEST_F(KelvasparDlgTest, APortPathTypedAndLeftIsTheOneUsed)
     QTest::keyClick(port->lineEdit(), Qt::Key_Tab);  // focus leaves without Enter
     EXPECT_EQ(port->currentText(), m_dir.filePath("no-such-port"));
     Click("1042");
-    EXPECT_EQ(m_shown, QStringList{"The initialization of COM port was failed!!!"});
+    ASSERT_EQ(m_shown.size(), 2);
+    EXPECT_EQ(m_shown[0], "The initialization of COM port was failed!!!");
+    EXPECT_TRUE(m_shown[1].startsWith(m_dir.filePath("no-such-port") + ": no such device"));
     EXPECT_FALSE(m_dlg->RefreshTimerActive());
 }
 
