@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/CSimulatorChild.h"
+#include "settings/SettingsKeys.h"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ class CSettingsStore;
 // program's main thread).
 class CPortTarget {
 public:
-    static inline const QString kSimulator = QStringLiteral("Simulator");
+    static inline const QString kSimulator = QString::fromLatin1(kSimulatorPort);
     // The port text names the simulator (without regard to case or surrounding blanks).
     static bool IsSimulator(const QString& port);
 

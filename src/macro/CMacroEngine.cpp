@@ -5,6 +5,7 @@
 #include "seam/IUserInterface.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 
@@ -220,7 +221,7 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
     switch (kind) {
     case MacroCommandKind::OpenProject: {
         const QStringList args = MacroArguments(command, 2);
-        m_host.OpenWorkspace(Host::WithTrailingSeparator(Host::ToHostPath(args[0])), args[1]);
+        m_host.OpenWorkspace(Host::WithTrailingSeparator(BesideMacro(args[0])), args[1]);
         break;
     }
     case MacroCommandKind::OpenFindProject: {
@@ -277,6 +278,17 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
     default:
         break;
     }
+}
+
+// A relative directory is the macro file's own, so a macro and the workspaces beside it run from
+// wherever they are copied to, whatever the current directory.
+QString CMacroEngine::BesideMacro(const QString& directory) const
+{
+    const QString path = Host::ToHostPath(directory);
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || Host::HasDriveLetter(directory)) {
+        return path;
+    }
+    return QDir::cleanPath(QFileInfo(m_path).absoluteDir().filePath(path));
 }
 
 void CMacroEngine::ExecuteOpenMacro(const QString& command, qint64 index, bool* executed)

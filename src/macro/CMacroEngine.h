@@ -81,6 +81,7 @@ private:
     Execution Execute(qint64 index);
     void Dispatch(MacroCommandKind kind, const QString& command, qint64 index);
     void ExecuteOpenMacro(const QString& command, qint64 index, bool* executed);
+    QString BesideMacro(const QString& directory) const;
     void Search();
     // Advances after a command and returns to the caller or ends; false when the macro ended.
     bool FinishStep(Execution execution);

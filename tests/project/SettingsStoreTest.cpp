@@ -47,8 +47,9 @@ struct SoundDefaultCase {
     const char* stored;  // a value a file may hold, used as it stands
 };
 
-// The emulator and line keys a user who never opened Hardware Configuration has: the emulator's
-// ROM, RAM, clock and reset at 11.0592 MHz with the clock table's word, 57600 baud. A key the
+// The emulator and line keys a user who never opened Hardware Configuration has: the simulated
+// Rariro52 at 57600 baud, the emulator's ROM, RAM, clock and reset at 11.0592 MHz with the clock
+// table's word. A key the
 // file holds keeps its meaning, whether "1", another value or empty.
 TEST_F(SettingsStoreTest, AbsentEmulatorKeysReadSoundDefaultsPresentOnesAsStored)
 {
@@ -57,6 +58,7 @@ TEST_F(SettingsStoreTest, AbsentEmulatorKeysReadSoundDefaultsPresentOnesAsStored
         {"EMULRESET", "0", "1"},     {"EMULCLOCK", "0", "1"},
         {"SERIALRADIO", "0", "1"},   {"CLOCK", "11.0592", "24.576"},
         {"CLOCKFINAL", "0100E1C5C7", "01093243C7"}, {"BAUDRATE", "57600", "9600"},
+        {"COM", "Simulator", "COM1"},
     };
     const CSettingsStore fresh = Load(QByteArray());
     QByteArray stored = "[Option]\r\n";
@@ -81,7 +83,6 @@ TEST_F(SettingsStoreTest, AbsentEmulatorKeysReadSoundDefaultsPresentOnesAsStored
     for (const SoundDefaultCase& c : cases) {
         EXPECT_EQ(again.Value(c.key), c.absent) << c.key;
     }
-    EXPECT_EQ(again.m_COM, "");  // the port is the user's choice
 }
 
 struct NumberCase {

@@ -38,8 +38,8 @@ constexpr SettingKey Text(const char* key, QString S::*field, Place place = kOpt
 }
 
 // An emulator or line key that a user who never opened Hardware Configuration expects set: the
-// emulator's own ROM, RAM, clock and reset, at 11.0592 MHz, on a 57600 baud line. A key the file
-// holds, even empty, keeps its meaning.
+// simulated Rariro52 on a 57600 baud line, the emulator's own ROM, RAM, clock and reset, at
+// 11.0592 MHz. A key the file holds, even empty, keeps its meaning.
 constexpr SettingKey Sound(const char* key, QString S::*field, const char* absentDefault,
                            Place place = kOptionIniOnly)
 {
@@ -66,7 +66,7 @@ constexpr std::array kKeys{
     Text("LinkerOption", &S::m_LinkerOption, NewWorkspaceTool(7)),
     Text("AsmOption", &S::m_AsmOption, NewWorkspaceTool(9)),
     Text("CompilerOption", &S::m_CompilerOption, NewWorkspaceTool(5)),
-    Text("COM", &S::m_COM),
+    Sound("COM", &S::m_COM, kSimulatorPort),
     Sound("BAUDRATE", &S::m_BAUDRATE, "57600"),
     Sound("CLOCK", &S::m_CLOCK, kDefaultClock),
     Sound("CLOCKFINAL", &S::m_CLOCKFINAL, kDefaultClockWord),

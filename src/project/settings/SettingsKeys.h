@@ -11,6 +11,8 @@ class CSettingsStore;
 // clock table (frequen.txt).
 inline constexpr const char* kDefaultClock = "11.0592";
 inline constexpr const char* kDefaultClockWord = "0100E1C5C7";
+// The port choice of the simulated Rariro52, which a fresh system directory starts with.
+inline constexpr const char* kSimulatorPort = "Simulator";
 
 // How a key's value is held in the store and read from an Option section.
 enum class SettingKind {
