@@ -92,6 +92,11 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
     CPortPlan plan;
     plan.steps = Steps(o);
     plan.profile = &IspDeviceProfile(o.deviceIndex.value_or(saved.deviceBox));
+    if (!o.deviceIndex) {
+        console.Error(QStringLiteral("kelvaspar: no --device given: assuming %1, the dialog's last "
+                                     "choice")
+                          .arg(QLatin1String(plan.profile->name)));
+    }
     plan.eeprom = o.eeprom;
     if (plan.eeprom && plan.profile->eepromSize == 0) {
         console.Error(QStringLiteral("kelvaspar: %1 has no EEPROM").arg(plan.profile->name));
