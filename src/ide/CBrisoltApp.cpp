@@ -142,6 +142,22 @@ void CBrisoltApp::EndSessionForExit()
     }
 }
 
+QString CBrisoltApp::TargetPaneText() const
+{
+    return CPortTarget::IsSimulator(m_settings.m_COM) ? QStringLiteral("Simulated target")
+                                                      : m_settings.m_COM;
+}
+
+QString CBrisoltApp::TargetPaneToolTip()
+{
+    if (!CPortTarget::IsSimulator(m_settings.m_COM)) {
+        return QStringLiteral("The emulator's port");
+    }
+    return m_link.Target().Simulated()
+               ? m_link.Target().SimulatedTargetNote()
+               : QStringLiteral("A simulated Rariro52 is started for the session");
+}
+
 bool CBrisoltApp::HexExists() const
 {
     return m_workspace.IsOpen() && QFileInfo(m_workspace.Main().HexPath()).isFile();
