@@ -253,8 +253,15 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
         break;
     case MacroCommandKind::Assert: {
         const QStringList args = MacroArguments(command, 2);
-        const bool equal = m_host.ValueOfWatch(args[0]) == MacroAssertValue(args[1]);
-        m_result.store(equal ? 1 : 0);
+        const long long read = m_host.ValueOfWatch(args[0]);
+        const long long expected = MacroAssertValue(args[1]);
+        m_assertDetail = QStringLiteral("ASSERT %1: read %2 (0x%3), expected %4 (0x%5)\n")
+                             .arg(args[0])
+                             .arg(read)
+                             .arg(QString::number(read, 16).toUpper())
+                             .arg(expected)
+                             .arg(QString::number(expected, 16).toUpper());
+        m_result.store(read == expected ? 1 : 0);
         break;
     }
     case MacroCommandKind::Wait: {
@@ -400,7 +407,13 @@ CMacroEngine::Check CMacroEngine::CheckOutcome()
         return Check::Passed;
     }
     Log(error);
-    ReportOutcome(false, error);
+    QString detail;
+    if (OutcomeCheckOf(MatchMacroCommand(m_currentCommand)) == MacroOutcomeCheck::Assert) {
+        // The value read beside the one expected: in DEBUG (printed by --batch) and the report.
+        detail = m_assertDetail;
+        m_ui.AppendDebug(detail);
+    }
+    ReportOutcome(false, error + detail);
     End(MacroEndReason::OutcomeFailed, error);
     return Check::Failed;
 }

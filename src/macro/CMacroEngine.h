@@ -96,6 +96,8 @@ private:
 
     IMacroHost& m_host;
     IUserInterface& m_ui;
+    // The last ASSERT's value read and value expected, shown when it fails.
+    QString m_assertDetail;
     MacroEngineEnvironment m_environment;
     CMacroLog m_log;
     IMacroObserver* m_observer = nullptr;

@@ -260,6 +260,10 @@ TEST_F(BatchSessionTest, AFailedAssertExitsWithOneAndIsCountedInTheReport)
         << result.log.toStdString();
     const QByteArray report = KorvanTest::ReadFile(m_batch.Path("report.xml"));
     EXPECT_TRUE(report.contains("failures=\"1\"")) << report.constData();
+    // The value read beside the one expected, on standard output and in the failure.
+    const QString detail = "ASSERT total: read 1240 (0x4D8), expected 5 (0x5)";
+    EXPECT_TRUE(result.output.contains(detail)) << result.output.toStdString();
+    EXPECT_TRUE(report.contains(detail.toUtf8())) << report.constData();
 }
 
 TEST_F(BatchSessionTest, ABuildErrorExitsWithOne)

@@ -207,6 +207,7 @@ TEST_F(HardwareDialogsTest, ThePortListOffersTheSerialDevicesPresent)
 TEST_F(HardwareDialogsTest, APortPathTypedIntoTheListIsStoredOnOk)
 {
     m_settings.m_COM = QStringLiteral("COM2");
+    m_settings.m_CLOCK = QStringLiteral("11.0592");
     CHardwareConfigurationSheet sheet(m_settings, m_ws, m_ui);
     sheet.show();
     auto* ports = Find<QComboBox>(sheet, "hwPort");

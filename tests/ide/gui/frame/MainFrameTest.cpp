@@ -96,13 +96,15 @@ TEST_F(MainFrameTest, FourToolBarsCarryTheirButtonsWithDrawnIconsAndTooltips)
     }
 }
 
-TEST_F(MainFrameTest, StatusBarHasSevenPanesWithTheColouredDebuggerAndLinePanes)
+TEST_F(MainFrameTest, StatusBarHasItsPanesWithTheColouredDebuggerAndLinePanes)
 {
     QStringList texts;
     for (QLabel* pane : frame->statusBar()->findChildren<QLabel*>()) {
         texts << pane->text();
     }
-    EXPECT_EQ(texts, QStringList({"Ready", "CAP", "NUM", "OVR", "SCRL", "EXIT", "LINE"}));
+    // The seven panes, and the target pane (a fresh system directory: the simulator).
+    EXPECT_EQ(texts, QStringList({"Ready", "CAP", "NUM", "OVR", "SCRL", "EXIT", "LINE",
+                                  "Simulated target"}));
 
     frame->show();
     ui.SetDebugStatus("RUN");

@@ -177,7 +177,8 @@ TEST_F(BrisoltWindowTest, MarginClickTogglesABreakpointKeptInTheWorkspaceFile)
     window->Start({Workspace()});
     CSourceEditor* editor = OpenSource();
     ASSERT_NE(editor, nullptr);
-    const int line = LineOf(Source(), "put_hex(total);");
+    // Not put_hex(total): the shipped workspace has its breakpoint there.
+    const int line = LineOf(Source(), "P1 = (unsigned char)total;");
     ASSERT_GT(line, 0);
     window->Frame().show();
     editor->ensureLineVisible(line);
@@ -193,13 +194,14 @@ TEST_F(BrisoltWindowTest, MarginClickTogglesABreakpointKeptInTheWorkspaceFile)
     const QByteArray entry =
         (QFileInfo(Source()).fileName() + ":" + QString::number(line + 1)).toUtf8();
 
+    const int shipped = LineOf(Source(), "put_hex(total);");
     clickMargin();
-    EXPECT_EQ(editor->BreakpointLines(), QList<int>{line});
+    EXPECT_EQ(editor->BreakpointLines(), (QList<int>{shipped, line}));
     window->App().Commands().Execute(CommandId::SaveWorkspace);
     EXPECT_TRUE(ReadAll(Workspace()).contains(entry)) << ReadAll(Workspace()).toStdString();
 
     clickMargin();
-    EXPECT_TRUE(editor->BreakpointLines().isEmpty());
+    EXPECT_EQ(editor->BreakpointLines(), QList<int>{shipped});
     window->App().Commands().Execute(CommandId::SaveWorkspace);
     EXPECT_FALSE(ReadAll(Workspace()).contains(entry));
 }
