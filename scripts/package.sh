@@ -12,6 +12,24 @@ rm -f "$build_dir"/korvan_*.deb
   exit 1
 }
 deb=$(ls "$build_dir"/korvan_*.deb)
+# The data archive lists ./opt/ itself, which would make the package own /opt (dpkg -r then
+# warns that /opt is not empty): it is repacked without that one directory entry.
+repack=$(mktemp -d)
+trap 'rm -rf "$repack"' EXIT
+(
+  cd "$repack"
+  ar x "$deb"
+  mkdir data
+  tar -xzf data.tar.gz -C data
+  tar -tzf data.tar.gz | grep -vx './opt/' >list
+  tar -czf data.tar.gz --no-recursion --owner=root --group=root --numeric-owner -C data -T list
+  rm "$deb"
+  ar rc "$deb" debian-binary control.tar.gz data.tar.gz
+)
+if dpkg-deb --contents "$deb" | awk '{print $6}' | grep -qx './opt/'; then
+  echo "package: the package still owns /opt" >&2
+  exit 1
+fi
 echo "package: $deb"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
