@@ -16,6 +16,7 @@ packages=(
   python3-jsonschema  # checks the debug adapter's transcript against the protocol schema
   dpkg-dev file lintian  # the Debian package: its library dependencies, and its check
   groff-base  # the manual pages are checked with groff
+  npm  # packs the VS Code extension that the Debian package ships
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
