@@ -100,6 +100,29 @@ TEST_F(KelvasparDlgTest, APortPathTypedAndLeftIsTheOneUsed)
     EXPECT_FALSE(m_dlg->RefreshTimerActive());
 }
 
+// The port list offers Simulator, and the title then says the target is simulated; a typed
+// path is offered again by the next start.
+TEST_F(KelvasparDlgTest, SimulatorIsOfferedAndATypedPathComesBack)
+{
+    QComboBox* port = Combo("1005");
+    ASSERT_GE(port->findText("Simulator"), 0);
+    port->setCurrentIndex(port->findText("Simulator"));
+    EXPECT_EQ(m_dlg->windowTitle(), "Kelvaspar for Rariro52 [simulated target]");
+
+    port->setFocus();
+    port->lineEdit()->selectAll();
+    QTest::keyClicks(port->lineEdit(), m_dir.filePath("by-hand"));
+    QTest::keyClick(port->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(m_dlg->windowTitle(), "Kelvaspar for Rariro52");
+    m_dlg.reset();
+    CKelvasparUi ui;
+    ui.SetPresenter([](const QString&) {});
+    CIspSerialPort serial(ui);
+    CKelvasparApp app(ui, serial, CKelvasparProfile(ProfilePath()), CFlashTiming::Unpaused());
+    CKelvasparDlg next(app, ui);
+    EXPECT_EQ(next.findChild<QComboBox*>("1005")->currentText(), m_dir.filePath("by-hand"));
+}
+
 TEST_F(KelvasparDlgTest, ChoicesPersistInTheProfileAndComeBackAtTheNextStart)
 {
     Combo("1006")->setCurrentIndex(4);  // 115200
