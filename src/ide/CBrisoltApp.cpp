@@ -174,14 +174,13 @@ void CBrisoltApp::UpdateFlash()
         return;
     }
     const QString com = m_settings.m_COM;
-    QString error;
-    const std::optional<QString> device =
-        m_link.Target().DevicePath(m_settings, com, m_settings.m_Device, &error);
+    const std::optional<QString> device = m_link.DevicePathFromSettings();
     if (!device) {
-        m_ui.MessageBox(CTargetLink::kPortInitFailed);
-        m_ui.MessageBox(error);
         m_macro->SetResult(CFlashUpdate::kResultFailed);
         return;
+    }
+    if (m_link.Target().Simulated()) {
+        m_ui.AppendBuild(m_link.Target().SimulatedTargetNote() + QStringLiteral("\r\n"));
     }
     m_ispPort.SetPort(*device, NumberText::ParseDecimal(m_settings.m_BAUDRATE),
                       CSettingsStore::PortNumberOf(com));

@@ -37,13 +37,8 @@ bool CTargetLink::OpenPortFromSettings()
     }
     const QString com = m_settings.m_COM;
     m_log.ClearRing();
-    QString error;
-    const std::optional<QString> device =
-        m_target.DevicePath(m_settings, com, m_settings.m_Device, &error);
+    const std::optional<QString> device = DevicePathFromSettings();
     if (!device) {
-        m_ui.AppendDebug(error + QStringLiteral("\r\n"));
-        m_ui.MessageBox(kPortInitFailed);
-        m_ui.MessageBox(error);
         return false;
     }
     const PortOpenResult opened = m_channel.Open(
@@ -55,6 +50,19 @@ bool CTargetLink::OpenPortFromSettings()
     }
     m_portOpen = opened.Ok();
     return opened.Ok();
+}
+
+std::optional<QString> CTargetLink::DevicePathFromSettings()
+{
+    QString error;
+    std::optional<QString> device =
+        m_target.DevicePath(m_settings, m_settings.m_COM, m_settings.m_Device, &error);
+    if (!device) {
+        m_ui.AppendDebug(error + QStringLiteral("\r\n"));
+        m_ui.MessageBox(kPortInitFailed);
+        m_ui.MessageBox(error);
+    }
+    return device;
 }
 
 void CTargetLink::ReportOpenFailure(const QString& com, const QString& device,

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 class CBuildState;
 class CSerialChannel;
@@ -50,7 +51,10 @@ public:
     void ClosePort();
 
     bool PortOpen() const { return m_portOpen.load(); }
-    // Where port settings lead; the flash update opens its port through it too.
+    // The device `COM` stands for (starting this program's simulator for "Simulator"); a
+    // simulator that does not start is reported as a port that did not open. The flash update
+    // takes its device from here too, so that it meets the session's simulator.
+    std::optional<QString> DevicePathFromSettings();
     CPortTarget& Target() { return m_target; }
     // Set on the user-interface thread while no session runs.
     void SetSessionHooks(ISessionHooks* hooks) { m_hooks = hooks; }
