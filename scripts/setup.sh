@@ -18,6 +18,7 @@ packages=(
   dpkg-dev file lintian  # the Debian package: its library dependencies, and its check
   groff-base  # the manual pages are checked with groff
   lcov  # genhtml draws the coverage report rariro-sim --exec writes
+  npm  # packs the VS Code extension that the Debian package ships
 )
 if ! command -v npm >/dev/null; then
   packages+=(nodejs npm)  # the debug adapter's client test suite

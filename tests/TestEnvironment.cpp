@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -82,6 +83,32 @@ QByteArray ReadFile(const QString& path)
         return {};
     }
     return f.readAll();
+}
+
+}  // namespace KorvanTest
+
+namespace KorvanTest {
+
+QList<int> SimulatorsUnder(const QString& directory)
+{
+    QList<int> pids;
+    const QByteArray under = QDir(directory).absolutePath().toLocal8Bit() + '/';
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) {
+            continue;
+        }
+        const QList<QByteArray> args = ReadFile("/proc/" + entry + "/cmdline").split('\0');
+        if (args.isEmpty() || !args.first().endsWith("rariro-sim")) {
+            continue;
+        }
+        if (std::any_of(args.begin(), args.end(),
+                        [&](const QByteArray& a) { return a.startsWith(under); })) {
+            pids << pid;
+        }
+    }
+    return pids;
 }
 
 }  // namespace KorvanTest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -47,5 +48,9 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 
 // Reads a whole file (empty when it cannot be read).
 QByteArray ReadFile(const QString& path);
+
+// The simulators still running whose command line names a path under `directory` (a program
+// under test given TMPDIR=directory makes its simulator's link there): their process ids.
+QList<int> SimulatorsUnder(const QString& directory);
 
 }  // namespace KorvanTest

@@ -1,7 +1,8 @@
-# Sourced by the demo scripts: a temporary work directory removed on exit, and the simulated
-# Rariro52 started on a pseudo-terminal inside it.
+# Sourced by the demo scripts: a temporary work directory removed on exit, the sample copied into
+# it, and a simulated Rariro52 started by hand for programs that must share one chip.
 #   sample_work_dir                 sets $work (cleaned up with the simulator on exit)
 #   start_simulator BUILD_DIR DEVICE  starts rariro-sim --link $work/rariro52; sets $sim_pid
+#   prepare_sample_workspace        the sample in $work/demo/, a fresh system directory
 sim_pid=
 work=
 
@@ -31,27 +32,13 @@ start_simulator() {
   return 1
 }
 
-# The sample workspace in $work/demo/ with a breakpoint on its put_hex(total) line (a workspace
-# keeps full paths), and the emulator settings the Hardware Configuration dialog would store in
-# $work/system/option.ini; exports KORVAN_SYSTEM_DIR. Sets $project.
+# The sample as shipped (workspace with its breakpoint on put_hex(total), source, demo macro) in
+# $work/demo/, and a fresh system directory $work/system/ without option.ini, as a new user has:
+# the port is then "Simulator", and each program starts the simulated Rariro52 itself. Exports
+# KORVAN_SYSTEM_DIR; sets $project.
 prepare_sample_workspace() {
   project="$work/demo/"
   mkdir -p "$project" "$work/system"
-  cp samples/demo/main.c samples/demo/demo.tvp "$project"
-  local line
-  line=$(grep -n 'put_hex(total);' "$project/main.c" | cut -d: -f1)
-  printf '[breakpoints]\r\ncount=1\r\n1=%s:%s\r\n' "${project}main.c" "$line" >> "$project/demo.tvp"
-  cat > "$work/system/option.ini" <<INI
-[Option]
-COM=$work/rariro52
-BAUDRATE=57600
-CLOCK=11.0592
-CLOCKFINAL=0100E1C5C7
-EMULROM=0
-EMULRAM=0
-EMULCLOCK=0
-EMULRESET=0
-SERIALRADIO=0
-INI
+  cp samples/demo/main.c samples/demo/demo.tvp samples/demo/demo.mac "$project"
   export KORVAN_SYSTEM_DIR="$work/system"
 }

@@ -6,6 +6,7 @@
 #include "debug/CHardwareConfiguration.h"
 #include "devices/DeviceTable.h"
 #include "ide/CBrisoltApp.h"
+#include "link/CPortTarget.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -85,8 +86,12 @@ bool CDapAdapter::TakeTargetArguments(const QJsonObject& request)
         Fail(request, QStringLiteral("give \"device\", the device option such as \"-G DO80Z520\""));
         return false;
     }
+    // Without a port a launch runs on a simulator of the adapter's own; an attach meets a
+    // program already running, on the port the settings name.
     if (arguments.contains("port")) {
         settings.m_COM = arguments.value("port").toString();
+    } else if (request.value("command").toString() == u"launch") {
+        settings.m_COM = CPortTarget::kSimulator;
     }
     if (arguments.contains("baud")) {
         settings.m_BAUDRATE = baud;
@@ -157,8 +162,8 @@ void CDapAdapter::Launch(const QJsonObject& request)
     m_buildPoll->start(20);
 }
 
-// A launch sets the emulator up from the hardware configuration; where it was never saved the
-// emulator gets no clock and takes ROM, RAM, clock and reset from the target board, and the
+// A launch sets the emulator up from the hardware configuration; where its keys were saved
+// empty the emulator gets no clock and takes ROM, RAM, clock and reset from the target board, and the
 // program seems to run wild. Devices that skip that set-up need none.
 void CDapAdapter::WarnOfUnsetHardware()
 {

@@ -4,6 +4,7 @@
 #include "debug/PllSearch.h"
 #include "devices/DeviceTable.h"
 #include "host/Paths.h"
+#include "link/CPortTarget.h"
 #include "seam/IUserInterface.h"
 #include "settings/CSettingsStore.h"
 #include "workspace/CWorkspace.h"
@@ -68,7 +69,7 @@ void CHardwareConfiguration::OpenCommunication()
 {
     CommunicationState& page = m_communication;
     page.serial = IsEmulatorChoice(m_settings.m_SERIALRADIO);
-    page.ports = QStringList{"COM1", "COM2", "COM3", "COM4"};
+    page.ports = QStringList{"COM1", "COM2", "COM3", "COM4", CPortTarget::kSimulator};
     if (m_serialDevices) {
         for (const QString& path : m_serialDevices()) {
             if (!page.ports.contains(path)) {
@@ -78,11 +79,13 @@ void CHardwareConfiguration::OpenCommunication()
     }
     // A device path stored by hand (a simulator's pseudo-terminal, say) that the machine does
     // not list stays selectable, so OK does not quietly replace it with COM1.
-    const QString& com = m_settings.m_COM;
+    const QString com =
+        CPortTarget::IsSimulator(m_settings.m_COM) ? CPortTarget::kSimulator : m_settings.m_COM;
     if (QDir::isAbsolutePath(com) && !page.ports.contains(com)) {
         page.ports << com;
     }
     page.port = std::max(0, static_cast<int>(page.ports.indexOf(com)));
+    page.typedPort.clear();
     page.baudRates = kBaudRates;
     page.baudRate = std::max(0, static_cast<int>(page.baudRates.indexOf(m_settings.m_BAUDRATE)));
 }
@@ -158,7 +161,9 @@ bool CHardwareConfiguration::ResolveClockFinal()
 CHardwareConfiguration::OkResult CHardwareConfiguration::Ok()
 {
     const CommunicationState& com = m_communication;
-    if (com.port >= 0 && com.port < com.ports.size()) {
+    if (!com.typedPort.trimmed().isEmpty()) {
+        m_settings.m_COM = com.typedPort.trimmed();
+    } else if (com.port >= 0 && com.port < com.ports.size()) {
         m_settings.m_COM = com.ports.at(com.port);
     }
     if (com.baudRate >= 0 && com.baudRate < com.baudRates.size()) {

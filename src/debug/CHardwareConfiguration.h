@@ -31,8 +31,12 @@ public:
 
     struct CommunicationState {
         bool serial = false;  // radio "Serial"; the two lists are shown while it is checked
-        QStringList ports;    // COM1..COM4, then the serial devices of the machine
+        // COM1..COM4, Simulator, then the serial devices of the machine and a stored path
+        QStringList ports;
         int port = 0;
+        // The port list is editable: what its field holds when it is not a listed entry (a
+        // typed device path); it wins over `port` on OK.
+        QString typedPort;
         QStringList baudRates;
         int baudRate = 0;
     };

@@ -303,6 +303,21 @@ long long CWatchModel::ValueOfWatch(const QString& expression) const
     return WatchText::ValueOfCell(cell);
 }
 
+QString CWatchModel::ShownValue(const QString& expression) const
+{
+    const int index = IndexOf(expression);
+    if (index < 0) {
+        return kUnknownText;
+    }
+    const QString hex = Cell(index + 1, ColumnHex);
+    const QString decimal = Cell(index + 1, ColumnDecimal);
+    if (!hex.startsWith(u"0x") || hex.contains(u"[]")) {
+        return decimal.isEmpty() ? kUnknownText : decimal;
+    }
+    const QString digits = hex.section(u' ', 0, 0).mid(2).toUpper();
+    return decimal == u"pointer" ? hex : decimal + QStringLiteral(" (0x") + digits + u')';
+}
+
 bool CWatchModel::WatchEquals(const QString& expression, const QString& expected) const
 {
     const WatchItem* item = ItemOf(expression);

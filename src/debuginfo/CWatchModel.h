@@ -99,6 +99,9 @@ public:
     // value (floats as floats), a "0x" text against the bytes' pattern. False when the watch has no
     // value.
     bool WatchEquals(const QString& expression, const QString& expected) const;
+    // The value the row shows, as a failed check names it: "<decimal> (0x<HEX>)", or the
+    // decimal column alone ("struct", "pointer", "??") when it has no number.
+    QString ShownValue(const QString& expression) const;
     // The item of an expression, null when none.
     const WatchItem* ItemOf(const QString& expression) const;
     // Empties every cell below the header and the item list.

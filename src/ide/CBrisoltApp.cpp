@@ -144,6 +144,22 @@ void CBrisoltApp::EndSessionForExit()
     }
 }
 
+QString CBrisoltApp::TargetPaneText() const
+{
+    return CPortTarget::IsSimulator(m_settings.m_COM) ? QStringLiteral("Simulated target")
+                                                      : m_settings.m_COM;
+}
+
+QString CBrisoltApp::TargetPaneToolTip()
+{
+    if (!CPortTarget::IsSimulator(m_settings.m_COM)) {
+        return QStringLiteral("The emulator's port");
+    }
+    return m_link.Target().Simulated()
+               ? m_link.Target().SimulatedTargetNote()
+               : QStringLiteral("A simulated Rariro52 is started for the session");
+}
+
 bool CBrisoltApp::HexExists() const
 {
     return m_workspace.IsOpen() && QFileInfo(m_workspace.Main().HexPath()).isFile();
@@ -160,9 +176,22 @@ void CBrisoltApp::UpdateFlash()
         return;
     }
     const QString com = m_settings.m_COM;
-    m_ispPort.SetPort(m_settings.DevicePathForPort(com),
-                      NumberText::ParseDecimal(m_settings.m_BAUDRATE),
+    const std::optional<QString> device = m_link.DevicePathFromSettings();
+    if (!device) {
+        m_macro->SetResult(CFlashUpdate::kResultFailed);
+        return;
+    }
+    if (m_link.Target().Simulated()) {
+        m_ui.AppendBuild(m_link.Target().SimulatedTargetNote() + QStringLiteral("\r\n"));
+    }
+    m_ispPort.SetPort(*device, NumberText::ParseDecimal(m_settings.m_BAUDRATE),
                       CSettingsStore::PortNumberOf(com));
+    // Opened here so that a port that cannot be opened is named; the update's status query
+    // then times out as before.
+    if (!m_ispPort.Open()) {
+        m_ui.MessageBox(CTargetLink::kPortInitFailed);
+        m_ui.MessageBox(m_ispPort.LastOpen().PortLine(com, *device));
+    }
     m_flash.Start({m_workspace.Main().HexPath(), m_settings.m_Device});
 }
 
@@ -251,6 +280,11 @@ long long CBrisoltApp::ValueOfWatch(const QString& expression)
 bool CBrisoltApp::WatchEquals(const QString& expression, const QString& expected)
 {
     return m_views->Watches().WatchEquals(expression, expected);
+}
+
+QString CBrisoltApp::WatchShown(const QString& expression)
+{
+    return m_views->Watches().ShownValue(expression);
 }
 
 void CBrisoltApp::AddWatch(const QString& expression)

@@ -62,6 +62,10 @@ public:
 
     CCommandMap& Commands() { return m_commands; }
     CSettingsStore& Settings() { return m_settings; }
+    // The text of the status bar's target pane: "Simulated target" on the Simulator port, else
+    // the port; its tooltip says where the simulator serves.
+    QString TargetPaneText() const;
+    QString TargetPaneToolTip();
     CWorkspace& Workspace() { return m_workspace; }
     CBuildState& BuildState() { return m_buildState; }
     CBuildPipeline& Build() { return m_build; }
@@ -103,6 +107,7 @@ private:
     bool RunPending() override;
     long long ValueOfWatch(const QString& expression) override;
     bool WatchEquals(const QString& expression, const QString& expected) override;
+    QString WatchShown(const QString& expression) override;
     void AddWatch(const QString& expression) override;
     QString TestImagePath() override;
 

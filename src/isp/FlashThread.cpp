@@ -93,9 +93,19 @@ bool FlashThread::Erase(const CFlashJob& job)
         ok = true;
     } else {
         Message(QString::asprintf("erase fail[%x]", code));
+        Message(EraseMismatch(*job.profile, code));
     }
     StopRefresh();
     return ok;
+}
+
+// The line after "erase fail[..]": the device chosen and the answer it gives, so that a wrong or
+// assumed device choice shows as such (several devices share an answer: no other is named).
+QString FlashThread::EraseMismatch(const CIspDeviceProfile& chosen, std::uint8_t code)
+{
+    return QString::asprintf("%s answers an erase with [%x], this chip with [%x]: is the chip on "
+                             "the line another device?",
+                             chosen.name, chosen.eraseCode, code);
 }
 
 bool FlashThread::Lock(const CFlashJob& job)

@@ -94,6 +94,7 @@ public:
     static inline const QString kAutoFail = QStringLiteral("automatic procedure fail!");
 
 private:
+    static QString EraseMismatch(const CIspDeviceProfile& chosen, std::uint8_t code);
     struct CRange {
         int start = 0;
         int length = 0;

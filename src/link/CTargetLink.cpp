@@ -36,26 +36,46 @@ bool CTargetLink::OpenPortFromSettings()
         return true;
     }
     const QString com = m_settings.m_COM;
-    const QString device = m_settings.DevicePathForPort(com);
     m_log.ClearRing();
+    const std::optional<QString> device = DevicePathFromSettings();
+    if (!device) {
+        return false;
+    }
     const PortOpenResult opened = m_channel.Open(
-        device, NumberText::ParseDecimal(m_settings.m_BAUDRATE), CSettingsStore::PortNumberOf(com));
+        *device, NumberText::ParseDecimal(m_settings.m_BAUDRATE), CSettingsStore::PortNumberOf(com));
     if (!opened.Ok()) {
-        ReportOpenFailure(device, opened);
+        ReportOpenFailure(com, *device, opened);
+    } else if (m_target.Simulated()) {
+        m_ui.AppendDebug(m_target.SimulatedTargetNote() + QStringLiteral("\r\n"));
     }
     m_portOpen = opened.Ok();
     return opened.Ok();
 }
 
-void CTargetLink::ReportOpenFailure(const QString& portName, const PortOpenResult& result)
+std::optional<QString> CTargetLink::DevicePathFromSettings()
 {
-    const QString cause = result.Cause(portName);
+    QString error;
+    std::optional<QString> device =
+        m_target.DevicePath(m_settings, m_settings.m_COM, m_settings.m_Device, &error);
+    if (!device) {
+        m_ui.AppendDebug(error + QStringLiteral("\r\n"));
+        m_ui.MessageBox(kPortInitFailed);
+        m_ui.MessageBox(error);
+    }
+    return device;
+}
+
+void CTargetLink::ReportOpenFailure(const QString& com, const QString& device,
+                                    const PortOpenResult& result)
+{
+    const QString cause = result.Cause(device);
     m_ui.AppendDebug(cause + QStringLiteral("\r\n"));
     const QByteArray note = "<Open failed: " + cause.toLocal8Bit() + ">";
     m_log.Write(note);
     m_log.WriteFailure("the port did not open");
     m_ui.MessageBox(result.Message());
     m_ui.MessageBox(kPortInitFailed);
+    m_ui.MessageBox(result.PortLine(com, device));
 }
 
 void CTargetLink::SendText(const QByteArray& text)

@@ -2,11 +2,13 @@
 
 #include "link/CUiThread.h"
 #include "link/IFrameSink.h"
+#include "link/CPortTarget.h"
 #include "link/PortOpenResult.h"
 
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 class CBuildState;
 class CSerialChannel;
@@ -34,9 +36,10 @@ public:
     CTargetLink& operator=(const CTargetLink&) = delete;
 
     // True at once when the port is open. Otherwise opens the port of `COM` ("COMn" through the
-    // Ports mapping, or a device path) at `BAUDRATE`. A failure is reported: its cause in the
-    // DEBUG tab and the traffic log, then the channel's message and "The initialization of COM
-    // port was failed!!!".
+    // Ports mapping, a device path, or "Simulator": this program's own simulator, serving
+    // `Device`) at `BAUDRATE`. A failure is reported: its cause in the DEBUG tab and the traffic
+    // log, then the channel's message, "The initialization of COM port was failed!!!" and a line
+    // naming the port, its device and the cause.
     bool OpenPortFromSettings();
     // The text goes to the traffic log, then, when the port is open, out one byte per write.
     // Nothing is sent, and nothing is reported, when the port is closed.
@@ -48,11 +51,16 @@ public:
     void ClosePort();
 
     bool PortOpen() const { return m_portOpen.load(); }
+    // The device `COM` stands for (starting this program's simulator for "Simulator"); a
+    // simulator that does not start is reported as a port that did not open. The flash update
+    // takes its device from here too, so that it meets the session's simulator.
+    std::optional<QString> DevicePathFromSettings();
+    CPortTarget& Target() { return m_target; }
     // Set on the user-interface thread while no session runs.
     void SetSessionHooks(ISessionHooks* hooks) { m_hooks = hooks; }
 
 private:
-    void ReportOpenFailure(const QString& portName, const PortOpenResult& result);
+    void ReportOpenFailure(const QString& com, const QString& device, const PortOpenResult& result);
 
     CSerialChannel& m_channel;
     CSettingsStore& m_settings;
@@ -61,5 +69,6 @@ private:
     CBuildState& m_buildState;
     CUiThread m_uiThread;
     ISessionHooks* m_hooks = nullptr;
+    CPortTarget m_target;
     std::atomic<bool> m_portOpen{false};
 };

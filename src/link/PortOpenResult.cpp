@@ -101,3 +101,13 @@ QString PortOpenResult::Cause(const QString& portName) const
     }
     return text;
 }
+
+QString PortOpenResult::PortLine(const QString& port, const QString& device) const
+{
+    if (port.trimmed().isEmpty()) {
+        return QStringLiteral("No port is set: choose a COM port, a device path or Simulator "
+                              "(the simulated Rariro52)");
+    }
+    const QString cause = Cause(device);
+    return port == device ? cause : port + QStringLiteral(" -> ") + cause;
+}

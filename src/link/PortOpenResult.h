@@ -34,4 +34,8 @@ struct PortOpenResult {
     // "/dev/ttyUSB0: permission denied (errno 13): add your user to the dialout group and log
     // in again".
     QString Cause(const QString& portName) const;
+    // The line that follows "The initialization of COM port was failed!!!": the port as set, the
+    // device it maps to and the cause ("COM2 -> /dev/ttyS1: no such device (errno 2: ...)"), or
+    // what to do when no port is set.
+    QString PortLine(const QString& port, const QString& device) const;
 };

@@ -37,6 +37,16 @@ qint64 SteadyMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What an ASSERT expects, as its failure line shows it: a number with its hexadecimal form.
+QString AssertExpectation(const QString& text)
+{
+    const long long expected = MacroAssertValue(text);
+    if (expected < 0) {
+        return text.trimmed();
+    }
+    return QStringLiteral("%1 (0x%2)").arg(expected).arg(QString::number(expected, 16).toUpper());
+}
+
 // The one argument of a command: everything after its first ",".
 QString Argument(const QString& command)
 {
@@ -249,7 +259,7 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
             break;
         }
         const QStringList args = MacroArguments(command, 2);
-        const QString directory = Host::WithTrailingSeparator(Host::ToHostPath(args[0]));
+        const QString directory = Host::WithTrailingSeparator(BesideMacro(args[0]));
         if (!m_host.OpenWorkspace(directory, args[1])) {
             Fault(command, QStringLiteral("cannot open the workspace %1%2.tvp")
                                .arg(directory, args[1]));
@@ -286,6 +296,8 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
     case MacroCommandKind::Assert: {
         const QStringList args = MacroArguments(command, 2);
         const bool equal = m_host.WatchEquals(args[0], args[1]);
+        m_assertDetail = QStringLiteral("ASSERT %1: read %2, expected %3\n")
+                             .arg(args[0], m_host.WatchShown(args[0]), AssertExpectation(args[1]));
         m_result.store(equal ? 1 : 0);
         break;
     }
@@ -316,6 +328,17 @@ void CMacroEngine::Dispatch(MacroCommandKind kind, const QString& command, qint6
     default:
         break;
     }
+}
+
+// A relative directory is the macro file's own, so a macro and the workspaces beside it run from
+// wherever they are copied to, whatever the current directory.
+QString CMacroEngine::BesideMacro(const QString& directory) const
+{
+    const QString path = Host::ToHostPath(directory);
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || Host::HasDriveLetter(directory)) {
+        return path;
+    }
+    return QDir::cleanPath(QFileInfo(m_path).absoluteDir().filePath(path));
 }
 
 void CMacroEngine::ExecuteOpenMacro(const QString& command, qint64 index, bool* executed)
@@ -458,7 +481,13 @@ CMacroEngine::Check CMacroEngine::CheckOutcome()
         return Check::Passed;
     }
     Log(error);
-    ReportOutcome(false, error);
+    QString detail;
+    if (OutcomeCheckOf(MatchMacroCommand(m_currentCommand)) == MacroOutcomeCheck::Assert) {
+        // The value read beside the one expected: in DEBUG (printed by --batch) and the report.
+        detail = m_assertDetail;
+        m_ui.AppendDebug(detail);
+    }
+    ReportOutcome(false, error + detail);
     End(MacroEndReason::OutcomeFailed, error);
     return Check::Failed;
 }

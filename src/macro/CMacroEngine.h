@@ -91,6 +91,7 @@ private:
     Execution Execute(qint64 index);
     void Dispatch(MacroCommandKind kind, const QString& command, qint64 index);
     void ExecuteOpenMacro(const QString& command, qint64 index, bool* executed);
+    QString BesideMacro(const QString& directory) const;
     void Search(bool firstCall);
     void Fault(const QString& command, const QString& description);
     // Advances after a command and returns to the caller or ends; false when the macro ended.
@@ -109,6 +110,8 @@ private:
 
     IMacroHost& m_host;
     IUserInterface& m_ui;
+    // The last ASSERT's value read and value expected, shown when it fails.
+    QString m_assertDetail;
     MacroEngineEnvironment m_environment;
     CMacroLog m_log;
     IMacroObserver* m_observer = nullptr;

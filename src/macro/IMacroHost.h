@@ -58,6 +58,9 @@ public:
     // Whether the watch shows the value an ASSERT names ("-5", "1.5", "0xFFFB"); the default
     // compares ValueOfWatch with the number the text reads as.
     virtual bool WatchEquals(const QString& expression, const QString& expected);
+    // The watch's value as a failed check shows it ("1240 (0x4D8)"); the default from
+    // ValueOfWatch.
+    virtual QString WatchShown(const QString& expression);
     // Adds the expression to the watch window and redraws it.
     virtual void AddWatch(const QString& expression) = 0;
     // The open project's built image (its .hex), empty when no workspace is open.

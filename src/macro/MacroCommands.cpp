@@ -168,3 +168,9 @@ bool IMacroHost::WatchEquals(const QString& expression, const QString& expected)
 {
     return ValueOfWatch(expression) == MacroAssertValue(expected);
 }
+
+QString IMacroHost::WatchShown(const QString& expression)
+{
+    const long long read = ValueOfWatch(expression);
+    return QStringLiteral("%1 (0x%2)").arg(read).arg(QString::number(read, 16).toUpper());
+}

@@ -44,6 +44,11 @@ void CKelvasparApp::Initialise(const QStringList& ports)
     const CKelvasparSettings s = m_profile.Load();
     m_portIndex = s.comPortBox < ports.size() ? s.comPortBox : 0;
     m_portText = ports.value(m_portIndex, QStringLiteral("COM1"));
+    if (!s.comPortName.isEmpty()) {
+        m_portText = s.comPortName;
+        m_portIndex = ports.contains(m_portText) ? static_cast<int>(ports.indexOf(m_portText))
+                                                 : static_cast<int>(ports.size());
+    }
     m_baudIndex = s.baudRate;
     m_deviceIndex = s.deviceBox;
     New();
@@ -89,6 +94,7 @@ void CKelvasparApp::SelectPort(int index, const QString& text)
     m_portIndex = index;
     m_portText = text;
     m_profile.WriteInt("ComPortBox", index);
+    m_profile.WriteText("ComPortName", text);
 }
 
 void CKelvasparApp::SelectBaud(int index)
@@ -146,15 +152,17 @@ bool CKelvasparApp::OpenPort()
     }
     const QStringList bauds = WriterLists::BaudRates();
     const int baud = bauds.value(m_baudIndex, QStringLiteral("57600")).toInt();
-    m_port.SetPort(WriterLists::DevicePathForPort(m_portText), baud,
-                   WriterLists::PortNumberOf(m_portText));
-    if (!m_port.Open()) {
+    QString error;
+    const std::optional<QString> device =
+        WriterLists::DevicePathForPort(m_target, m_portText, QLatin1String(Profile().name), &error);
+    if (!device) {
         m_ui.MessageBox(kPortInitFailed);
-        // Lack of permission is the one cause the user can mend here: say which device and how.
-        const PortOpenResult cause = m_port.LastOpen();
-        if (cause.failure == PortOpenResult::Failure::PermissionDenied) {
-            m_ui.MessageBox(cause.Cause(m_port.Path()));
-        }
+        m_ui.MessageBox(error);
+        return false;
+    }
+    m_port.SetPort(*device, baud, WriterLists::PortNumberOf(m_portText));
+    if (!m_port.Open()) {
+        WriterLists::ReportOpenFailure(m_ui, m_portText, *device, m_port.LastOpen());
         return false;
     }
     return true;

@@ -3,11 +3,13 @@
 #include "isp/CFlashState.h"
 #include "isp/CFlashWorker.h"
 #include "isp/FlashThread.h"
+#include "link/CPortTarget.h"
 #include "writer/CImageBuffer.h"
 #include "writer/CKelvasparProfile.h"
 #include "writer/WriterLists.h"
 
 #include <QByteArray>
+
 #include <QObject>
 #include <QString>
 
@@ -84,7 +86,10 @@ public:
     // What the dialog shows.
     QString Title() const { return m_title; }
     QString PathText() const { return m_buffer.Path(); }
+    // The port chosen: its place in the list given to Initialise (the size of that list when
+    // the stored port is not in it, and the list must take it at its end) and its text.
     int PortIndex() const { return m_portIndex; }
+    const QString& PortText() const { return m_portText; }
     int BaudIndex() const { return m_baudIndex; }
     int DeviceIndex() const { return m_deviceIndex; }
     const CIspDeviceProfile& Profile() const;
@@ -118,6 +123,7 @@ private:
 
     IUserInterface& m_ui;
     CIspSerialPort& m_port;
+    CPortTarget m_target;
     CKelvasparProfile m_profile;
     CFlashState m_state;
     FlashThread m_ops;

@@ -43,6 +43,7 @@ CKelvasparSettings CKelvasparProfile::Load() const
     CKelvasparSettings s;
     s.codeRadio = InRange(ReadInt(file, "CodeRadio"), 0, 1, s.codeRadio);
     s.comPortBox = InRange(ReadInt(file, "ComPortBox"), 0, 255, s.comPortBox);
+    s.comPortName = file.Read(kSection, QStringLiteral("ComPortName")).trimmed();
     s.baudRate = InRange(ReadInt(file, "BaudRate"), 0, 4, s.baudRate);
     s.deviceBox = InRange(ReadInt(file, "DeviceBox"), 0, 5, s.deviceBox);
     s.switches.erase = Switch(file, "Erase", s.switches.erase);
@@ -52,6 +53,11 @@ CKelvasparSettings CKelvasparProfile::Load() const
     s.switches.lock = Switch(file, "Lock", s.switches.lock);
     s.lockBitLevel = ReadInt(file, "LockBitLevel").value_or(s.lockBitLevel);
     return s;
+}
+
+bool CKelvasparProfile::WriteText(const QString& key, const QString& value) const
+{
+    return CProfileFile::WriteString(m_path, kSection, key, value);
 }
 
 bool CKelvasparProfile::WriteInt(const QString& key, int value) const

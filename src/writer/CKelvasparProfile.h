@@ -10,6 +10,9 @@
 struct CKelvasparSettings {
     int codeRadio = 1;   // 1 code mode, 0 EEPROM mode
     int comPortBox = 0;  // index in the port list
+    // The port's text ("ComPortName"): a typed device path is no place in a list that changes
+    // with the devices present. Empty when never stored; then comPortBox holds.
+    QString comPortName;
     int baudRate = 3;    // index in the baud list (57600)
     int deviceBox = 2;   // index in the device list (ZENVA2.1)
     CAutoSwitches switches;
@@ -28,6 +31,7 @@ public:
     CKelvasparSettings Load() const;
     // Writes one key now; false when the file could not be replaced.
     bool WriteInt(const QString& key, int value) const;
+    bool WriteText(const QString& key, const QString& value) const;
     // The setting dialog's OK: "Blank", "Erase", "Lock", "Verify", "Write" and "LockBitLevel".
     bool WriteAutoConfig(const CAutoSwitches& switches, int lockLevel) const;
 

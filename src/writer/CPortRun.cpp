@@ -27,8 +27,8 @@ QString StepLine(const QString& step, bool ok, long long bytes, double seconds)
     return line;
 }
 
-CPortRun::CPortRun(const CPortPlan& plan, const QString& port, const QString& prefix,
-                   CKelvasparConsole& console)
+CPortRun::CPortRun(const CPortPlan& plan, const QString& port, const QString& devicePath,
+                   const QString& prefix, CKelvasparConsole& console)
     : m_plan(plan),
       m_port(port),
       m_prefix(prefix),
@@ -40,7 +40,7 @@ CPortRun::CPortRun(const CPortPlan& plan, const QString& port, const QString& pr
     m_ui.SetErrorSink([this](const QString& text) {
         m_console.Error(Prefixed(text.endsWith(u'\n') ? text.chopped(1) : text));
     });
-    m_serial.SetPort(WriterLists::DevicePathForPort(port), plan.baud,
+    m_serial.SetPort(devicePath, plan.baud,
                      WriterLists::PortNumberOf(port));
 }
 
@@ -109,11 +109,7 @@ bool CPortRun::OpenPort()
         return true;
     }
     m_failure = EFlashFailure::Port;
-    m_ui.MessageBox(CKelvasparApp::kPortInitFailed);
-    const PortOpenResult cause = m_serial.LastOpen();
-    if (cause.failure == PortOpenResult::Failure::PermissionDenied) {
-        m_ui.MessageBox(cause.Cause(m_serial.Path()));
-    }
+    WriterLists::ReportOpenFailure(m_ui, m_port, m_serial.Path(), m_serial.LastOpen());
     return false;
 }
 

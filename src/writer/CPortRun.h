@@ -39,8 +39,9 @@ struct CPortPlan {
 // console, prefixed with the port's name when there are several.
 class CPortRun {
 public:
-    CPortRun(const CPortPlan& plan, const QString& port, const QString& prefix,
-             CKelvasparConsole& console);
+    // devicePath: what the port stands for (WriterLists::DevicePathForPort).
+    CPortRun(const CPortPlan& plan, const QString& port, const QString& devicePath,
+             const QString& prefix, CKelvasparConsole& console);
     ~CPortRun();
     CPortRun(const CPortRun&) = delete;
     CPortRun& operator=(const CPortRun&) = delete;

@@ -3,6 +3,7 @@
 #include "host/CInterruptSignals.h"
 #include "host/StandardStreams.h"
 #include "isp/IspDeviceProfile.h"
+#include "link/CPortTarget.h"
 #include "writer/CKelvasparConsole.h"
 #include "writer/CKelvasparProfile.h"
 #include "writer/CPortRun.h"
@@ -136,6 +137,11 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
     CPortPlan plan;
     plan.steps = Steps(o);
     plan.profile = &IspDeviceProfile(o.deviceIndex.value_or(saved.deviceBox));
+    if (!o.deviceIndex) {
+        console.Error(QStringLiteral("kelvaspar: no --device given: assuming %1, the dialog's last "
+                                     "choice")
+                          .arg(QLatin1String(plan.profile->name)));
+    }
     plan.eeprom = o.eeprom;
     if (plan.eeprom && plan.profile->eepromSize == 0) {
         console.Error(QStringLiteral("kelvaspar: %1 has no EEPROM").arg(plan.profile->name));
@@ -169,14 +175,30 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
         }
     }
     const QStringList ports =
-        !o.ports.isEmpty() ? o.ports
-                           : QStringList{WriterLists::PortNames().value(saved.comPortBox, "COM1")};
+        !o.ports.isEmpty()              ? o.ports
+        : !saved.comPortName.isEmpty() ? QStringList{saved.comPortName}
+                                       : QStringList{WriterLists::PortNames().value(saved.comPortBox, "COM1")};
+
+    // A "simulator" port has a simulator of its own for this run, stopped when the run ends.
+    std::vector<std::unique_ptr<CPortTarget>> targets;
+    QStringList devices;
+    for (const QString& port : ports) {
+        targets.push_back(std::make_unique<CPortTarget>());
+        QString error;
+        const std::optional<QString> device = WriterLists::DevicePathForPort(
+            *targets.back(), port, QLatin1String(plan.profile->name), &error);
+        if (!device) {
+            console.Error(QStringLiteral("kelvaspar: ") + error);
+            return 1;
+        }
+        devices.append(*device);
+    }
 
     CInterruptSignals interrupts;
     std::vector<std::unique_ptr<CPortRun>> runs;
-    for (const QString& port : ports) {
-        runs.push_back(
-            std::make_unique<CPortRun>(plan, port, ports.size() > 1 ? port : QString(), console));
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        runs.push_back(std::make_unique<CPortRun>(plan, ports[i], devices[i],
+                                                  ports.size() > 1 ? ports[i] : QString(), console));
     }
     for (const auto& run : runs) {
         run->Start();

@@ -20,7 +20,8 @@ size with --eeprom, as --read saves them); a file that is neither is refused wit
 that is not dump text. Every load starts from an erased image (0xFF).
 
 Connection:
-  --port P             the writer's port: COM1 to COM5 or a device path
+  --port P             the writer's port: COM1 to COM5, a device path, or simulator (a
+                       simulated Rariro52 of this run's own, stopped at its end)
   --ports P1,P2,...    several writers at once, one worker each; their lines start with
                        the port
   --baud N             9600, 19200, 38400, 57600 or 115200

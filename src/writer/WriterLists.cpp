@@ -2,6 +2,10 @@
 
 #include "host/Paths.h"
 #include "isp/IspDeviceProfile.h"
+#include "link/CPortTarget.h"
+#include "link/PortOpenResult.h"
+#include "seam/IUserInterface.h"
+#include "writer/CKelvasparApp.h"
 #include "settings/CSettingsStore.h"
 
 namespace WriterLists {
@@ -98,11 +102,19 @@ QString InfoRow0008Default(const CIspDeviceProfile& profile)
     return InfoRowDefault(profile, 8);
 }
 
-QString DevicePathForPort(const QString& port)
+std::optional<QString> DevicePathForPort(CPortTarget& target, const QString& port,
+                                         const QString& device, QString* error)
 {
     CSettingsStore settings;
     settings.m_SystemPath = Host::SystemDirectory();
-    return settings.DevicePathForPort(port);
+    return target.DevicePath(settings, port, device, error);
+}
+
+void ReportOpenFailure(IUserInterface& ui, const QString& port, const QString& device,
+                       const PortOpenResult& result)
+{
+    ui.MessageBox(CKelvasparApp::kPortInitFailed);
+    ui.MessageBox(result.PortLine(port, device));
 }
 
 int PortNumberOf(const QString& port)

@@ -3,7 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class CPortTarget;
+class IUserInterface;
 struct CIspDeviceProfile;
+struct PortOpenResult;
 
 // The fixed lists of the flash writer's dialog and setting pages.
 namespace WriterLists {
@@ -26,8 +31,15 @@ QString InfoRow0000Default(const CIspDeviceProfile& profile);
 QString InfoRow0008Default(const CIspDeviceProfile& profile);
 
 // The device a port name stands for: "COMn" through the `Ports` section of option.ini in the
-// system directory, else /dev/ttyS<n-1>; any other text is a device path already.
-QString DevicePathForPort(const QString& port);
+// system directory, else /dev/ttyS<n-1>; "Simulator" the link of the target's own simulator,
+// started for the device (a writer name); any other text is a device path already. Nothing,
+// with the reason in *error, when the simulator did not start.
+std::optional<QString> DevicePathForPort(CPortTarget& target, const QString& port,
+                                         const QString& device, QString* error);
+// A port that did not open: "The initialization of COM port was failed!!!", then the line naming
+// the port, its device and the cause.
+void ReportOpenFailure(IUserInterface& ui, const QString& port, const QString& device,
+                       const PortOpenResult& result);
 // The n of "COMn", 0 for a device path.
 int PortNumberOf(const QString& port);
 

@@ -124,7 +124,12 @@ TEST_F(DapAttachTest, AttachStopsTheRunningProgramAndDisconnectLeavesItRunning)
         CDapClient first;
         ASSERT_TRUE(first.Start({"--dap"}, SystemDir()));
         ASSERT_TRUE(first.Request("initialize").value("success").toBool());
-        ASSERT_TRUE(first.Request("launch", {{"workspace", Workspace()}, {"build", true}}, 120000)
+        ASSERT_TRUE(first
+                        .Request("launch",
+                                 {{"workspace", Workspace()},
+                                  {"build", true},
+                                  {"port", m_sim.LinkPath()}},
+                                 120000)
                         .value("success")
                         .toBool())
             << first.Output().toStdString();

@@ -2,6 +2,7 @@
 // breakpoint limit of small-page devices and the protocol log. Each wrong request gets an error
 // response of its own and the adapter goes on answering.
 #include "DapClient.h"
+#include "DapTestSupport.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -186,22 +187,39 @@ TEST_F(DapProtocolTest, ThousandsOfBreakpointsAreStoredAndLinesPastTheEndRefused
     EXPECT_EQ(0, m_client.Finish()) << m_client.Errors().toStdString();
 }
 
-// A system directory where the hardware configuration was never saved: the launch says which
-// settings the emulator will miss and where to set them.
-TEST_F(DapProtocolTest, ALaunchWithoutTheHardwareConfigurationSaysWhatIsUnset)
+// An option.ini that holds the emulator keys empty (a fresh system directory has sound defaults
+// instead): the launch says which settings the emulator will miss and where to set them.
+TEST_F(DapProtocolTest, ALaunchWithEmptyHardwareKeysSaysWhatIsUnset)
 {
+    const QString systemDir = m_dir.filePath("system-empty");
+    QDir().mkpath(systemDir);
+    ASSERT_TRUE(DapTest::WriteFile(systemDir + "/option.ini",
+                                   "[Option]\r\nCLOCKFINAL=\r\nEMULROM=\r\nEMULRAM=\r\n"
+                                   "EMULCLOCK=\r\nEMULRESET=\r\n"));
+    CDapClient client;
+    ASSERT_TRUE(client.Start({"--dap"}, systemDir));
     const QString tvp = WriteUnbuiltWorkspace();
     ASSERT_FALSE(tvp.isEmpty());
-    ASSERT_TRUE(m_client.Request("initialize").value("success").toBool());
-    ASSERT_TRUE(m_client.Request("launch", {{"workspace", tvp}, {"device", "-G DO80Z520"}})
+    ASSERT_TRUE(client.Request("initialize").value("success").toBool());
+    ASSERT_TRUE(client.Request("launch", {{"workspace", tvp}, {"device", "-G DO80Z520"}})
                     .value("success")
                     .toBool());
-    const QString output = m_client.Output();
-    EXPECT_TRUE(output.contains("The hardware configuration is not set: " + SystemDir() +
+    const QString output = client.Output();
+    EXPECT_TRUE(output.contains("The hardware configuration is not set: " + systemDir +
                                 "/option.ini has no CLOCKFINAL, EMULROM, EMULRAM, EMULCLOCK, "
                                 "EMULRESET."))
         << output.toStdString();
     EXPECT_TRUE(output.contains("Hardware > Hardware Configuration")) << output.toStdString();
+    EXPECT_TRUE(client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, client.Finish());
+
+    // A fresh system directory has nothing to warn of.
+    ASSERT_TRUE(m_client.Request("initialize").value("success").toBool());
+    ASSERT_TRUE(m_client.Request("launch", {{"workspace", tvp}, {"device", "-G DO80Z520"}})
+                    .value("success")
+                    .toBool());
+    EXPECT_FALSE(m_client.Output().contains("hardware configuration is not set"))
+        << m_client.Output().toStdString();
     EXPECT_TRUE(m_client.Request("disconnect").value("success").toBool());
     EXPECT_EQ(0, m_client.Finish());
 }

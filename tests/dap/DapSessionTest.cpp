@@ -51,7 +51,9 @@ protected:
                         .value("success")
                         .toBool());
         const QJsonObject launch = m_client.Request(
-            "launch", {{"workspace", m_project + "session.tvp"}, {"build", true}}, 120000);
+            "launch",
+            {{"workspace", m_project + "session.tvp"}, {"build", true}, {"port", m_sim.LinkPath()}},
+            120000);
         ASSERT_TRUE(launch.value("success").toBool())
             << QJsonDocument(launch).toJson().constData() << m_client.Output().toStdString();
         ASSERT_FALSE(m_client.Event("initialized").isEmpty());
@@ -323,7 +325,10 @@ TEST_F(DapSessionTest, EntryInstructionBreakpointsAndTerminate)
         m_client
             .Request(
                 "launch",
-                {{"workspace", m_project + "session.tvp"}, {"build", true}, {"stopOnEntry", true}},
+                {{"workspace", m_project + "session.tvp"},
+                 {"build", true},
+                 {"stopOnEntry", true},
+                 {"port", m_sim.LinkPath()}},
                 120000)
             .value("success")
             .toBool());
@@ -436,3 +441,45 @@ TEST_F(DapSessionTest, AProgramLaunchedFromItsHexFileStopsAndStepsAtTheUsersSour
     EXPECT_EQ(before, QDir(program).entryList(QDir::Files));
     EXPECT_FALSE(KorvanTest::ReadFile(SystemDir() + "/brisolt.ini").contains("korvan-dap"));
 }
+
+namespace {
+
+// A new user in VS Code: the sample as shipped, a fresh system directory without option.ini, a
+// launch that names only the workspace. The session runs on the adapter's own simulator, stops at
+// the breakpoint with the program's values, and leaves no simulator when the adapter ends.
+TEST(DapNewUserTest, ALaunchWithOnlyTheWorkspaceStopsAtABreakpointOnItsOwnSimulator)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("demo/");
+    const QString tmp = dir.filePath("tmp");
+    QDir().mkpath(project);
+    QDir().mkpath(tmp);
+    QDir().mkpath(dir.filePath("system"));
+    for (const char* name : {"main.c", "demo.tvp"}) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVAN_SAMPLES "/demo/") + name, project + name));
+    }
+    const KorvanTest::ScopedEnv tmpdir("TMPDIR", tmp.toLocal8Bit());  // where the adapter's simulator links
+    CDapClient client;
+    ASSERT_TRUE(client.Start({"--dap"}, dir.filePath("system")));
+    ASSERT_TRUE(client.Request("initialize").value("success").toBool());
+    const QJsonObject launch =
+        client.Request("launch", {{"workspace", project + "demo.tvp"}, {"build", true}}, 120000);
+    ASSERT_TRUE(launch.value("success").toBool()) << client.Output().toStdString();
+    const int line = DapTest::MarkedLine(project + "main.c", "put_hex(total);");
+    ASSERT_EQ(DapTest::SetBreakpoints(client, project + "main.c", {line}).size(), 1);
+    ASSERT_TRUE(client.Request("configurationDone").value("success").toBool());
+    ASSERT_EQ(u"breakpoint", Body(client.Event("stopped", 30000)).value("reason").toString())
+        << client.Output().toStdString();
+    EXPECT_EQ(line, DapTest::Frames(client).at(0).toObject().value("line").toInt());
+    // 0 + 1 + 4 + ... + 225, the sum of the squares the program adds up.
+    auto globals = DapTest::Variables(client, DapTest::ScopeReference(client, "Globals"));
+    EXPECT_TRUE(globals["total"].value("value").toString().startsWith(u"1240"))
+        << globals["total"].value("value").toString().toStdString();
+    EXPECT_TRUE(client.Output().contains("Target: simulated Rariro52 (rariro-sim, -G DO80Z520)"))
+        << client.Output().toStdString();
+    ASSERT_TRUE(client.Request("disconnect").value("success").toBool());
+    EXPECT_EQ(0, client.Finish());
+    EXPECT_EQ(KorvanTest::SimulatorsUnder(tmp), QList<int>{});
+}
+
+}  // namespace

@@ -31,7 +31,9 @@ protected:
                         .value("success")
                         .toBool());
         const QJsonObject launch = m_client.Request(
-            "launch", {{"workspace", m_project + "typed.tvp"}, {"build", true}}, 120000);
+            "launch",
+            {{"workspace", m_project + "typed.tvp"}, {"build", true}, {"port", m_sim.LinkPath()}},
+            120000);
         ASSERT_TRUE(launch.value("success").toBool()) << m_client.Output().toStdString();
         const QString source = m_project + "typed.c";
         DapTest::SetBreakpoints(m_client, source,

@@ -3,6 +3,7 @@
 
 #include "TestEnvironment.h"
 #include "debug/PllSearch.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -155,6 +156,19 @@ TEST_F(FrequencyTableTest, AFileThatCannotBeCreatedOrReadIsAFailureWithItsReason
     EXPECT_FALSE(Load().has_value());
     EXPECT_EQ(m_error, "Cannot read " + FilePath() + ": not a regular file");
     EXPECT_TRUE(QFileInfo(FilePath()).isDir());
+}
+
+}  // namespace
+
+namespace {
+
+// The clock a fresh system directory starts with is a clock of the default table, with its word.
+TEST(FrequencyTableDefaultClockTest, TheSettingsDefaultClockHasTheTablesWord)
+{
+    const CFrequencyTable table = CFrequencyTable::Parse(CFrequencyTable::DefaultText());
+    const int position = table.PositionOf(QString::fromLatin1(kDefaultClock));
+    ASSERT_GT(position, 0);
+    EXPECT_EQ(table.WordAt(position), QString::fromLatin1(kDefaultClockWord));
 }
 
 }  // namespace

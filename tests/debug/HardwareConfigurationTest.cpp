@@ -89,15 +89,15 @@ TEST_F(HardwareConfigurationTest, TheCommunicationPageShowsTheStoredPortAndRate)
         int port;
         int baudRate;
     } rows[] = {
-        {"stored choices", "0", "COM3", "38400", {}, true, {"COM1", "COM2", "COM3", "COM4"}, 2, 2},
-        {"nothing stored", "", "", "", {}, false, {"COM1", "COM2", "COM3", "COM4"}, 0, 0},
+        {"stored choices", "0", "COM3", "38400", {}, true, {"COM1", "COM2", "COM3", "COM4", "Simulator"}, 2, 2},
+        {"nothing stored", "", "", "", {}, false, {"COM1", "COM2", "COM3", "COM4", "Simulator"}, 0, 0},
         {"unknown values",
          "1",
          "com3",
          "115200",
          {},
          false,
-         {"COM1", "COM2", "COM3", "COM4"},
+         {"COM1", "COM2", "COM3", "COM4", "Simulator"},
          0,
          0},
         {"a listed device",
@@ -106,8 +106,8 @@ TEST_F(HardwareConfigurationTest, TheCommunicationPageShowsTheStoredPortAndRate)
          "57600",
          {"/dev/ttyS0", "/dev/ttyUSB0"},
          true,
-         {"COM1", "COM2", "COM3", "COM4", "/dev/ttyS0", "/dev/ttyUSB0"},
-         5,
+         {"COM1", "COM2", "COM3", "COM4", "Simulator", "/dev/ttyS0", "/dev/ttyUSB0"},
+         6,
          3},
         {"a device the machine does not list",
          "0",
@@ -115,9 +115,18 @@ TEST_F(HardwareConfigurationTest, TheCommunicationPageShowsTheStoredPortAndRate)
          "9600",
          {"/dev/ttyS0"},
          true,
-         {"COM1", "COM2", "COM3", "COM4", "/dev/ttyS0", "/dev/pts/7"},
-         5,
+         {"COM1", "COM2", "COM3", "COM4", "Simulator", "/dev/ttyS0", "/dev/pts/7"},
+         6,
          0},
+        {"the simulator, in any case",
+         "0",
+         "simulator",
+         "57600",
+         {"/dev/ttyS0"},
+         true,
+         {"COM1", "COM2", "COM3", "COM4", "Simulator", "/dev/ttyS0"},
+         4,
+         3},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -133,6 +142,27 @@ TEST_F(HardwareConfigurationTest, TheCommunicationPageShowsTheStoredPortAndRate)
         EXPECT_EQ(page.baudRates, (QStringList{"9600", "19200", "38400", "57600"}));
         EXPECT_EQ(page.baudRate, row.baudRate);
     }
+}
+
+// The port list is editable: a typed path is stored on OK and offered again when the dialog
+// opens in the next run of the program.
+TEST_F(HardwareConfigurationTest, ATypedPortIsStoredAndOfferedOnTheNextOpen)
+{
+    StoreEarlierChoices();
+    m_dialog.Open();
+    m_dialog.CommunicationPage().typedPort = QStringLiteral(" /tmp/my-sim/rariro52 ");
+    ASSERT_EQ(m_dialog.Ok(), OkResult::Saved);
+    EXPECT_EQ(OptionIni("COM"), "/tmp/my-sim/rariro52");
+
+    CSettingsStore restarted;
+    restarted.LoadAtStartup(m_settings.m_SystemPath);
+    restarted.m_Device = m_settings.m_Device;
+    CHardwareConfiguration dialog{restarted, m_ws, m_ui, [] { return QStringList{}; }};
+    dialog.SetPllDiagnostics(nullptr);
+    dialog.Open();
+    const auto& page = dialog.CommunicationPage();
+    EXPECT_EQ(page.ports.value(page.port), "/tmp/my-sim/rariro52");
+    EXPECT_TRUE(page.typedPort.isEmpty());
 }
 
 TEST_F(HardwareConfigurationTest, TheRadioPagesShowTheStoredSources)

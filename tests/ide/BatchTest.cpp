@@ -51,7 +51,13 @@ public:
         QProcess brisolt;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KORVAN_SYSTEM_DIR", SystemDir());
+        // A simulator the program starts makes its link in here, where SimulatorsLeft looks.
+        QDir().mkpath(TempDir());
+        environment.insert("TMPDIR", TempDir());
         brisolt.setProcessEnvironment(environment);
+        if (!m_workingDirectory.isEmpty()) {
+            brisolt.setWorkingDirectory(m_workingDirectory);
+        }
         brisolt.setProcessChannelMode(QProcess::MergedChannels);
         brisolt.start(kBrisolt, arguments);
         BatchResult result;
@@ -67,8 +73,13 @@ public:
         return result;
     }
 
+    QString TempDir() const { return m_dir.filePath(QStringLiteral("tmp")); }
+    QList<int> SimulatorsLeft() const { return KorvanTest::SimulatorsUnder(TempDir()); }
+    void SetWorkingDirectory(const QString& directory) { m_workingDirectory = directory; }
+
 private:
     QTemporaryDir m_dir;
+    QString m_workingDirectory;
 };
 
 // ---- macros without a target ----
@@ -148,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {"MACRO : Frobnicate\nMACRO : Close \n"},
                   {"AddWatch,y"}},
-        MacroCase{"UnknownFirstCommandLogsNoClose", "Frobnicate\n", 1, {"MACRO : Frobnicate\n"},
+        MacroCase{"UnknownFirstCommandLogsNoClose",
+                  "Frobnicate\n",
+                  1,
+                  {"MACRO : Frobnicate\n"},
                   {"Close"}},
         MacroCase{"TabsSeparateCommands",
                   "AddWatch,a\tAddWatch,b\n",
@@ -264,15 +278,8 @@ protected:
         m_project = QDir(m_batch.Path("demo")).absolutePath() + "/";
         QDir().mkpath(m_project);
         ASSERT_TRUE(QFile::copy(kSamples + "/demo/main.c", m_project + "main.c"));
-        QByteArray workspace = KorvanTest::ReadFile(kSamples + "/demo/demo.tvp");
-        const QList<QByteArray> lines = KorvanTest::ReadFile(m_project + "main.c").split('\n');
-        int line = 0;
-        for (int i = 0; i < lines.size() && line == 0; ++i) {
-            line = lines[i].contains("put_hex(total);") ? i + 1 : 0;
-        }
-        workspace += "[breakpoints]\r\ncount=1\r\n1=" + m_project.toLocal8Bit() +
-                     "main.c:" + QByteArray::number(line) + "\r\n";
-        WriteText(m_project + "demo.tvp", workspace);
+        // The shipped workspace has its breakpoint on the put_hex(total) line.
+        ASSERT_TRUE(QFile::copy(kSamples + "/demo/demo.tvp", m_project + "demo.tvp"));
         WriteText(m_batch.SystemDir() + "/option.ini",
                   "[Option]\r\nCOM=" + m_sim.LinkPath().toLocal8Bit() +
                       "\r\nBAUDRATE=57600\r\nCLOCKFINAL=0100E1C5C7\r\nEMULROM=0\r\nEMULRAM=0\r\n"
@@ -280,14 +287,45 @@ protected:
     }
     QByteArray Macro(const QString& path)
     {
+        // The shipped macro opens the workspace beside it; this one runs from elsewhere.
         QByteArray text = KorvanTest::ReadFile(path);
-        return text.replace("@DIR@", m_project.toLocal8Bit());
+        return text.replace("OpenProject,.,", "OpenProject," + m_project.toLocal8Bit() + ",");
     }
 
     LinkTest::CSimulatorProcess m_sim;
     CBatch m_batch;
     QString m_project;
 };
+
+// A new user: the sample as shipped, copied anywhere, its macro run from another directory on a
+// fresh system directory (no option.ini), twice; the simulator the program started goes with it.
+TEST(BatchNewUserTest, TheShippedDemoMacroRunsAsItIsOnTheDefaultSimulator)
+{
+    CBatch batch;
+    const QString copy = batch.Path("anywhere/demo/");
+    for (const char* name : {"main.c", "demo.tvp", "demo.mac"}) {
+        ASSERT_TRUE(QDir().mkpath(copy));
+        ASSERT_TRUE(QFile::copy(kSamples + "/demo/" + name, copy + name)) << name;
+    }
+    QDir().mkpath(batch.Path("elsewhere"));
+    batch.SetWorkingDirectory(batch.Path("elsewhere"));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const BatchResult result =
+            batch.RunArguments({"--batch", copy + "demo.mac", "--junit", batch.Path("report.xml")});
+        ASSERT_EQ(0, result.exitCode) << result.output.toStdString();
+        EXPECT_TRUE(result.log.contains("MACRO : ASSERT,total,0x4D8\nMACRO : Next\n"));
+        EXPECT_TRUE(result.output.contains("Target: simulated Rariro52 (rariro-sim, -G DO80Z520)"))
+            << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains("Flash writing"));
+        EXPECT_FALSE(KorvanTest::ReadFile(batch.Path("report.xml")).contains("<failure"));
+        EXPECT_EQ(batch.SimulatorsLeft(), QList<int>{});
+        EXPECT_EQ(QDir(batch.TempDir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList{});
+    }
+    // The workspace keeps the device the debug session needs for the next run.
+    EXPECT_TRUE(KorvanTest::ReadFile(copy + "demo.tvp").contains("Device=-G DO80Z520"));
+}
 
 TEST_F(BatchSessionTest, TheDemoMacroPassesWithItsReport)
 {
@@ -321,6 +359,10 @@ TEST_F(BatchSessionTest, AFailedAssertExitsWithOneAndIsCountedInTheReport)
         << result.log.toStdString();
     const QByteArray report = KorvanTest::ReadFile(m_batch.Path("report.xml"));
     EXPECT_TRUE(report.contains("failures=\"1\"")) << report.constData();
+    // The value read beside the one expected, on standard output and in the failure.
+    const QString detail = "ASSERT total: read 1240 (0x4D8), expected 5 (0x5)";
+    EXPECT_TRUE(result.output.contains(detail)) << result.output.toStdString();
+    EXPECT_TRUE(report.contains(detail.toUtf8())) << report.constData();
 }
 
 TEST_F(BatchSessionTest, ABuildErrorExitsWithOne)
@@ -388,8 +430,8 @@ TEST(BatchTimeoutTest, AMacroStoppedDuringABuildStepExitsCleanly)
     EXPECT_TRUE(result.output.contains("did not end within 2 s")) << result.output.toStdString();
     const qint64 pid = KorvanTest::ReadFile(pidFile).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(KorvanTest::WaitUntil([pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0; },
-                                      10000))
+    EXPECT_TRUE(
+        KorvanTest::WaitUntil([pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 10000))
         << "the hung tool still runs";
 }
 
@@ -410,8 +452,10 @@ protected:
     BatchResult RunCi()
     {
         QByteArray macro = KorvanTest::ReadFile(m_project + "ci.mac");
-        return m_batch.Run(macro.replace("@DIR@", m_project.toLocal8Bit()),
-                           {"--junit", m_batch.Path("report.xml"), "--timeout", "120"});
+        // The shipped macro opens the workspace beside it; this run's copy of it lies elsewhere.
+        return m_batch.Run(
+            macro.replace("OpenProject,.,", "OpenProject," + m_project.toLocal8Bit() + ','),
+            {"--junit", m_batch.Path("report.xml"), "--timeout", "120"});
     }
 
     CBatch m_batch;

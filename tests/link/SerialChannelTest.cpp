@@ -104,7 +104,11 @@ TEST_F(SerialChannelTest, OpenFailuresKeepTheirCauseAndShowTheirMessageThenThePo
         m_pipe.SetOpenStatus(row.status, row.error);
         EXPECT_FALSE(link.OpenPortFromSettings());
         EXPECT_FALSE(link.PortOpen());
-        EXPECT_EQ(ui.Messages(), (QStringList{row.message, CTargetLink::kPortInitFailed}));
+        // The Part's two messages, then a line naming the port, its device and the cause.
+        const QStringList messages = ui.Messages();
+        ASSERT_EQ(messages.size(), 3);
+        EXPECT_EQ(messages.mid(0, 2), (QStringList{row.message, CTargetLink::kPortInitFailed}));
+        EXPECT_TRUE(messages[2].startsWith("COM2 -> " + row.cause)) << messages[2].toStdString();
         EXPECT_TRUE(ui.TabText(IUserInterface::TabDebug).startsWith(row.cause))
             << ui.TabText(IUserInterface::TabDebug).toStdString();
         // The log is off: the failure is written out all the same, with its errno.
@@ -116,6 +120,16 @@ TEST_F(SerialChannelTest, OpenFailuresKeepTheirCauseAndShowTheirMessageThenThePo
     }
     m_pipe.SetOpenStatus(SerialOpenStatus::Ok);
     EXPECT_TRUE(m_link.OpenPortFromSettings());  // nothing of a failed open stays in the way
+}
+
+TEST(PortOpenResultTest, ThePortLineNamesPortAndDeviceOrSaysThatNoneIsSet)
+{
+    const PortOpenResult missing = PortOpenResult::FromDevice(SerialOpenStatus::OpenFailed, ENOENT);
+    EXPECT_TRUE(missing.PortLine("COM1", "/dev/ttyS0").startsWith("COM1 -> /dev/ttyS0: no such "
+                                                                  "device (errno 2"));
+    EXPECT_TRUE(missing.PortLine("/dev/ttyUSB3", "/dev/ttyUSB3").startsWith("/dev/ttyUSB3: no such"));
+    EXPECT_EQ(missing.PortLine("", ""), "No port is set: choose a COM port, a device path or "
+                                        "Simulator (the simulated Rariro52)");
 }
 
 TEST(PortOpenResultTest, PermissionDeniedSaysHowToGetAccess)

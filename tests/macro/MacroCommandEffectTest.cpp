@@ -227,7 +227,9 @@ TEST_F(MacroEngineFixture, OutcomesAndTheEndAreReported)
     EXPECT_EQ(run.outcomes[0].logLines, QStringList({"MACRO : Build\n"}));
     EXPECT_EQ(run.outcomes[1].command, "ASSERT,count,4");
     EXPECT_FALSE(run.outcomes[1].success);
-    EXPECT_EQ(run.outcomes[1].error, "MACRO : ASSERT_ERROR \n");
+    // The failure names the value read beside the one expected (the log keeps its line as is).
+    EXPECT_EQ(run.outcomes[1].error,
+              "MACRO : ASSERT_ERROR \nASSERT count: read 3 (0x3), expected 4 (0x4)\n");
     EXPECT_EQ(run.outcomes[1].logLines,
               QStringList({"MACRO : ASSERT,count,4\n", "MACRO : ASSERT_ERROR \n"}));
     ASSERT_TRUE(run.end.has_value());

@@ -18,11 +18,17 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun Start(const QString& program, const QStringList& arguments)
+// withDisplay false: no display server and no Qt platform named, as on a server or in CI.
+ProgramRun Start(const QString& program, const QStringList& arguments, bool withDisplay = true)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!withDisplay) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+    }
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KORVAN_BIN_DIR "/") + program, arguments);
     ProgramRun run;
@@ -133,3 +139,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"--exec", "x.hex", "--frobnicate"},
                                  {"--link", "/nonexistent/x", "--baud", "7"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Without a display the window programs say so and name what works headless, instead of Qt's
+// abort.
+TEST(NoDisplayTest, TheWindowProgramsSayWhatWorksWithoutADisplay)
+{
+    const struct {
+        const char* program;
+        QStringList named;
+    } rows[] = {
+        {"brisolt", {"no display found", "--batch", "--dap", "--help"}},
+        {"kelvaspar", {"no display found", "--port simulator --auto", "--help"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.program);
+        const ProgramRun run = Start(QString::fromLatin1(row.program), {}, false);
+        EXPECT_EQ(run.status, 2) << run.err.toStdString();
+        for (const QString& text : row.named) {
+            EXPECT_TRUE(run.err.contains(text)) << run.err.toStdString();
+        }
+    }
+}
+
+}  // namespace

@@ -1,19 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and uses the suite from there only: KORVAN_ROOT
 # unset, the prefix's bin/ first on PATH (reached through a link, as the package's /usr/bin
-# links reach /opt/korvan/bin), no file of the build or source tree. It runs the README's
-# headless demo (the simulator, a build of the bundled sample and a short macro at a
-# breakpoint) and `kelvaspar --help`.
+# links reach /opt/korvan/bin), no file of the build or source tree, a fresh system directory.
+# It runs the installed demo macro as shipped, `kelvaspar --port simulator --auto` and
+# `kelvaspar --help`.
 #   installed_suite_test.sh BUILD_DIR
 set -euo pipefail
 build_dir=$1
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  if [[ -n "$sim_pid" ]]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,30 +50,31 @@ cd "$work"
 kelvaspar --help >"$work/help.txt" || fail "kelvaspar --help exited with $?"
 grep -q '^Usage: kelvaspar ' "$work/help.txt" || fail "kelvaspar --help: $(head -1 "$work/help.txt")"
 
-rariro-sim --link "$work/rariro52" --device ZENVA21 >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  [[ -e "$work/rariro52" ]] && break
-  sleep 0.1
+# A new user: no option.ini, no simulator started by hand. The demo macro runs as installed,
+# from another directory, twice, on the simulator Brisolt starts itself; kelvaspar programs and
+# verifies through its own. Their simulators make their links under TMPDIR and go with them.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR" "$work/elsewhere"
+cd "$work/elsewhere"
+for run in 1 2; do
+  status=0
+  brisolt --batch "$root/samples/demo/demo.mac" --timeout 240 >"$work/batch.log" 2>&1 || status=$?
+  if [[ $status -ne 0 ]]; then
+    cat "$work/batch.log"
+    fail "brisolt --batch demo.mac (run $run) exited with $status"
+  fi
 done
-[[ -e "$work/rariro52" ]] || fail "rariro-sim did not serve: $(cat "$work/sim.log")"
-
-project="$work/demo/"
-mkdir -p "$project"
-cp "$root/samples/demo/main.c" "$root/samples/demo/demo.tvp" "$project"
-line=$(grep -n 'put_hex(total);' "$project/main.c" | cut -d: -f1)
-printf '[breakpoints]\r\ncount=1\r\n1=%s:%s\r\n' "${project}main.c" "$line" >>"$project/demo.tvp"
-printf '[Option]\r\nCOM=%s\r\nBAUDRATE=57600\r\nCLOCKFINAL=0100E1C5C7\r\nEMULROM=0\r\nEMULRAM=0\r\nEMULCLOCK=0\r\nEMULRESET=0\r\n' \
-  "$work/rariro52" >"$KORVAN_SYSTEM_DIR/option.ini"
-# The demo macro's first part: build with the installed wrappers, run to the breakpoint, check
-# a watch, close.
-head -n 6 "$root/samples/demo/demo.mac" | sed "s|@DIR@|$project|g" >"$work/short.mac"
-status=0
-brisolt --batch "$work/short.mac" --timeout 120 >"$work/batch.log" 2>&1 || status=$?
-if [[ $status -ne 0 ]]; then
-  cat "$work/batch.log"
-  fail "brisolt --batch exited with $status"
-fi
-[[ -f "${project}demo.hex" ]] || fail "the sample was not built: $(cat "$work/batch.log")"
-grep -q "$root/bin/new/rozod" "${project}comp.bat" || fail "comp.bat does not run the installed compiler"
-echo "installed suite: the demo built and stopped at its breakpoint from $root"
+[[ -f "$root/samples/demo/demo.hex" ]] || fail "the sample was not built: $(cat "$work/batch.log")"
+grep -q "$root/bin/new/rozod" "$root/samples/demo/comp.bat" ||
+  fail "comp.bat does not run the installed compiler"
+grep -q "Target: simulated Rariro52" "$work/batch.log" || fail "the session did not say it is simulated"
+kelvaspar --port simulator --auto "$root/samples/demo/demo.hex" >"$work/kelvaspar.log" 2>&1 ||
+  fail "kelvaspar --port simulator --auto: $(cat "$work/kelvaspar.log")"
+grep -q '^auto ok' "$work/kelvaspar.log" || fail "kelvaspar: $(cat "$work/kelvaspar.log")"
+for cmdline in /proc/[0-9]*/cmdline; do
+  if { tr '\0' ' ' <"$cmdline"; } 2>/dev/null | grep -q "rariro-sim .*$TMPDIR/"; then
+    fail "a simulator was left running: $(tr '\0' ' ' <"$cmdline")"
+  fi
+done
+[[ -z "$(ls -A "$TMPDIR")" ]] || fail "left in TMPDIR: $(ls -A "$TMPDIR")"
+echo "installed suite: the shipped demo macro built, stopped at its breakpoint and programmed the chip from $root"

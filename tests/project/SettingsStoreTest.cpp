@@ -41,6 +41,50 @@ TEST_F(SettingsStoreTest, MissingFileGivesDefaultsAndRecordsSystemPath)
               "[Option]\r\nSystemPath=" + (m_dir.path() + "/").toUtf8() + "\r\n");
 }
 
+struct SoundDefaultCase {
+    const char* key;
+    const char* absent;  // what a fresh system directory gives
+    const char* stored;  // a value a file may hold, used as it stands
+};
+
+// The emulator and line keys a user who never opened Hardware Configuration has: the simulated
+// Rariro52 at 57600 baud, the emulator's ROM, RAM, clock and reset at 11.0592 MHz with the clock
+// table's word. A key the
+// file holds keeps its meaning, whether "1", another value or empty.
+TEST_F(SettingsStoreTest, AbsentEmulatorKeysReadSoundDefaultsPresentOnesAsStored)
+{
+    const SoundDefaultCase cases[] = {
+        {"EMULROM", "0", "1"},       {"EMULRAM", "0", "1"},
+        {"EMULRESET", "0", "1"},     {"EMULCLOCK", "0", "1"},
+        {"SERIALRADIO", "0", "1"},   {"CLOCK", "11.0592", "24.576"},
+        {"CLOCKFINAL", "0100E1C5C7", "01093243C7"}, {"BAUDRATE", "57600", "9600"},
+        {"COM", "Simulator", "COM1"},
+    };
+    const CSettingsStore fresh = Load(QByteArray());
+    QByteArray stored = "[Option]\r\n";
+    QByteArray empty = "[Option]\r\n";
+    for (const SoundDefaultCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(fresh.Value(c.key), c.absent);
+        stored += QByteArray(c.key) + "=" + c.stored + "\r\n";
+        empty += QByteArray(c.key) + "=\r\n";
+    }
+    const CSettingsStore fromFile = Load(stored);
+    for (const SoundDefaultCase& c : cases) {
+        EXPECT_EQ(fromFile.Value(c.key), c.stored) << c.key;
+    }
+    const CSettingsStore emptyKeys = Load(empty);
+    for (const SoundDefaultCase& c : cases) {
+        EXPECT_EQ(emptyKeys.Value(c.key), "") << c.key;
+    }
+    // The defaults are saved as the values they are, and read back unchanged.
+    ASSERT_TRUE(fresh.SaveToOptionIni());
+    const CSettingsStore again = Load(QByteArray());
+    for (const SoundDefaultCase& c : cases) {
+        EXPECT_EQ(again.Value(c.key), c.absent) << c.key;
+    }
+}
+
 struct NumberCase {
     const char* name;
     const char* style;

@@ -92,7 +92,7 @@ TEST(ServerOptions, ParsesEveryOption)
     ASSERT_TRUE(Sim::ParseServerOptions({"--link", "/tmp/x", "--baud=57600", "--log", "l.txt",
                                          "--uart", "/tmp/u", "--device", "ZENVA2.1", "--isp-status",
                                          "2", "--erase-ms", "0x10", "--fault", "drop=0.5,delay=3",
-                                         "--fault=silence=7", "--seed", "42"},
+                                         "--fault=silence=7", "--seed", "42", "--stop-on-eof"},
                                         o, error))
         << error;
     EXPECT_EQ(o.linkPath, "/tmp/x");
@@ -106,6 +106,10 @@ TEST(ServerOptions, ParsesEveryOption)
     EXPECT_EQ(o.faults.delayMs, 3);
     EXPECT_EQ(o.faults.silenceAfter, 7);
     EXPECT_EQ(o.seed, 42u);
+    EXPECT_TRUE(o.stopOnEof);
+    Sim::CServerOptions plain;
+    ASSERT_TRUE(Sim::ParseServerOptions({"--link", "/tmp/x"}, plain, error)) << error;
+    EXPECT_FALSE(plain.stopOnEof);
 }
 
 TEST(ServerOptions, RefusesBadCommandLines)
@@ -125,6 +129,7 @@ TEST(ServerOptions, RefusesBadCommandLines)
         {"--link", "a", "--exec"},
         {"--link", "a", "--uart", "a"},
         {"--tty", "a", "--uart=a"},
+        {"--link", "a", "--stop-on-eof=1"},
     };
     for (const auto& args : bad) {
         Sim::CServerOptions o;

@@ -123,7 +123,7 @@ CTrialResult RunTrial(const CTrial& t, const QString& directory, std::FILE* null
         if (!plan.image.Open(hexPath, profile, false).isEmpty()) {
             return result;
         }
-        CPortRun run(plan, sim.DevicePath(), QString(), console);
+        CPortRun run(plan, sim.DevicePath(), sim.DevicePath(), QString(), console);
         run.Start();
         run.Join();
         result.claimedSuccess = run.Ok();

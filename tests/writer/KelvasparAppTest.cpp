@@ -160,11 +160,34 @@ TEST_F(KelvasparAppTest, SettingDialogAndInformationBlockPage)
     EXPECT_EQ(m_app.State().InfoRow0008(), "01 02 03 04 05 06 07 08 ");
 }
 
+// A typed port is kept as text: the next start offers it again though the list of devices
+// present has changed; a listed choice such as Simulator is found by its text.
+TEST_F(KelvasparAppTest, ATypedPortIsOfferedAgainAtTheNextStart)
+{
+    m_app.SelectPort(7, m_dir.filePath("my-writer"));
+    CHeadlessUi ui;
+    CIspSerialPort port(ui);
+    CKelvasparApp next(ui, port, CKelvasparProfile(m_dir.filePath("kelvaspar.ini")));
+    const QStringList ports = {"COM1", "COM2", "COM3", "COM4", "COM5", "Simulator"};
+    next.Initialise(ports);
+    EXPECT_EQ(next.PortText(), m_dir.filePath("my-writer"));
+    EXPECT_EQ(next.PortIndex(), ports.size());  // the list takes it at its end
+
+    next.SelectPort(5, "Simulator");
+    CKelvasparApp third(ui, port, CKelvasparProfile(m_dir.filePath("kelvaspar.ini")));
+    third.Initialise(QStringList{"Simulator", "COM1"});
+    EXPECT_EQ(third.PortText(), "Simulator");
+    EXPECT_EQ(third.PortIndex(), 0);
+}
+
 TEST_F(KelvasparAppTest, PortThatCannotOpen)
 {
     m_app.SelectPort(6, m_dir.filePath("no-such-port"));
     EXPECT_FALSE(m_app.Erase());
-    EXPECT_EQ(m_ui.Messages(), QStringList{"The initialization of COM port was failed!!!"});
+    EXPECT_EQ(m_ui.Messages(), (QStringList{"The initialization of COM port was failed!!!",
+                                            m_dir.filePath("no-such-port") +
+                                                ": no such device (errno 2: No such file or "
+                                                "directory)"}));
     EXPECT_FALSE(m_app.State().busy);
 }
 

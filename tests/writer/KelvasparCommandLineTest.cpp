@@ -128,6 +128,32 @@ TEST_F(KelvasparCommandLineTest, AWriterSetToAnotherDeviceIsRefusedNamingBoth)
     EXPECT_EQ(run.err, "the writer is set to ZENVA2.1, not ZENVA2.0\n");
 }
 
+// A new user's first write: no settings, no device named, the simulated Rariro52 that the run
+// starts itself on a private pseudo-terminal and stops at its end.
+TEST_F(KelvasparCommandLineTest, TheSimulatorPortProgramsAndVerifiesWithNothingSet)
+{
+    const QString tmp = m_dir.filePath("tmp");
+    const QString system = m_dir.filePath("fresh-system");
+    QDir().mkpath(tmp);
+    QDir().mkpath(system);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", tmp);
+    environment.insert("KORVAN_SYSTEM_DIR", system);
+    process.setProcessEnvironment(environment);
+    const std::vector<std::uint8_t> bytes = Pattern(700, 5);
+    process.start(QStringLiteral(KORVAN_BIN_DIR "/kelvaspar"),
+                  {"--port", "simulator", "--auto", Image(bytes)});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(WithoutTimes(QString::fromLocal8Bit(process.readAllStandardOutput())),
+              QStringList{"auto ok"});
+    EXPECT_EQ(err, "kelvaspar: no --device given: assuming ZENVA2.1, the dialog's last choice\n");
+    EXPECT_EQ(KorvanTest::SimulatorsUnder(tmp), QList<int>{});
+    EXPECT_EQ(QDir(tmp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
 TEST_F(KelvasparCommandLineTest, LockedChipFailsTheVerify)
 {
     const QString port = Simulator({"--device", "ZENVA2.1"}).LinkPath();
@@ -257,7 +283,7 @@ TEST_F(KelvasparCommandLineTest, OptionsWithoutAnOperationAndNoDisplayAreBadUsag
     KorvanTest::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
     const CRun run = RunKelvaspar({"--port", "COM2", "--device", "ZENVA2.1"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.startsWith("kelvaspar: no operation given")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("kelvaspar: no display found")) << run.err.toStdString();
 }
 
 TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
@@ -273,9 +299,10 @@ TEST_F(KelvasparCommandLineTest, UnusableImageOrPortFails)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.endsWith(damaged + ": line 2: record shorter than its byte count\n"))
         << run.err.toStdString();
-    run = RunKelvaspar({"--port", m_dir.filePath("none"), "--erase"});
+    run = RunKelvaspar({"--port", m_dir.filePath("none"), "--device", "ZENVA2.1", "--erase"});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, "The initialization of COM port was failed!!!\n");
+    EXPECT_EQ(run.err, "The initialization of COM port was failed!!!\n" + m_dir.filePath("none") +
+                           ": no such device (errno 2: No such file or directory)\n");
 }
 
 }  // namespace

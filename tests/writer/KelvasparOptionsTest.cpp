@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 #include "isp/IspDeviceProfile.h"
 #include "writer/CKelvasparProfile.h"
+#include "link/CPortTarget.h"
 #include "writer/WriterLists.h"
 
 #include <QTemporaryDir>
@@ -106,8 +107,12 @@ TEST(WriterListsTest, InformationBlockDefaultsFollowTheTimingBlock)
 
 TEST(WriterListsTest, ComNamesMapThroughTheSettingsFile)
 {
-    EXPECT_EQ(WriterLists::DevicePathForPort("COM5"), "/dev/ttyS4");
-    EXPECT_EQ(WriterLists::DevicePathForPort("/dev/ttyUSB0"), "/dev/ttyUSB0");
+    CPortTarget target;
+    QString error;
+    EXPECT_EQ(WriterLists::DevicePathForPort(target, "COM5", "ZENVA2.1", &error), "/dev/ttyS4");
+    EXPECT_EQ(WriterLists::DevicePathForPort(target, "/dev/ttyUSB0", "ZENVA2.1", &error),
+              "/dev/ttyUSB0");
+    EXPECT_FALSE(target.Simulated());
     EXPECT_EQ(WriterLists::PortNumberOf("COM3"), 3);
     EXPECT_EQ(WriterLists::PortNumberOf("/dev/ttyUSB0"), 0);
 }

@@ -37,7 +37,8 @@ private:
 struct RefusalCase {
     const char* name;
     int error;
-    bool hint;  // a second message with the device and the group
+    const char* cause;  // the second message: the device and the cause
+    bool hint;          // it also says how to get access
 };
 
 void PrintTo(const RefusalCase& row, std::ostream* os)
@@ -49,7 +50,7 @@ class PortPermissionTest : public testing::TestWithParam<RefusalCase> {};
 
 }  // namespace
 
-TEST_P(PortPermissionTest, DialogNamesTheDeviceAndTheGroupOnlyForPermission)
+TEST_P(PortPermissionTest, DialogNamesTheDeviceAndTheCauseAndTheGroupForPermission)
 {
     QTemporaryDir dir;
     const QString device = dir.filePath("ttyUSB0");  // absent: the usual group is named
@@ -64,21 +65,21 @@ TEST_P(PortPermissionTest, DialogNamesTheDeviceAndTheGroupOnlyForPermission)
 
     EXPECT_FALSE(app.Erase());
     const QStringList messages = ui.Messages();
-    ASSERT_EQ(messages.size(), GetParam().hint ? 2 : 1) << messages.join(u'|').toStdString();
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'|').toStdString();
     EXPECT_EQ(messages[0], CKelvasparApp::kPortInitFailed);
-    if (GetParam().hint) {
-        EXPECT_TRUE(messages[1].startsWith(device + QStringLiteral(": permission denied (errno ")))
-            << messages[1].toStdString();
-        EXPECT_TRUE(
-            messages[1].endsWith(QStringLiteral("add your user to the dialout group (sudo usermod "
-                                                "-aG dialout $USER) and log in again")))
-            << messages[1].toStdString();
-    }
+    EXPECT_TRUE(messages[1].startsWith(device + QStringLiteral(": ") + GetParam().cause +
+                                       QStringLiteral(" (errno ")))
+        << messages[1].toStdString();
+    EXPECT_EQ(messages[1].endsWith(QStringLiteral("add your user to the dialout group (sudo "
+                                                  "usermod -aG dialout $USER) and log in again")),
+              GetParam().hint)
+        << messages[1].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, PortPermissionTest,
-                         testing::Values(RefusalCase{"NotAllowed", EACCES, true},
-                                         RefusalCase{"NotPermitted", EPERM, true},
-                                         RefusalCase{"InUse", EBUSY, false},
-                                         RefusalCase{"Missing", ENOENT, false}),
+                         testing::Values(
+                             RefusalCase{"NotAllowed", EACCES, "permission denied", true},
+                             RefusalCase{"NotPermitted", EPERM, "permission denied", true},
+                             RefusalCase{"InUse", EBUSY, "in use by another program", false},
+                             RefusalCase{"Missing", ENOENT, "no such device", false}),
                          [](const auto& info) { return std::string(info.param.name); });

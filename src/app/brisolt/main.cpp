@@ -3,6 +3,7 @@
 #include "BrisoltUsage.h"
 #include "RunWindow.h"
 #include "dap/DapFrontEnd.h"
+#include "host/DisplayCheck.h"
 #include "ide/CBatchFrontEnd.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,14 @@ int main(int argc, char** argv)
         if (argument.startsWith(QStringLiteral("--"))) {
             return UsageError(QStringLiteral("unknown option %1").arg(argument));
         }
+    }
+    if (!Host::DisplayAvailable(arguments)) {
+        std::fputs("brisolt: no display found (DISPLAY and WAYLAND_DISPLAY are not set), so the "
+                   "window cannot open.\nWithout a display, run a macro with 'brisolt --batch "
+                   "FILE.MAC' or serve the debug adapter with 'brisolt --dap'; 'brisolt --help' "
+                   "lists the options.\n",
+                   stderr);
+        return BatchFrontEnd::kExitUsage;
     }
     return RunWindow(argc, argv, arguments);
 }

@@ -1,24 +1,12 @@
 // The flash writer. With operation options it runs headless; without, it opens its dialog.
+#include "host/DisplayCheck.h"
 #include "writer/KelvasparCommandLine.h"
 #include "writer/KelvasparOptions.h"
 #include "writer/gui/KelvasparDialogMain.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <cstdio>
-
-namespace {
-
-// Whether the dialog can open: a platform was named or a display server is there.
-bool DisplayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,13 +16,11 @@ int main(int argc, char** argv)
     }
     const CKelvasparParse parse = ParseKelvasparArguments(arguments);
     if (parse.result == CKelvasparParse::EResult::NoOperation) {
-        // Options without an operation on a machine without a display are a usage error, not
-        // a dialog that cannot start.
-        const bool options = std::any_of(arguments.begin(), arguments.end(),
-                                         [](const QString& a) { return a.startsWith(u'-'); });
-        if (options && !DisplayAvailable()) {
-            std::fputs("kelvaspar: no operation given (and no display for the dialog)\n"
-                       "Try 'kelvaspar --help' for more information.\n",
+        if (!Host::DisplayAvailable(arguments)) {
+            std::fputs("kelvaspar: no display found (DISPLAY and WAYLAND_DISPLAY are not set), so "
+                       "the dialog cannot open.\nWithout a display, give an operation on the "
+                       "command line, for example 'kelvaspar --port simulator --auto image.hex'; "
+                       "'kelvaspar --help' lists the options.\n",
                        stderr);
             return 2;
         }

@@ -63,6 +63,8 @@ Serving mode:
   --fault SPEC         reproducible line faults: drop=P,corrupt=P,garbage=P,delay=MS,
                        silence=N,disconnect=N
   --seed N             the seed of the fault generator (default 1)
+  --stop-on-eof        also stop when standard input ends (the program that started the
+                       simulator and holds its input has gone)
 
 Program mode, without a serial line:
   --exec FILE.hex      run this program from reset and print the core's final state, one

@@ -57,6 +57,9 @@ void CSettingsStore::LoadAtStartup(const QString& systemDirectory)
         case SettingKind::Text:
             this->*k.text = value;
             break;
+        case SettingKind::SoundDefault:
+            this->*k.text = ini.Contains(kSection, k.key) ? value : QString::fromLatin1(k.absentDefault);
+            break;
         case SettingKind::ZeroWhenEmpty:
             this->*k.text = value.isEmpty() ? QStringLiteral("0") : value;
             break;

@@ -37,6 +37,16 @@ constexpr SettingKey Text(const char* key, QString S::*field, Place place = kOpt
     return {key, kind, field, nullptr, nullptr, place.order, place.startsNewWorkspace};
 }
 
+// An emulator or line key that a user who never opened Hardware Configuration expects set: the
+// simulated Rariro52 on a 57600 baud line, the emulator's own ROM, RAM, clock and reset, at
+// 11.0592 MHz. A key the file holds, even empty, keeps its meaning.
+constexpr SettingKey Sound(const char* key, QString S::*field, const char* absentDefault,
+                           Place place = kOptionIniOnly)
+{
+    return {key,     K::SoundDefault,     field, nullptr, nullptr, place.order,
+            place.startsNewWorkspace, absentDefault};
+}
+
 constexpr SettingKey Number(const char* key, int S::*field, int (*inRange)(int), Place place)
 {
     return {key, K::Number, nullptr, field, inRange, place.order, place.startsNewWorkspace};
@@ -56,19 +66,19 @@ constexpr std::array kKeys{
     Text("LinkerOption", &S::m_LinkerOption, NewWorkspaceTool(7)),
     Text("AsmOption", &S::m_AsmOption, NewWorkspaceTool(9)),
     Text("CompilerOption", &S::m_CompilerOption, NewWorkspaceTool(5)),
-    Text("COM", &S::m_COM),
-    Text("BAUDRATE", &S::m_BAUDRATE),
-    Text("CLOCK", &S::m_CLOCK),
-    Text("CLOCKFINAL", &S::m_CLOCKFINAL),
+    Sound("COM", &S::m_COM, kSimulatorPort),
+    Sound("BAUDRATE", &S::m_BAUDRATE, "57600"),
+    Sound("CLOCK", &S::m_CLOCK, kDefaultClock),
+    Sound("CLOCKFINAL", &S::m_CLOCKFINAL, kDefaultClockWord),
     Text("FONTFACENAME", &S::m_FONTFACENAME),
     Text("FONTSIZE", &S::m_FONTSIZE),
     Text("FONTCOLORFOR", &S::m_FONTCOLORFOR),
     Text("FONTCOLORBACK", &S::m_FONTCOLORBACK),
-    Text("EMULROM", &S::m_EMULROM, Workspace(10)),
-    Text("EMULRAM", &S::m_EMULRAM, Workspace(11)),
-    Text("EMULRESET", &S::m_EMULRESET, Workspace(12)),
-    Text("EMULCLOCK", &S::m_EMULCLOCK, Workspace(13)),
-    Text("SERIALRADIO", &S::m_SERIALRADIO, Workspace(14)),
+    Sound("EMULROM", &S::m_EMULROM, "0", Workspace(10)),
+    Sound("EMULRAM", &S::m_EMULRAM, "0", Workspace(11)),
+    Sound("EMULRESET", &S::m_EMULRESET, "0", Workspace(12)),
+    Sound("EMULCLOCK", &S::m_EMULCLOCK, "0", Workspace(13)),
+    Sound("SERIALRADIO", &S::m_SERIALRADIO, "0", Workspace(14)),
     Text("bSubfolder", &S::m_bSubfolder, kOptionIniOnly, K::ZeroWhenEmpty),
     Text("bNextpane", &S::m_bNextpane, kOptionIniOnly, K::ZeroWhenEmpty),
     Text("bMatchcase", &S::m_bMatchcase, kOptionIniOnly, K::ZeroWhenEmpty),

@@ -7,10 +7,18 @@
 
 class CSettingsStore;
 
+// The emulation clock a fresh system directory starts with, and its PLL word from the default
+// clock table (frequen.txt).
+inline constexpr const char* kDefaultClock = "11.0592";
+inline constexpr const char* kDefaultClockWord = "0100E1C5C7";
+// The port choice of the simulated Rariro52, which a fresh system directory starts with.
+inline constexpr const char* kSimulatorPort = "Simulator";
+
 // How a key's value is held in the store and read from an Option section.
 enum class SettingKind {
     Number,         // an int field, written as decimal ("%d") and read as hexadecimal, in range
     Text,           // the text as the file has it; absent reads empty
+    SoundDefault,   // emulator and line settings: absent reads `absentDefault`, present as stored
     ZeroWhenEmpty,  // Find in Files switches and file-type choice: empty reads "0"
     HomeWhenEmpty,  // Find in Files start directory: empty reads the user's home directory
     StartUp,        // SystemPath: written at start-up from the system directory, never read back
@@ -27,6 +35,8 @@ struct SettingKey {
     int workspaceOrder;
     // One of the seven tool keys a new workspace file starts with, before `ForLibrary`.
     bool startsNewWorkspace;
+    // A SoundDefault's value when the key is not in the file.
+    const char* absentDefault = nullptr;
 };
 
 // Every key, in the order option.ini receives them. Loads read from a file already in memory, so

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace Sim {
@@ -76,6 +77,22 @@ private:
     struct sigaction m_oldTerm {};
 };
 
+// Reads standard input until it ends, then stops the server as a signal would. The thread is
+// left to end with the process: it holds nothing but the read.
+void StopAtEndOfInput()
+{
+    std::thread([] {
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR)) {
+                break;
+            }
+        }
+        OnSignal(0);
+    }).detach();
+}
+
 bool OpenLinkedPty(const std::string& path, CPtyPair& pty, CDeviceLink& link, std::string& error)
 {
     return pty.Open(error) && link.Create(path, pty.DevicePath(), error);
@@ -94,6 +111,9 @@ int RunServer(const CServerOptions& options)
     CStopSignals signals;
     if (signals.ReadEnd() < 0) {
         return Fail("cannot make the pipe that hands the stop signals to the server");
+    }
+    if (options.stopOnEof) {
+        StopAtEndOfInput();
     }
     std::string error;
     // The log first: it cannot fail once a link is there for a client to find.

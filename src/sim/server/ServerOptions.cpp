@@ -33,6 +33,10 @@ bool ParseServerOptions(const std::vector<std::string>& args, CServerOptions& o,
             name.resize(equals);
             hasValue = true;
         }
+        if (name == "--stop-on-eof" && !hasValue) {
+            o.stopOnEof = true;
+            continue;
+        }
         static const char* const kValued[] = {"--link",  "--tty",    "--baud",       "--log",
                                               "--uart",  "--device", "--isp-status", "--erase-ms",
                                               "--fault", "--seed"};

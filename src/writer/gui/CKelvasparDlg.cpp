@@ -1,6 +1,7 @@
 #include "writer/gui/CKelvasparDlg.h"
 
 #include "gui/CHexView.h"
+#include "link/CPortTarget.h"
 #include "writer/CKelvasparApp.h"
 #include "writer/gui/CAboutDlg.h"
 #include "writer/gui/CKelvasparUi.h"
@@ -41,6 +42,9 @@ CKelvasparDlg::CKelvasparDlg(CKelvasparApp& app, CKelvasparUi& ui, QWidget* pare
         ports.append(m_port->itemText(i));
     }
     m_app.Initialise(ports);
+    if (m_port->findText(m_app.PortText()) < 0) {
+        m_port->addItem(m_app.PortText());  // a path typed in an earlier run
+    }
     ShowImage();
     RefreshControls();
 }
@@ -124,10 +128,19 @@ void CKelvasparDlg::OnOpen()
     RefreshControls();
 }
 
+// The app's title, and whether the chip is a simulated one.
+QString CKelvasparDlg::ShownTitle() const
+{
+    return CPortTarget::IsSimulator(m_app.PortText())
+               ? m_app.Title() + QStringLiteral(" [simulated target]")
+               : m_app.Title();
+}
+
 void CKelvasparDlg::OnPortChosen(int index)
 {
     if (index >= 0) {
         m_app.SelectPort(index, m_port->itemText(index));
+        setWindowTitle(ShownTitle());
     }
 }
 
@@ -188,7 +201,7 @@ void CKelvasparDlg::ShowProgressAndStatus()
 
 void CKelvasparDlg::RefreshControls()
 {
-    setWindowTitle(m_app.Title());
+    setWindowTitle(ShownTitle());
     m_path->setText(m_app.PathText());
     {
         const QSignalBlocker blockPort(m_port);

@@ -63,6 +63,7 @@ private:
     void OnNew();
     void OnOpen();
     void OnPortChosen(int index);
+    QString ShownTitle() const;
     void OnDeviceChosen(int index);
     void OnOperationButton(bool started);
     void OnSettingsStarted();

@@ -2,5 +2,6 @@
 
 #include <QStringList>
 
-// The port list of the dialog: "COM1" to "COM5", then the serial devices present on the machine.
+// The port list of the dialog: "COM1" to "COM5", "Simulator", then the serial devices present on
+// the machine.
 QStringList KelvasparPortChoices();

@@ -96,8 +96,33 @@ TEST_F(KelvasparDlgTest, APortPathTypedAndLeftIsTheOneUsed)
     QTest::keyClick(port->lineEdit(), Qt::Key_Tab);  // focus leaves without Enter
     EXPECT_EQ(port->currentText(), m_dir.filePath("no-such-port"));
     Click("1042");
-    EXPECT_EQ(m_shown, QStringList{"The initialization of COM port was failed!!!"});
+    ASSERT_EQ(m_shown.size(), 2);
+    EXPECT_EQ(m_shown[0], "The initialization of COM port was failed!!!");
+    EXPECT_TRUE(m_shown[1].startsWith(m_dir.filePath("no-such-port") + ": no such device"));
     EXPECT_FALSE(m_dlg->RefreshTimerActive());
+}
+
+// The port list offers Simulator, and the title then says the target is simulated; a typed
+// path is offered again by the next start.
+TEST_F(KelvasparDlgTest, SimulatorIsOfferedAndATypedPathComesBack)
+{
+    QComboBox* port = Combo("1005");
+    ASSERT_GE(port->findText("Simulator"), 0);
+    port->setCurrentIndex(port->findText("Simulator"));
+    EXPECT_EQ(m_dlg->windowTitle(), "Kelvaspar for Rariro52 [simulated target]");
+
+    port->setFocus();
+    port->lineEdit()->selectAll();
+    QTest::keyClicks(port->lineEdit(), m_dir.filePath("by-hand"));
+    QTest::keyClick(port->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(m_dlg->windowTitle(), "Kelvaspar for Rariro52");
+    m_dlg.reset();
+    CKelvasparUi ui;
+    ui.SetPresenter([](const QString&) {});
+    CIspSerialPort serial(ui);
+    CKelvasparApp app(ui, serial, CKelvasparProfile(ProfilePath()), CFlashTiming::Unpaused());
+    CKelvasparDlg next(app, ui);
+    EXPECT_EQ(next.findChild<QComboBox*>("1005")->currentText(), m_dir.filePath("by-hand"));
 }
 
 TEST_F(KelvasparDlgTest, ChoicesPersistInTheProfileAndComeBackAtTheNextStart)

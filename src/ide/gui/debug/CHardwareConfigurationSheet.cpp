@@ -112,6 +112,9 @@ QWidget* CHardwareConfigurationSheet::CommunicationPage()
     serial->setAutoExclusive(false);
     auto* ports = new QComboBox(page);
     ports->setObjectName(QStringLiteral("hwPort"));
+    // Editable, so that a device path (a USB adapter, a simulator started by hand) can be typed.
+    ports->setEditable(true);
+    ports->setInsertPolicy(QComboBox::NoInsert);
     ports->addItems(state.ports);
     ports->setCurrentIndex(state.port);
     auto* rates = new QComboBox(page);
@@ -133,6 +136,13 @@ QWidget* CHardwareConfigurationSheet::CommunicationPage()
     });
     connect(ports, &QComboBox::currentIndexChanged, page,
             [&state](int index) { state.port = index; });
+    connect(ports, &QComboBox::editTextChanged, page, [&state, ports](const QString& text) {
+        const int listed = ports->findText(text);
+        state.typedPort = listed >= 0 ? QString() : text;
+        if (listed >= 0) {
+            state.port = listed;
+        }
+    });
     connect(rates, &QComboBox::currentIndexChanged, page,
             [&state](int index) { state.baudRate = index; });
 

@@ -5,7 +5,14 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QUrl>
 #include <QVBoxLayout>
+
+// Where the package puts the user guide.
+QString CAboutDialog::GuidePath()
+{
+    return QStringLiteral("/usr/share/doc/korvan/user-guide.md");
+}
 
 QString CAboutDialog::VersionText()
 {
@@ -20,6 +27,11 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
     icon->setPixmap(QIcon(QStringLiteral(":/frame/icons/korvan.svg")).pixmap(32, 32));
     auto* text = new QLabel(VersionText(), this);
     text->setObjectName(QStringLiteral("AboutVersion"));
+    auto* guide = new QLabel(QStringLiteral("User guide: <a href=\"%1\">%2</a>")
+                                 .arg(QUrl::fromLocalFile(GuidePath()).toString(), GuidePath()),
+                             this);
+    guide->setObjectName(QStringLiteral("AboutGuide"));
+    guide->setOpenExternalLinks(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* row = new QHBoxLayout;
@@ -28,6 +40,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
     row->addWidget(text, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
+    layout->addWidget(guide);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -8,4 +8,6 @@ class CAboutDialog : public QDialog {
 public:
     explicit CAboutDialog(QWidget* parent = nullptr);
     static QString VersionText();
+    // The installed user guide, linked from the dialog.
+    static QString GuidePath();
 };

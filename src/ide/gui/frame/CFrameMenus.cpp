@@ -3,6 +3,7 @@
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/FrameCommandTables.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -175,6 +176,10 @@ void CMainFrame::RefreshActions(const QList<QAction*>& actions)
 void CMainFrame::RefreshCommandStates()
 {
     RefreshActions(QList<QAction*>(m_allActions.begin(), m_allActions.end()));
+    if (m_targetPane != nullptr) {
+        m_targetPane->setText(m_app.TargetPaneText());
+        m_targetPane->setToolTip(m_app.TargetPaneToolTip());
+    }
 }
 
 void CMainFrame::RefreshToggle(int commandId)

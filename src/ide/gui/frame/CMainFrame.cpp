@@ -175,6 +175,10 @@ void CMainFrame::CreateStatusBar()
                          QStringLiteral("color: #ffff00; background: #800000;"), bar);
     m_linePane = MakeColouredPane(QStringLiteral("LinePane"),
                                   QStringLiteral("color: #000000; background: #00ffff;"), bar);
+    // Says whether the target is the simulated Rariro52 or the board on a port.
+    m_targetPane = new QLabel(bar);
+    m_targetPane->setObjectName(QStringLiteral("TargetPane"));
+    bar->addPermanentWidget(m_targetPane);
     bar->addPermanentWidget(m_debugStatusPane);
     bar->addPermanentWidget(m_linePane);
 }

@@ -115,6 +115,7 @@ private:
 
     COutputPane* m_output = nullptr;
     QLabel* m_debugStatusPane = nullptr;
+    QLabel* m_targetPane = nullptr;
     QLabel* m_linePane = nullptr;
     std::map<int, QDockWidget*> m_docks;
     std::map<int, QToolBar*> m_toolBars;  // by view-toggle command id

@@ -203,12 +203,29 @@ TEST_F(HardwareDialogsTest, ThePortListOffersTheSerialDevicesPresent)
     for (int i = 0; i < ports->count(); ++i) {
         listed << ports->itemText(i);
     }
-    EXPECT_EQ(listed, QStringList({"COM1", "COM2", "COM3", "COM4"}) + present +
+    EXPECT_EQ(listed, QStringList({"COM1", "COM2", "COM3", "COM4", "Simulator"}) + present +
                           QStringList{m_settings.m_COM});
     EXPECT_EQ(ports->currentText(), m_settings.m_COM);
     if (present.isEmpty()) {
         GTEST_SKIP() << "no serial device present here: only the COM names and the path checked";
     }
+}
+
+// The port list takes a typed device path, and OK stores it as typed.
+TEST_F(HardwareDialogsTest, APortPathTypedIntoTheListIsStoredOnOk)
+{
+    m_settings.m_COM = QStringLiteral("COM2");
+    m_settings.m_CLOCK = QStringLiteral("11.0592");
+    CHardwareConfigurationSheet sheet(m_settings, m_ws, m_ui);
+    sheet.show();
+    auto* ports = Find<QComboBox>(sheet, "hwPort");
+    ASSERT_TRUE(ports->isEditable());
+    ports->lineEdit()->selectAll();
+    QTest::keyClicks(ports->lineEdit(), "/tmp/by-hand/rariro52");
+    QTest::mouseClick(Find<QPushButton>(sheet, "hardwareOk"), Qt::LeftButton);
+    EXPECT_EQ(m_settings.m_COM, "/tmp/by-hand/rariro52");
+    EXPECT_EQ(CProfileFile::ReadString(m_settings.OptionIniPath(), "Option", "COM"),
+              "/tmp/by-hand/rariro52");
 }
 
 TEST_F(HardwareDialogsTest, AClockOutOfRangeKeepsTheSheetOpen)

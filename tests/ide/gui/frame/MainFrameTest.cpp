@@ -96,13 +96,15 @@ TEST_F(MainFrameTest, FourToolBarsCarryTheirButtonsWithDrawnIconsAndTooltips)
     }
 }
 
-TEST_F(MainFrameTest, StatusBarHasSevenPanesWithTheColouredDebuggerAndLinePanes)
+TEST_F(MainFrameTest, StatusBarHasItsPanesWithTheColouredDebuggerAndLinePanes)
 {
     QStringList texts;
     for (QLabel* pane : frame->statusBar()->findChildren<QLabel*>()) {
         texts << pane->text();
     }
-    EXPECT_EQ(texts, QStringList({"Ready", "CAP", "NUM", "OVR", "SCRL", "EXIT", "LINE"}));
+    // The seven panes, and the target pane (a fresh system directory: the simulator).
+    EXPECT_EQ(texts, QStringList({"Ready", "CAP", "NUM", "OVR", "SCRL", "EXIT", "LINE",
+                                  "Simulated target"}));
 
     frame->show();
     ui.SetDebugStatus("RUN");
@@ -218,16 +220,20 @@ TEST_F(MainFrameTest, AboutShowsTheVersionInKorvanInfo)
 {
     QString title;
     QString text;
+    QString guide;
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
         text = box->findChild<QLabel*>("AboutVersion")->text();
+        guide = box->findChild<QLabel*>("AboutGuide")->text();
         box->close();
     });
     app->Commands().Execute(CommandId::About);
     EXPECT_EQ(title, "Korvan Info");
     EXPECT_TRUE(text.startsWith("Korvan ver ")) << text.toStdString();
+    // The link to the user guide where the package installs it.
+    EXPECT_TRUE(guide.contains("file:///usr/share/doc/korvan/user-guide.md")) << guide.toStdString();
 }
 
 TEST_F(MainFrameTest, TheLayoutIsSavedOnCloseAndRestoredByTheNextFrame)

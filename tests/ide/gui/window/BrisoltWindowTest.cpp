@@ -3,7 +3,10 @@
 #include "TestEnvironment.h"
 #include "ide/CBrisoltApp.h"
 #include "ide/CommandIds.h"
+#include "debug/CDebugger.h"
+#include "debug/CDebuggerState.h"
 #include "ide/gui/CBrisoltWindow.h"
+#include "ide/gui/debug/CHardwareConfigurationSheet.h"
 #include "ide/gui/editor/CDocumentArea.h"
 #include "ide/gui/editor/CSourceEditor.h"
 #include "ide/gui/frame/CMainFrame.h"
@@ -12,7 +15,10 @@
 
 #include <QDir>
 #include <QDockWidget>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,7 +177,8 @@ TEST_F(BrisoltWindowTest, MarginClickTogglesABreakpointKeptInTheWorkspaceFile)
     window->Start({Workspace()});
     CSourceEditor* editor = OpenSource();
     ASSERT_NE(editor, nullptr);
-    const int line = LineOf(Source(), "put_hex(total);");
+    // Not put_hex(total): the shipped workspace has its breakpoint there.
+    const int line = LineOf(Source(), "P1 = (unsigned char)total;");
     ASSERT_GT(line, 0);
     window->Frame().show();
     editor->ensureLineVisible(line);
@@ -187,13 +194,14 @@ TEST_F(BrisoltWindowTest, MarginClickTogglesABreakpointKeptInTheWorkspaceFile)
     const QByteArray entry =
         (QFileInfo(Source()).fileName() + ":" + QString::number(line + 1)).toUtf8();
 
+    const int shipped = LineOf(Source(), "put_hex(total);");
     clickMargin();
-    EXPECT_EQ(editor->BreakpointLines(), QList<int>{line});
+    EXPECT_EQ(editor->BreakpointLines(), (QList<int>{shipped, line}));
     window->App().Commands().Execute(CommandId::SaveWorkspace);
     EXPECT_TRUE(ReadAll(Workspace()).contains(entry)) << ReadAll(Workspace()).toStdString();
 
     clickMargin();
-    EXPECT_TRUE(editor->BreakpointLines().isEmpty());
+    EXPECT_EQ(editor->BreakpointLines(), QList<int>{shipped});
     window->App().Commands().Execute(CommandId::SaveWorkspace);
     EXPECT_FALSE(ReadAll(Workspace()).contains(entry));
 }
@@ -214,6 +222,53 @@ TEST_F(BrisoltWindowTest, TheNextWindowRestoresTheLayout)
     EXPECT_FALSE(next.Dock(CMainFrame::DockWatch)->isVisible());
     EXPECT_TRUE(next.Dock(CMainFrame::DockMemory)->isVisible());
     EXPECT_EQ(next.dockWidgetArea(next.Dock(CMainFrame::DockOutput)), Qt::TopDockWidgetArea);
+}
+
+// A new user's first session: the sample as shipped, a fresh system directory, Simulator chosen
+// in Hardware Configuration, F7 (Build & Run). The session runs on Brisolt's own simulator, the status bar
+// says the target is simulated, and no simulator outlives the window.
+TEST_F(BrisoltWindowTest, F7BuildsAndRunsToTheSamplesBreakpointOnTheSimulatorChosen)
+{
+    const QString tmp = m_dir.path() + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const KorvanTest::ScopedEnv tmpdir("TMPDIR", tmp.toUtf8());
+    window->Start({Workspace()});
+    QApplication::setActiveWindow(&window->Frame());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Frame()));
+    CBrisoltApp& app = window->App();
+    {
+        CHardwareConfigurationSheet sheet(app.Settings(), app.Workspace(), window->Ui());
+        auto* ports = sheet.findChild<QComboBox*>(QStringLiteral("hwPort"));
+        ASSERT_NE(ports, nullptr);
+        ASSERT_GE(ports->findText("Simulator"), 0);
+        ports->setCurrentIndex(ports->findText("Simulator"));
+        QTest::mouseClick(sheet.findChild<QPushButton*>(QStringLiteral("hardwareOk")),
+                          Qt::LeftButton);
+    }
+    EXPECT_EQ(app.Settings().m_COM, "Simulator");
+
+    // F7 is Build & Run: the build, then the program runs to the workspace's breakpoint.
+    QTest::keyClick(&window->Frame(), Qt::Key_F7);
+    CDebugger& debugger = app.Debugger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->Ui().DebugStatus() == CDebuggerState::kStatusStop &&
+                   debugger.State().Idle();
+        },
+        kBuildWaitMs))
+        << window->Ui().TabText(IUserInterface::TabBuild).toStdString()
+        << window->Ui().TabText(IUserInterface::TabDebug).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_project + "demo.hex"));
+    EXPECT_EQ(debugger.State().ExecutionLocation().lineIndex + 1, 44);  // put_hex(total);
+    EXPECT_TRUE(window->Ui().TabText(IUserInterface::TabDebug).contains("Target: simulated Rariro52"));
+    window->Frame().RefreshCommandStates();
+    auto* pane = window->Frame().findChild<QLabel*>(QStringLiteral("TargetPane"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text(), "Simulated target");
+    EXPECT_FALSE(KorvanTest::SimulatorsUnder(tmp).isEmpty());  // the session's own, while it runs
+
+    window.reset();
+    EXPECT_EQ(KorvanTest::SimulatorsUnder(tmp), QList<int>{});
 }
 
 }  // namespace
