@@ -235,6 +235,10 @@ bool CSerialServer::FlushReplies()
         std::string reply;
         {
             std::lock_guard lock(m_outboxMutex);
+            if (m_stop) {
+                m_outbox.clear();  // at shutdown nobody waits for the replies still queued
+                return flushed;
+            }
             if (m_outbox.empty() || !m_line.Valid()) {
                 return flushed;
             }
@@ -268,7 +272,7 @@ void CSerialServer::WritePaced(const std::string& bytes)
     // Byte i is on the PC's side once its ten bits have gone: at start + (i + 1) byte times.
     TClock::time_point start = std::max(TClock::now(), m_outputFree);
     size_t sent = 0;
-    while (sent < bytes.size()) {
+    while (sent < bytes.size() && !m_stop) {
         std::this_thread::sleep_until(start + m_byteTime * long(sent + 1));
         size_t due = size_t((TClock::now() - start) / m_byteTime);
         due = std::clamp(due, sent + 1, bytes.size());
@@ -292,9 +296,11 @@ bool CSerialServer::WriteNow(const char* bytes, size_t count)
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && errno == EAGAIN) {
-            pollfd out{m_line.Get(), POLLOUT, 0};
-            if (::poll(&out, 1, kWriteStallMs) > 0 && (out.revents & POLLOUT)) {
+        if (n < 0 && errno == EAGAIN && !m_stop) {
+            // A client that stopped reading: wait a while for room, but not past a stop.
+            pollfd fds[2] = {{m_line.Get(), POLLOUT, 0}, {m_stopFd, POLLIN, 0}};
+            if (::poll(fds, 2, kWriteStallMs) > 0 && (fds[0].revents & POLLOUT) &&
+                fds[1].revents == 0) {
                 continue;
             }
         }
