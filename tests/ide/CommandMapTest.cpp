@@ -152,6 +152,7 @@ const Rule kRules[] = {
     {MakeLibrary, "0000000100"},
     {UpdateFlash, "0000001000"},
     {Clean, "0100011111"},
+    {StopBuild, "0000010000"},
     // Debug
     {Go, "1111111111"},
     {ResetAndRun, "0011000000"},

@@ -135,6 +135,29 @@ bool CBuildPipeline::ConfirmClose()
     return true;
 }
 
+namespace {
+
+constexpr int kStepBits =
+    1 | CBuildState::Compiling | CBuildState::Linking | CBuildState::MakingLibrary;
+
+}  // namespace
+
+bool CBuildPipeline::CanStopBuild() const
+{
+    return m_runner.IsRunning() || m_state.HasAny(kStepBits);
+}
+
+void CBuildPipeline::StopBuild()
+{
+    if (m_runner.IsRunning()) {
+        m_stopRequested = true;
+        m_runner.Cancel();
+    } else if (m_state.HasAny(kStepBits)) {
+        m_output.AppendToTab(kBuildStopped.arg(QStringLiteral("build")));
+        Abandon();
+    }
+}
+
 void CBuildPipeline::Shutdown()
 {
     m_quitting = true;
@@ -153,11 +176,12 @@ bool CBuildPipeline::WriteBatch(const QString& path, const QString& text)
     return true;
 }
 
-bool CBuildPipeline::StartBatch(const QString& path, const QString& step)
+bool CBuildPipeline::StartBatch(const QString& path, const QString& step,
+                                const QStringList& outputs)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_steps.push_back(step);
+        m_steps.push_back({step, outputs});
     }
     if (m_runner.Start(path)) {
         return true;
@@ -196,9 +220,10 @@ void CBuildPipeline::Compile(const QString& activeDocument)
         return;
     }
     m_state.Set(CBuildState::Compiling);
+    m_stopRequested = false;
     QFile::remove(object);
     const QString batch = job.Path("comp.bat");
-    if (!WriteBatch(batch, step) || !StartBatch(batch, "2")) {
+    if (!WriteBatch(batch, step) || !StartBatch(batch, "2", {object})) {
         m_state.Set(0);
     }
 }
@@ -271,6 +296,7 @@ void CBuildPipeline::StartBuild(Kind kind)
             m_followUp.clear();
         }
     }
+    m_stopRequested = false;
     m_state.Set(CBuildState::Compiling | CBuildState::Linking |
                 (kind == Kind::BuildAndRun ? CBuildState::RunAfterBuild : 0));
     if (m_hooks.saveModifiedDocuments) {
@@ -279,6 +305,7 @@ void CBuildPipeline::StartBuild(Kind kind)
     m_output.AppendToTabAndLog(Banner(job->name, kBuildBanner));
 
     QString text;
+    QStringList objects;
     for (const BuildSource& source : job->sources) {
         if (!source.IsCompiled()) {
             continue;
@@ -289,6 +316,7 @@ void CBuildPipeline::StartBuild(Kind kind)
             continue;
         }
         QFile::remove(object);
+        objects << object;
         text += BatchText::SourceStep(job->tools, source.word, true) +
                 BatchText::GuardLines(job->Word(object));
     }
@@ -311,7 +339,7 @@ void CBuildPipeline::StartBuild(Kind kind)
         ProcessFollowUp();
         return;
     }
-    if (!StartBatch(batch, "2")) {
+    if (!StartBatch(batch, "2", objects)) {
         Abandon();
     }
 }
@@ -329,14 +357,17 @@ void CBuildPipeline::MakeLibrary()
         m_hooks.saveModifiedDocuments();
     }
     m_state.Add(CBuildState::MakingLibrary);
+    m_stopRequested = false;
     {
         std::lock_guard lock(m_mutex);
         m_job = job;
     }
+    QStringList outputs;
     auto deleteObjects = [&](const std::vector<BuildSource>& sources) {
         for (const BuildSource& s : sources) {
             if (s.IsCompiled()) {
                 QFile::remove(job->ObjectOf(s));
+                outputs << job->ObjectOf(s);
             }
         }
     };
@@ -353,6 +384,7 @@ void CBuildPipeline::MakeLibrary()
             m_ui.MessageBox(kNext);
         }
         deleteObjects(library.sources);
+        outputs << library.directory + "Lib" + library.name + ".a";
         text += BatchText::LibraryLines(
             job->tools, {library.directory, library.name, words(library.sources), true});
     }
@@ -362,11 +394,12 @@ void CBuildPipeline::MakeLibrary()
             text += "cd " + CommandLine::Quote(job->directory) + "\r\n";
         }
         deleteObjects(job->sources);
+        outputs << job->Path("Lib" + job->name + ".a");
         text += BatchText::LibraryLines(job->tools,
                                         {job->directory, job->name, words(job->sources), false});
     }
     const QString batch = job->Path("libcomp.bat");
-    if (!WriteBatch(batch, text) || !StartBatch(batch, "5")) {
+    if (!WriteBatch(batch, text) || !StartBatch(batch, "5", outputs)) {
         m_state.Remove(CBuildState::MakingLibrary);
     }
 }
