@@ -11,6 +11,7 @@
 #include "workspace/CWorkspace.h"
 #include "workspace/WorkspacePaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,13 +31,31 @@ bool OlderThan(const QString& path, const QString& than)
     return a && b && *a < *b;
 }
 
-QString DocumentFileName(const QString& activeDocument)
+// The `.c` or `.asm` source of the main project that the active document is (a trailing '*'
+// modification mark ignored): found by its path, so sources in subdirectories and outside the
+// project directory compile too; a bare name is a file of the project directory. Paths are
+// compared without regard to letter case.
+std::optional<BuildSource> DocumentSource(const std::vector<BuildSource>& sources,
+                                          const QString& directory, const QString& activeDocument)
 {
-    QString name = Host::FileNameOf(activeDocument.trimmed());
-    if (name.endsWith(u'*')) {
-        name.chop(1);
+    QString document = activeDocument.trimmed();
+    if (document.endsWith(u'*')) {
+        document.chop(1);
     }
-    return name.trimmed();
+    document = Host::ToHostPath(document.trimmed());
+    if (document.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString path =
+        QFileInfo(QDir::isAbsolutePath(document) ? document : directory + document)
+            .absoluteFilePath();
+    for (const BuildSource& source : sources) {
+        if (source.IsCompiled() &&
+            QFileInfo(source.path).absoluteFilePath().compare(path, Qt::CaseInsensitive) == 0) {
+            return source;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -71,11 +90,14 @@ CBuildPipeline::~CBuildPipeline()
 
 bool CBuildPipeline::CanCompile(const QString& activeDocument) const
 {
-    const QString name = DocumentFileName(activeDocument);
-    return m_workspace.IsOpen() && !(m_hooks.debugSessionActive && m_hooks.debugSessionActive()) &&
-           m_state.Value() == 0 && !m_workspace.IsLibraryProject() &&
-           (BatchText::IsCSource(name) || BatchText::IsAsmSource(name)) &&
-           m_workspace.Project().ContainsSource(name);
+    if (!m_workspace.IsOpen() || (m_hooks.debugSessionActive && m_hooks.debugSessionActive()) ||
+        m_state.Value() != 0 || m_workspace.IsLibraryProject()) {
+        return false;
+    }
+    const QString& directory = m_workspace.Main().m_directory;
+    return DocumentSource(SourcesOf(directory, m_workspace.Main().m_sources), directory,
+                          activeDocument)
+        .has_value();
 }
 
 // Idle, or only the run-after-build bit (and the library bit) left: no compile or link runs.
@@ -201,12 +223,19 @@ void CBuildPipeline::Compile(const QString& activeDocument)
         return;
     }
     const BuildJob job = SnapshotJob(m_workspace, m_settings, false);
-    const QString name = DocumentFileName(activeDocument);
-    const QString source = Host::ResolveCaseInsensitive(job.Path(name));
-    const BuildSource entry{name, source, job.Word(source)};
+    const std::optional<BuildSource> found =
+        DocumentSource(job.sources, job.directory, activeDocument);
+    if (!found) {
+        return;
+    }
+    BuildSource entry = *found;
+    entry.path = Host::ResolveCaseInsensitive(entry.path);
+    entry.word = job.Word(entry.path);
+    const QString& source = entry.path;
+    const QString name = entry.entry;
     m_ui.ClearBuild();
-    m_output.AppendToTab(
-        Banner(job.name, BatchText::IsAsmSource(name) ? kAssemblingBanner : kCompilingBanner));
+    m_output.AppendToTab(Banner(job.name, BatchText::IsAsmSource(entry.path) ? kAssemblingBanner
+                                                                             : kCompilingBanner));
     if (m_hooks.saveModifiedDocuments) {
         m_hooks.saveModifiedDocuments();
     }
