@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+class CCdbSourceNames;
 class IUserInterface;
 
 // Reader of the .cdb text debug file written by the New-style (SDCC) toolchain: keeps the L, S
@@ -24,8 +25,12 @@ public:
     // when the file cannot be opened, with the previous table kept.
     int CdbLoad(const DebugProject& project);
     // Replaces the table with the records of a text; `sources` is the project's source list,
-    // which decides whether L:A records are kept.
-    void CdbParse(std::string_view text, const QStringList& sources);
+    // which decides whether L:A records are kept. With `names`, the file names of line records
+    // become the project sources they stand for (paths relative to the project directory).
+    void CdbParse(std::string_view text, const QStringList& sources,
+                  const CCdbSourceNames* names = nullptr);
+    // The sources behind the debug file names of a project's build (its link record read).
+    static CCdbSourceNames SourceNamesOf(const DebugProject& project);
 
     const CdbTable& Table() const { return m_table; }
     const CCdbIndex& Index() const { return m_index; }

@@ -1,6 +1,7 @@
 #include "debuginfo/CDebugInfo.h"
 
 #include "debuginfo/CdbLineBuilder.h"
+#include "debuginfo/CdbSourceNames.h"
 #include "debuginfo/IDebugReader.h"
 #include "hex/IntelHex.h"
 #include "host/Paths.h"
@@ -29,8 +30,9 @@ int LoadCdb(CCdbReader& cdb, IUserInterface& ui, const DebugProject& project)
         return -1;
     }
     const QByteArray text = file.readAll();
+    const CCdbSourceNames names = CCdbReader::SourceNamesOf(project);
     cdb.CdbParse(std::string_view(text.constData(), static_cast<size_t>(text.size())),
-                 project.sources);
+                 project.sources, &names);
     return 1;
 }
 
@@ -96,6 +98,8 @@ int CDebugInfo::LoadDebugInfo(const DebugProject& project)
     }
     m_lines.SetImage(std::vector<uint8_t>(image->begin(), image->begin() + codeTop + 1));
     m_lines.Clear();
+    // The New style's line records name the project's sources by their paths in the project.
+    m_lines.SetSourceDirectory(reader == nullptr ? project.directory : QString());
     if (reader != nullptr) {
         reader->BuildLineTable(m_lines);
     } else {

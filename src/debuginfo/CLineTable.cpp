@@ -1,6 +1,9 @@
 #include "debuginfo/CLineTable.h"
 
 #include "debuginfo/OpcodeTable.h"
+#include "host/Paths.h"
+
+#include <QDir>
 
 namespace {
 
@@ -108,13 +111,31 @@ int CLineTable::FindLine(int address, QString& file, int& exact) const
     return e.line;
 }
 
+// The file as the entries name it, spelled exactly: a path relative to the source directory
+// when there is one, else the file as given or its file name.
+int CLineTable::FileIdOf(const QString& file) const
+{
+    auto find = [this](const QString& key) {
+        const auto id = m_fileIds.constFind(key);
+        return id == m_fileIds.constEnd() ? -1 : *id;
+    };
+    const QString hostPath = Host::ToHostPath(file);
+    if (m_sourceDirectory.isEmpty()) {
+        const int id = find(file);
+        return id >= 0 ? id : find(Host::FileNameOf(file));
+    }
+    return find(QDir::isAbsolutePath(hostPath)
+                    ? QDir(m_sourceDirectory).relativeFilePath(QDir::cleanPath(hostPath))
+                    : file);
+}
+
 int CLineTable::FirstIndexOf(const QString& file, int line) const
 {
-    const auto id = m_fileIds.constFind(file);
-    if (id == m_fileIds.constEnd()) {
+    const int id = FileIdOf(file);
+    if (id < 0) {
         return -1;
     }
-    const auto it = m_firstAtLine.find(LineKey(*id, line));
+    const auto it = m_firstAtLine.find(LineKey(id, line));
     return it == m_firstAtLine.end() ? -1 : it->second;
 }
 

@@ -24,6 +24,12 @@ public:
     // 0..255, or -1 above the code top or outside the image.
     int CodeByte(int address) const;
 
+    // Where the entries' file names are relative to (ends with the separator), when they are paths
+    // relative to the project directory; empty when they are bare file names. A file given to
+    // the lookups below as an absolute path is then found by its path relative to it, else by
+    // its file name. Set before Finish.
+    void SetSourceDirectory(const QString& directory) { m_sourceDirectory = directory; }
+
     // Building: Clear, then Append each entry (its sequence number is set here), then Finish.
     void Clear();
     void Append(LineEntry entry);
@@ -56,6 +62,7 @@ public:
 
 private:
     int FirstIndexOf(const QString& file, int line) const;
+    int FileIdOf(const QString& file) const;
 
     int m_codeTop = 0;
     std::vector<uint8_t> m_image;
@@ -63,6 +70,7 @@ private:
 
     std::vector<int32_t> m_firstAtAddress;  // address 0..0xFFFF -> first entry, or -1
     std::unordered_map<int32_t, int32_t> m_firstAtOtherAddress;  // any other address
+    QString m_sourceDirectory;
     QHash<QString, int> m_fileIds;
     std::unordered_map<uint64_t, int32_t> m_firstAtLine;  // (file id, line) -> first entry
     std::vector<int32_t> m_lineStart;      // entry -> start of its line, -1 before any

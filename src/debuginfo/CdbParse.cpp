@@ -15,10 +15,12 @@
 // Everything else falls away token by token; a token that is exactly L, S or T starts a record,
 // wherever it stands.
 #include "debuginfo/CCdbReader.h"
+#include "debuginfo/CdbSourceNames.h"
 #include "debuginfo/CdbTokenizer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -56,8 +58,10 @@ bool HasTargetType(std::string_view type)
 
 class CRecordParser {
 public:
-    CRecordParser(std::string_view text, const QStringList& sources, CdbTable& table)
+    CRecordParser(std::string_view text, const QStringList& sources, const CCdbSourceNames* names,
+                  CdbTable& table)
         : m_tokens(text),
+          m_names(names),
           m_table(table)
     {
         // Sources outside the project directory are listed by full path (with either separator
@@ -93,14 +97,30 @@ private:
         return record;
     }
 
-    // File names repeat on every line record; share one string per name.
+    // File names repeat on every line record; share one string per name, and its source.
     QString FileName(std::string_view token)
     {
         if (token != m_lastFileToken) {
             m_lastFileToken.assign(token);
             m_lastFileName = ToText(token);
+            m_lastFileAmbiguous = m_names != nullptr && m_names->Ambiguous(m_lastFileName);
+            m_lastSource = m_names == nullptr ? m_lastFileName
+                                              : m_names->SourceOf(m_lastFileName, QString());
         }
         return m_lastFileName;
+    }
+
+    // The source a C line record's file name stands for; by the record's symbol where several
+    // sources carry that name.
+    QString SourceOf(const QString& file, std::string_view line, std::string_view level,
+                     std::string_view block) const
+    {
+        if (!m_lastFileAmbiguous) {
+            return m_lastSource;
+        }
+        const QString symbol = QStringLiteral("C$%1$%2$%3$%4")
+                                   .arg(file, ToText(line), ToText(level), ToText(block));
+        return m_names->SourceOf(file, symbol);
     }
 
     bool IsProjectSource(const QString& name) const
@@ -118,19 +138,32 @@ private:
         const std::string_view kind = m_tokens.Next(kSetA);
         if (kind == "C") {
             CdbRecord& r = Keep('L', 'C');
-            r.Name = FileName(m_tokens.Next(kSetA));
-            r.Line = Decimal(m_tokens.Next(kSetA));
-            r.Level = Decimal(m_tokens.Next(kSetA));
-            r.Block = Decimal(m_tokens.Next(kSetA));
+            const QString file = FileName(m_tokens.Next(kSetA));
+            const std::string_view line = m_tokens.Next(kSetA);
+            const std::string_view level = m_tokens.Next(kSetA);
+            const std::string_view block = m_tokens.Next(kSetA);
+            r.Name = SourceOf(file, line, level, block);
+            r.Line = Decimal(line);
+            r.Level = Decimal(level);
+            r.Block = Decimal(block);
             r.Address = Hexadecimal(m_tokens.Next(kSetA));
         } else if (kind == "A") {
-            const QString name = ToText(m_tokens.Next(kSetA)) + QStringLiteral(".asm");
-            if (!IsProjectSource(name)) {
-                return;  // the line and address are skipped by the main loop
+            const std::string_view module = m_tokens.Next(kSetA);
+            QString name = ToText(module) + QStringLiteral(".asm");
+            const std::string_view line = m_tokens.Next(kSetA);
+            const QString source =
+                m_names == nullptr
+                    ? QString()
+                    : m_names->AssemblerSourceOf(
+                          ToText(module), QStringLiteral("A$%1$%2").arg(ToText(module), ToText(line)));
+            if (!source.isEmpty()) {
+                name = source;
+            } else if (!IsProjectSource(name)) {
+                return;  // the address is skipped by the main loop
             }
             CdbRecord& r = Keep('L', 'A');
             r.Name = name;
-            r.Line = Decimal(m_tokens.Next(kSetA));
+            r.Line = Decimal(line);
             r.Address = Hexadecimal(m_tokens.Next(kSetA));
         } else if (kind == "G" || kind == "XG") {
             CdbRecord& r = Keep('L', kind == "G" ? 'G' : 'X');
@@ -246,17 +279,21 @@ private:
     }
 
     CCdbTokenizer m_tokens;
+    const CCdbSourceNames* m_names = nullptr;
     QStringList m_sourceNames;
     CdbTable& m_table;
     std::string m_lastFileToken;
     QString m_lastFileName;
+    QString m_lastSource;
+    bool m_lastFileAmbiguous = false;
 };
 
 }  // namespace
 
-void CCdbReader::CdbParse(std::string_view text, const QStringList& sources)
+void CCdbReader::CdbParse(std::string_view text, const QStringList& sources,
+                          const CCdbSourceNames* names)
 {
     m_table.clear();
-    CRecordParser(text, sources, m_table).Run();
+    CRecordParser(text, sources, names, m_table).Run();
     m_index.Build(m_table);
 }

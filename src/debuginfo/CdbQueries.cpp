@@ -1,4 +1,5 @@
 #include "debuginfo/CCdbReader.h"
+#include "debuginfo/CdbSourceNames.h"
 #include "debuginfo/CdbTokenizer.h"
 
 #include "seam/IUserInterface.h"
@@ -18,8 +19,15 @@ int CCdbReader::CdbLoad(const DebugProject& project)
         return -1;
     }
     const QByteArray text = file.readAll();
-    CdbParse(std::string_view(text.constData(), static_cast<size_t>(text.size())), project.sources);
+    const CCdbSourceNames names = SourceNamesOf(project);
+    CdbParse(std::string_view(text.constData(), static_cast<size_t>(text.size())), project.sources,
+             &names);
     return 1;
+}
+
+CCdbSourceNames CCdbReader::SourceNamesOf(const DebugProject& project)
+{
+    return CCdbSourceNames(project.directory, project.sources);
 }
 
 int64_t CCdbReader::CdbRecordAddress(int index) const

@@ -103,6 +103,11 @@ void CBrisoltApp::RegisterProjectCommands()
                     [this] { return m_build.CanBuildAndRun(); },
                     {},
                     [this] { m_build.BuildAndRun(); }});
+    m_commands.Add({CommandId::StopBuild,
+                    "Sto&p Build\tCtrl+Break",
+                    [this] { return m_build.CanStopBuild(); },
+                    {},
+                    [this] { m_build.StopBuild(); }});
     AddWindowCommand(ProjectOption, "&Option");
     m_commands.Add({MakeLibrary,
                     "Make &Library",

@@ -5,6 +5,8 @@
 #include "macro/JUnitReport.h"
 #include "seam/CHeadlessUi.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -25,6 +27,17 @@ void Print(std::FILE* stream, const QString& text)
 bool Succeeded(const MacroEnd& end)
 {
     return end.reason == MacroEndReason::Completed || end.reason == MacroEndReason::NotFound;
+}
+
+// A build the macro started is stopped as Stop Build stops it (its line in BUILD, its unfinished
+// files deleted) before the macro ends; the tools are killed, so the wait is short.
+void StopBuildAndWait(CBrisoltApp& app)
+{
+    app.Build().StopBuild();
+    QDeadlineTimer deadline(10000);
+    while (app.Build().IsRunning() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 }  // namespace
@@ -109,6 +122,7 @@ int Run(const Options& options)
         timedOut = true;
         Print(stdout, QStringLiteral("brisolt: the macro did not end within %1 s; stopping it\n")
                           .arg(options.timeoutSeconds));
+        StopBuildAndWait(app);
         app.Macro().Stop(MacroEndReason::TimedOut);
         loop.quit();
     });

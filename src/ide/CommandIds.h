@@ -61,6 +61,7 @@ enum : int {
     MakeLibrary = 32859,
     UpdateFlash = 32869,
     Clean = 32873,
+    StopBuild = 32879,
     // Debug
     Go = 32801,
     ResetAndRun = 32833,

@@ -36,11 +36,10 @@ BreakpointPlace FindBreakpointPlace(const QString& location, const ILineAddressL
         return {};
     }
     const QString path = location.left(colon);
-    const QString fileName = Host::FileNameOf(path);
     const long long count = CountLines(path);
     long long line = NumberText::ParseDecimal(QStringView(location).mid(colon + 1));
     do {
-        const int address = lines.FindAddress(fileName, static_cast<int>(line));
+        const int address = lines.FindAddress(path, static_cast<int>(line));
         if (address >= 0) {
             return {address, static_cast<int>(line)};
         }

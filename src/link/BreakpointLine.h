@@ -5,8 +5,7 @@
 class ILineAddressLookup;
 
 // Where a breakpoint on a source line goes. The location is "path:line" (split at the last ':';
-// the line 1-based and decimal; the path's file name, the text after its last '/' or '\', is
-// what the line table knows). A line without code moves to the next line of the file that has
+// the line 1-based and decimal; the line table finds the source by the path). A line without code moves to the next line of the file that has
 // code: the given line is always tried, later ones while they are within the file's line count
 // (its newline characters; -1 when it cannot be read). The code address, or -1 when no line
 // from there to the end of the file has code.

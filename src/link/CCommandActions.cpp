@@ -316,6 +316,10 @@ bool CCommandActions::SendBreakpoint(const CommandText& command, bool set)
                             ? BreakpointAddress(command.argument.trimmed(), *m_views.lines)
                             : -1;
     if (address < 0) {
+        // Refused aloud: a breakpoint the program can never reach must not look set.
+        if (set) {
+            m_ui.AppendDebug(kBreakpointNotSet.arg(command.argument.trimmed()));
+        }
         return false;
     }
     m_protocol.Breakpoint(set, address);

@@ -22,6 +22,8 @@ class IUserInterface;
 // hand-over to the user-interface thread; the settings are the session's copy.
 class CCommandActions {
 public:
+    static inline const QString kBreakpointNotSet =
+        QStringLiteral(">Breakpoint not set: no code at %1 or below it\n");
     static constexpr int kMemoryBlockBytes = 512;
 
     CCommandActions(CCommandSequencer& sequencer, CEmulatorProtocol& protocol, IUserInterface& ui);

@@ -11,7 +11,10 @@
 class ILineAddressLookup {
 public:
     virtual ~ILineAddressLookup() = default;
-    // Start address of the first instruction of that line of that file (file name compared
-    // exactly), or -1 when the line has no code.
+    // Start address of the first instruction of that line of that file, or -1 when the line has
+    // no code. `file` is the source's path as the user gave it (absolute, possibly with '\\'
+    // and a drive from Windows) or a file name as the table itself reports them; the
+    // implementation knows how its sources are named (the file name, or the path within the
+    // project, which tells events.c from sub/events.c).
     virtual int FindAddress(const QString& file, int line) const = 0;
 };

@@ -236,3 +236,31 @@ TEST_F(BuildFault, AProjectNameWithADotLinks)
 }
 
 }  // namespace
+
+namespace {
+
+// Compile (Ctrl+F6) takes the active document by its path: sources in a subdirectory and outside
+// the project directory compile to an object beside them; a file of the same name that is not
+// the project's source is not compiled.
+TEST_F(BuildFault, CompileTakesSourcesInSubdirectoriesAndOutsideTheProject)
+{
+    Write("p/main.c", "void main(void) {}\n");
+    Write("p/sub/util.c", "int twice(int x) { return 2 * x; }\n");
+    Write("common/ext.c", "int thrice(int x) { return 3 * x; }\n");
+    Write("elsewhere/util.c", "int twice(int x) { return 2 * x; }\n");
+    WriteProject("p", "p", {"main.c", Path("p/sub/util.c"), Path("common/ext.c")});
+    Open("p", "p");
+    for (const char* source : {"p/sub/util.c", "common/ext.c", "p/main.c"}) {
+        const QString document = Path(source);
+        ASSERT_TRUE(m_build.CanCompile(document + "*")) << source;
+        m_build.Compile(document + "*");
+        ASSERT_TRUE(WaitForBuild()) << source;
+        const QString object = document.chopped(2) + ".rel";
+        EXPECT_TRUE(QFileInfo::exists(object)) << source << "\n" << BuildTab().toStdString();
+        EXPECT_FALSE(BuildTab().contains("error")) << BuildTab().toStdString();
+    }
+    EXPECT_FALSE(m_build.CanCompile(Path("elsewhere/util.c")));
+    EXPECT_FALSE(m_build.CanCompile(Path("p/mixed.h")));
+}
+
+}  // namespace

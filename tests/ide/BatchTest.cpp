@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -407,15 +408,17 @@ TEST(BatchTimeoutTest, AMacroThatWaitsTooLongIsStopped)
     EXPECT_TRUE(result.output.contains("did not end within 1 s")) << result.output.toStdString();
 }
 
-// A build whose tool hangs: the time limit stops the macro, the build is stopped with it, its
-// tool is ended and the program exits with the failure code, not a crash.
+// A build whose tool hangs: the time limit stops the macro, the build is stopped with it (its
+// line in BUILD, its half-written object deleted), its tool is ended and the program exits with
+// the failure code, not a crash.
 TEST(BatchTimeoutTest, AMacroStoppedDuringABuildStepExitsCleanly)
 {
     CBatch batch;
     const QString project = batch.Path("hang") + "/";
     const QString tool = project + "hang-tool";
     const QString pidFile = project + "tool.pid";
-    WriteText(tool, "#!/bin/sh\necho $$ > '" + pidFile.toLocal8Bit() + "'\nexec sleep 60\n");
+    WriteText(tool, "#!/bin/sh\necho $$ > '" + pidFile.toLocal8Bit() +
+                        "'\necho half > main.rel\nexec sleep 60\n");
     QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
     WriteText(project + "main.c", "void main(void) {}\n");
     WriteText(project + "hang.tvp", "[source file]\r\ncount=1\r\n1=main.c\r\n[Option]\r\n"
@@ -428,6 +431,9 @@ TEST(BatchTimeoutTest, AMacroStoppedDuringABuildStepExitsCleanly)
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(1, result.exitCode) << result.output.toStdString();
     EXPECT_TRUE(result.output.contains("did not end within 2 s")) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("Build stopped: the compile step was ended"))
+        << result.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + "main.rel")) << "a half-written object is left";
     const qint64 pid = KorvanTest::ReadFile(pidFile).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(

@@ -152,6 +152,7 @@ const Rule kRules[] = {
     {MakeLibrary, "0000000100"},
     {UpdateFlash, "0000001000"},
     {Clean, "0100011111"},
+    {StopBuild, "0000010000"},
     // Debug
     {Go, "1111111111"},
     {ResetAndRun, "0011000000"},
@@ -189,6 +190,15 @@ const Rule kRules[] = {
 };
 
 class CommandMapTest : public testing::TestWithParam<State> {};
+
+// Two commands with one id would share their enabling and their handler.
+TEST(CommandIdsTest, EveryCommandHasAnIdOfItsOwn)
+{
+    std::set<int> ids;
+    for (const Rule& rule : kRules) {
+        EXPECT_TRUE(ids.insert(static_cast<int>(rule.id)).second) << "id " << rule.id << " twice";
+    }
+}
 
 TEST_P(CommandMapTest, EveryCommandIsEnabledExactlyWhereItsRuleSays)
 {

@@ -61,17 +61,20 @@ void CBuildPipeline::RecordLink(const BuildJob& job)
 
 void CBuildPipeline::OnBatchEnded(const QString& /*path*/)
 {
-    if (m_quitting) {
-        return;  // the application quits: no next step, nobody to tell
-    }
-    QString step;
+    Step ended;
     {
         std::lock_guard lock(m_mutex);
         if (!m_steps.empty()) {
-            step = m_steps.front();
+            ended = m_steps.front();
             m_steps.pop_front();
         }
     }
+    if (m_stopRequested || m_quitting) {
+        // The tools were ended (at quit too): what they were writing is not to be trusted.
+        DiscardStoppedStep(ended.code, ended.outputs);
+        return;
+    }
+    const QString& step = ended.code;
     if (step == u"2") {
         m_state.Remove(CBuildState::Compiling);
         ProcessFollowUp();
@@ -80,6 +83,28 @@ void CBuildPipeline::OnBatchEnded(const QString& /*path*/)
     } else if (step == u"5") {
         m_state.Remove(CBuildState::MakingLibrary);
     }
+}
+
+void CBuildPipeline::DiscardStoppedStep(const QString& step, const QStringList& outputs)
+{
+    for (const QString& file : outputs) {
+        QFile::remove(Host::ResolveCaseInsensitive(file));
+    }
+    if (m_quitting) {
+        return;  // the application quits: no next step, nobody to tell
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_steps.empty()) {
+            return;  // a later batch of the same build still winds down and reports
+        }
+    }
+    const QString name = step == u"3" ? QStringLiteral("link")
+                         : step == u"5" ? QStringLiteral("library")
+                                        : QStringLiteral("compile");
+    m_output.AppendToTab(kBuildStopped.arg(name));
+    m_stopRequested = false;
+    Abandon();
 }
 
 void CBuildPipeline::ProcessFollowUp()
@@ -223,7 +248,9 @@ void CBuildPipeline::RunLinkStep(int mainIndex)
         m_linkText = linkText;
     }
     const QString batch = job->Path("link.bat");
-    if (!WriteBatch(batch, linkText) || !StartBatch(batch, "3")) {
+    const QStringList outputs{job->hexPath, job->Path("Target_code.ihex"),
+                              job->Path(job->name + ".cdb"), LinkRecordPath(*job)};
+    if (!WriteBatch(batch, linkText) || !StartBatch(batch, "3", outputs)) {
         Abandon();
     }
 }

@@ -12,6 +12,7 @@
 #include "workspace/WorkspacePaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,13 +32,31 @@ bool OlderThan(const QString& path, const QString& than)
     return a && b && *a < *b;
 }
 
-QString DocumentFileName(const QString& activeDocument)
+// The `.c` or `.asm` source of the main project that the active document is (a trailing '*'
+// modification mark ignored): found by its path, so sources in subdirectories and outside the
+// project directory compile too; a bare name is a file of the project directory. Paths are
+// compared without regard to letter case.
+std::optional<BuildSource> DocumentSource(const std::vector<BuildSource>& sources,
+                                          const QString& directory, const QString& activeDocument)
 {
-    QString name = Host::FileNameOf(activeDocument.trimmed());
-    if (name.endsWith(u'*')) {
-        name.chop(1);
+    QString document = activeDocument.trimmed();
+    if (document.endsWith(u'*')) {
+        document.chop(1);
     }
-    return name.trimmed();
+    document = Host::ToHostPath(document.trimmed());
+    if (document.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString path =
+        QFileInfo(QDir::isAbsolutePath(document) ? document : directory + document)
+            .absoluteFilePath();
+    for (const BuildSource& source : sources) {
+        if (source.IsCompiled() &&
+            QFileInfo(source.path).absoluteFilePath().compare(path, Qt::CaseInsensitive) == 0) {
+            return source;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -72,11 +91,14 @@ CBuildPipeline::~CBuildPipeline()
 
 bool CBuildPipeline::CanCompile(const QString& activeDocument) const
 {
-    const QString name = DocumentFileName(activeDocument);
-    return m_workspace.IsOpen() && !(m_hooks.debugSessionActive && m_hooks.debugSessionActive()) &&
-           m_state.Value() == 0 && !m_workspace.IsLibraryProject() &&
-           (BatchText::IsCSource(name) || BatchText::IsAsmSource(name)) &&
-           m_workspace.Project().ContainsSource(name);
+    if (!m_workspace.IsOpen() || (m_hooks.debugSessionActive && m_hooks.debugSessionActive()) ||
+        m_state.Value() != 0 || m_workspace.IsLibraryProject()) {
+        return false;
+    }
+    const QString& directory = m_workspace.Main().m_directory;
+    return DocumentSource(SourcesOf(directory, m_workspace.Main().m_sources), directory,
+                          activeDocument)
+        .has_value();
 }
 
 // Idle, or only the run-after-build bit (and the library bit) left: no compile or link runs.
@@ -126,7 +148,7 @@ std::shared_ptr<const BuildJob> CBuildPipeline::Job() const
 
 void CBuildPipeline::Cancel()
 {
-    m_runner.Cancel();
+    StopBuild();
     while (m_runner.IsRunning()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -142,6 +164,29 @@ bool CBuildPipeline::ConfirmClose()
     }
     m_runner.Cancel();
     return true;
+}
+
+namespace {
+
+constexpr int kStepBits =
+    1 | CBuildState::Compiling | CBuildState::Linking | CBuildState::MakingLibrary;
+
+}  // namespace
+
+bool CBuildPipeline::CanStopBuild() const
+{
+    return m_runner.IsRunning() || m_state.HasAny(kStepBits);
+}
+
+void CBuildPipeline::StopBuild()
+{
+    if (m_runner.IsRunning()) {
+        m_stopRequested = true;
+        m_runner.Cancel();
+    } else if (m_state.HasAny(kStepBits)) {
+        m_output.AppendToTab(kBuildStopped.arg(QStringLiteral("build")));
+        Abandon();
+    }
 }
 
 void CBuildPipeline::Shutdown()
@@ -162,11 +207,12 @@ bool CBuildPipeline::WriteBatch(const QString& path, const QString& text)
     return true;
 }
 
-bool CBuildPipeline::StartBatch(const QString& path, const QString& step)
+bool CBuildPipeline::StartBatch(const QString& path, const QString& step,
+                                const QStringList& outputs)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_steps.push_back(step);
+        m_steps.push_back({step, outputs});
     }
     if (m_runner.Start(path)) {
         return true;
@@ -186,12 +232,19 @@ void CBuildPipeline::Compile(const QString& activeDocument)
         return;
     }
     const BuildJob job = SnapshotJob(m_workspace, m_settings, false);
-    const QString name = DocumentFileName(activeDocument);
-    const QString source = Host::ResolveCaseInsensitive(job.Path(name));
-    const BuildSource entry{name, source, job.Word(source)};
+    const std::optional<BuildSource> found =
+        DocumentSource(job.sources, job.directory, activeDocument);
+    if (!found) {
+        return;
+    }
+    BuildSource entry = *found;
+    entry.path = Host::ResolveCaseInsensitive(entry.path);
+    entry.word = job.Word(entry.path);
+    const QString& source = entry.path;
+    const QString name = entry.entry;
     m_ui.ClearBuild();
-    m_output.AppendToTab(
-        Banner(job.name, BatchText::IsAsmSource(name) ? kAssemblingBanner : kCompilingBanner));
+    m_output.AppendToTab(Banner(job.name, BatchText::IsAsmSource(entry.path) ? kAssemblingBanner
+                                                                             : kCompilingBanner));
     if (m_hooks.saveModifiedDocuments) {
         m_hooks.saveModifiedDocuments();
     }
@@ -205,9 +258,10 @@ void CBuildPipeline::Compile(const QString& activeDocument)
         return;
     }
     m_state.Set(CBuildState::Compiling);
+    m_stopRequested = false;
     QFile::remove(object);
     const QString batch = job.Path("comp.bat");
-    if (!WriteBatch(batch, step) || !StartBatch(batch, "2")) {
+    if (!WriteBatch(batch, step) || !StartBatch(batch, "2", {object})) {
         m_state.Set(0);
     }
 }
@@ -280,6 +334,7 @@ void CBuildPipeline::StartBuild(Kind kind)
             m_followUp.clear();
         }
     }
+    m_stopRequested = false;
     m_state.Set(CBuildState::Compiling | CBuildState::Linking |
                 (kind == Kind::BuildAndRun ? CBuildState::RunAfterBuild : 0));
     if (m_hooks.saveModifiedDocuments) {
@@ -288,6 +343,7 @@ void CBuildPipeline::StartBuild(Kind kind)
     m_output.AppendToTabAndLog(Banner(job->name, kBuildBanner));
 
     QString text;
+    QStringList objects;
     for (const BuildSource& source : job->sources) {
         if (!source.IsCompiled()) {
             continue;
@@ -298,6 +354,7 @@ void CBuildPipeline::StartBuild(Kind kind)
             continue;
         }
         QFile::remove(object);
+        objects << object;
         text += BatchText::SourceStep(job->tools, source.word, true) +
                 BatchText::GuardLines(job->Word(object));
     }
@@ -320,7 +377,7 @@ void CBuildPipeline::StartBuild(Kind kind)
         ProcessFollowUp();
         return;
     }
-    if (!StartBatch(batch, "2")) {
+    if (!StartBatch(batch, "2", objects)) {
         Abandon();
     }
 }
@@ -338,14 +395,17 @@ void CBuildPipeline::MakeLibrary()
         m_hooks.saveModifiedDocuments();
     }
     m_state.Add(CBuildState::MakingLibrary);
+    m_stopRequested = false;
     {
         std::lock_guard lock(m_mutex);
         m_job = job;
     }
+    QStringList outputs;
     auto deleteObjects = [&](const std::vector<BuildSource>& sources) {
         for (const BuildSource& s : sources) {
             if (s.IsCompiled()) {
                 QFile::remove(job->ObjectOf(s));
+                outputs << job->ObjectOf(s);
             }
         }
     };
@@ -362,6 +422,7 @@ void CBuildPipeline::MakeLibrary()
             m_ui.MessageBox(kNext);
         }
         deleteObjects(library.sources);
+        outputs << library.directory + "Lib" + library.name + ".a";
         text += BatchText::LibraryLines(
             job->tools, {library.directory, library.name, words(library.sources), true});
     }
@@ -371,11 +432,12 @@ void CBuildPipeline::MakeLibrary()
             text += "cd " + CommandLine::Quote(job->directory) + "\r\n";
         }
         deleteObjects(job->sources);
+        outputs << job->Path("Lib" + job->name + ".a");
         text += BatchText::LibraryLines(job->tools,
                                         {job->directory, job->name, words(job->sources), false});
     }
     const QString batch = job->Path("libcomp.bat");
-    if (!WriteBatch(batch, text) || !StartBatch(batch, "5")) {
+    if (!WriteBatch(batch, text) || !StartBatch(batch, "5", outputs)) {
         m_state.Remove(CBuildState::MakingLibrary);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <deque>
@@ -55,6 +56,9 @@ public:
         QStringLiteral("\nCannot find the library %1; make the library first\n");
     static inline const QString kCannotCopyLibrary = QStringLiteral("\nCannot copy %1 to %2\n");
     static inline const QString kCannotWrite = QStringLiteral("Cannot write %1: %2\n");
+    static inline const QString kBuildStopped =
+        QStringLiteral("\nBuild stopped: the %1 step was ended; the files it was writing were "
+                       "deleted\n");
     static inline const QString kFindMainSource = QStringLiteral("FindMainSource");
     static inline const QString kOnGo = QStringLiteral("OnGo");
 
@@ -88,6 +92,13 @@ public:
     // names at its line, through the openAtLine hook. False when the line names no file.
     bool OpenDiagnostic(const QString& line);
 
+    // Stop Build: ends the batch under way with its tools' process groups. Its end handling then
+    // deletes what the ended step was writing, prints kBuildStopped in BUILD and reports a build
+    // error; no further step runs. A build step left marked with no batch running is ended at
+    // once. Any thread; it returns at once.
+    bool CanStopBuild() const;
+    void StopBuild();
+
     // Closing the application: true when no batch runs or the user agrees to close anyway.
     bool ConfirmClose();
     // The application quits: the batch under way and its tools are ended, and from here on the
@@ -96,9 +107,8 @@ public:
     void Shutdown();
 
     bool IsRunning() const { return m_runner.IsRunning(); }
-    // Ends the build under way, its tools included, and returns once its steps have wound down
-    // (the build ends as failed); events of the calling user-interface thread are served
-    // meanwhile, as the steps' hand-overs need.
+    // Stop Build, and returns once the steps have wound down (the build ends as failed); events
+    // of the calling user-interface thread are served meanwhile, as the steps' hand-overs need.
     void Cancel();
     bool FollowUpPending() const;
     // The outcome of the last build that ended (true: OK); nothing before the first.
@@ -112,11 +122,13 @@ private:
     bool StopDebuggerFirst(Kind kind);
     void OnRetryTimer(Kind kind);
     bool WriteBatch(const QString& path, const QString& text);
-    bool StartBatch(const QString& path, const QString& step);
+    // outputs: the files the batch writes, deleted when it is stopped.
+    bool StartBatch(const QString& path, const QString& step, const QStringList& outputs);
     std::shared_ptr<const BuildJob> Job() const;
 
     // Step handling (runner's worker, or the user-interface thread when nothing ran).
     void OnBatchEnded(const QString& path);
+    void DiscardStoppedStep(const QString& step, const QStringList& outputs);
     void ProcessFollowUp();
     void RunFindMainSource();
     void RunLinkStep(int mainIndex);
@@ -139,9 +151,14 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const BuildJob> m_job;
     std::deque<QString> m_followUp;
-    std::deque<QString> m_steps;
+    struct Step {
+        QString code;         // "2", "3" or "5"
+        QStringList outputs;  // what its batch writes
+    };
+    std::deque<Step> m_steps;
     std::optional<bool> m_lastResult;
     std::atomic<bool> m_quitting{false};
+    std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_compiledThisBuild{false};
     QString m_linkText;  // of the link under way
 

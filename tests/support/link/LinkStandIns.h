@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/Paths.h"
+
 // Stand-ins for what later parts of the debugger implement (line table, windows, watch
 // evaluator, run-state hooks): they record what the link hands them and answer from tables.
 
@@ -46,7 +48,8 @@ public:
     int FindAddress(const QString& fileName, int line) const override
     {
         ++m_lookups;
-        auto it = m_addresses.find({fileName, line});
+        // Sources known by their file names, as a table of bare names finds them.
+        auto it = m_addresses.find({Host::FileNameOf(fileName), line});
         return it == m_addresses.end() ? -1 : it->second;
     }
     std::map<std::pair<QString, int>, int> m_addresses;

@@ -43,6 +43,7 @@ const std::vector<Button>& Buttons()
         {Compile, "compile", QStringLiteral("Compile (Ctrl+F6)")},
         {CommandId::Build, "build", QStringLiteral("Build (Ctrl+F7)")},
         {BuildAndRun, "build_run", QStringLiteral("Build & Run (F7)")},
+        {StopBuild, "stop_build", QStringLiteral("Stop Build (Ctrl+Break)")},
     };
     return buttons;
 }
@@ -93,7 +94,7 @@ const std::vector<MenuSpec>& Menus()
           ViewDisassembly, ViewOutput, 0, ViewEditTool, ViewWindowTool, ViewDebugTool,
           ViewBuildTool}},
         {QStringLiteral("&Project"),
-         {-1, 0, Compile, CommandId::Build, RebuildAll, BuildAndRun, 0, MakeLibrary,
+         {-1, 0, Compile, CommandId::Build, RebuildAll, BuildAndRun, StopBuild, 0, MakeLibrary,
           CommandId::UpdateFlash, Clean, 0, ProjectOption}},
         {QStringLiteral("&Debug"),
          {Go, ResetAndRun, StopDebugging, Stop, 0, StepInto, StepOver, Stepi, RunToCursor, 0,
@@ -133,6 +134,7 @@ const std::vector<Accelerator>& Accelerators()
         {"Shift+F6", PreviousPane},
         {"F7", BuildAndRun},
         {"Ctrl+F7", CommandId::Build},
+        {"Ctrl+Break", StopBuild},
         {"Shift+F7", RebuildAll},
         {"F8", ResetAndRun},
         {"Shift+F8", CommandId::UpdateFlash},

@@ -61,7 +61,7 @@ inline const std::vector<int> kWindowTool = {ViewProject,   ViewWatch,  ViewSfr,
                                              ViewRegisters, ViewMemory, ViewDisassembly};
 inline const std::vector<int> kDebugTool = {ResetAndRun, StopDebugging, Stop,       GoKey,
                                             StepInto,    StepOver,      RunToCursor};
-inline const std::vector<int> kBuildTool = {Compile, CommandId::Build, BuildAndRun};
+inline const std::vector<int> kBuildTool = {Compile, CommandId::Build, BuildAndRun, StopBuild};
 
 const Button* FindButton(int id);
 

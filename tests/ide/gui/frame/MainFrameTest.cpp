@@ -67,7 +67,7 @@ TEST_F(MainFrameTest, FourToolBarsCarryTheirButtonsWithDrawnIconsAndTooltips)
         {"ToolBar133",
          "Debug Tool",
          {ResetAndRun, StopDebugging, Stop, GoKey, StepInto, StepOver, RunToCursor}},
-        {"ToolBar134", "Build Tool", {Compile, Build, BuildAndRun}},
+        {"ToolBar134", "Build Tool", {Compile, Build, BuildAndRun, StopBuild}},
     };
     for (const Bar& expected : bars) {
         auto* bar = frame->findChild<QToolBar*>(expected.name);
@@ -89,6 +89,7 @@ TEST_F(MainFrameTest, FourToolBarsCarryTheirButtonsWithDrawnIconsAndTooltips)
                                          {Compile, "Compile (Ctrl+F6)"},
                                          {Build, "Build (Ctrl+F7)"},
                                          {BuildAndRun, "Build & Run (F7)"},
+                                         {StopBuild, "Stop Build (Ctrl+Break)"},
                                          {ViewSfr, "Sfr Window"},
                                          {ViewDisassembly, "Disassembly Window"}};
     for (const auto& [id, tip] : tips) {
