@@ -29,15 +29,24 @@ CFindFilePool::~CFindFilePool()
     }
 }
 
-void CFindFilePool::Add(const QString& path)
+void CFindFilePool::Add(const QStringList& paths)
 {
-    auto job = std::make_shared<Job>();
-    job->path = path;
+    if (paths.isEmpty()) {
+        return;
+    }
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+        for (const QString& path : paths) {
+            auto job = std::make_shared<Job>();
+            job->path = path;
+            m_jobs.push_back(std::move(job));
+        }
+        wake = m_sleeping != 0;
     }
-    m_queued.notify_one();
+    if (wake) {
+        m_queued.notify_all();
+    }
 }
 
 bool CFindFilePool::NextReady()
@@ -52,7 +61,9 @@ bool CFindFilePool::TakeNext(Result& result)
     if (m_jobs.empty()) {
         return false;
     }
+    m_taking = true;
     m_finished.wait(lock, [this] { return m_jobs.front()->done; });
+    m_taking = false;
     result = std::move(m_jobs.front()->result);
     m_jobs.pop_front();
     --m_started;
@@ -65,7 +76,9 @@ void CFindFilePool::Work()
     CFindFileSearch search(m_matcher);
     std::unique_lock lock(m_mutex);
     for (;;) {
+        ++m_sleeping;
         m_queued.wait(lock, [this] { return m_ending || m_started < m_jobs.size(); });
+        --m_sleeping;
         if (m_ending) {
             return;
         }
@@ -85,6 +98,8 @@ void CFindFilePool::Work()
         }
         lock.lock();
         job->done = true;
-        m_finished.notify_all();
+        if (m_taking) {
+            m_finished.notify_one();
+        }
     }
 }

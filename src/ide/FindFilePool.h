@@ -3,6 +3,7 @@
 #include "ide/FindLineMatcher.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -33,7 +34,8 @@ public:
 
     static constexpr unsigned kMaxThreads = 8;
 
-    void Add(const QString& path);
+    // Files in the order their results are to come back; the threads are woken once for them.
+    void Add(const QStringList& paths);
     // Files added and not yet taken.
     std::size_t Outstanding() const { return m_jobs.size(); }
     // True when the oldest file added is searched.
@@ -57,5 +59,9 @@ private:
     std::deque<std::shared_ptr<Job>> m_jobs;  // in the order added; guarded by m_mutex
     std::size_t m_started = 0;                // jobs at the front of m_jobs a thread has taken
     bool m_ending = false;
+    // Wake-ups cost more than small files' searches: threads are signalled only when one
+    // sleeps, and the taker only when it waits.
+    unsigned m_sleeping = 0;
+    bool m_taking = false;
     std::vector<std::thread> m_threads;
 };

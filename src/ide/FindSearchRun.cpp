@@ -96,21 +96,23 @@ int CFindSearchRun::Run()
 void CFindSearchRun::SearchFolder(const QString& folder)
 {
     const FolderEntries entries = ListFolder(folder);
+    const QString prefix = folder.endsWith(Host::kSeparator) ? folder : folder + Host::kSeparator;
+    QStringList paths;
     for (const QString& pattern : m_patterns) {
         const bool everyName = pattern == u"*.*" || pattern == u"*";
         for (const QString& name : entries.files) {
-            if (Cancelled()) {
-                return;
-            }
             if (everyName || MatchesFilePattern(pattern, name)) {
-                SearchFile(folder, name);
+                paths << prefix + name;
             }
         }
     }
+    if (Cancelled()) {
+        return;
+    }
+    SearchFiles(paths);
     if (!(m_request.flags & CFindInFiles::SubFolders)) {
         return;
     }
-    const QString prefix = folder.endsWith(Host::kSeparator) ? folder : folder + Host::kSeparator;
     for (const QString& name : entries.folders) {
         if (Cancelled()) {
             return;
@@ -119,10 +121,9 @@ void CFindSearchRun::SearchFolder(const QString& folder)
     }
 }
 
-void CFindSearchRun::SearchFile(const QString& folder, const QString& name)
+void CFindSearchRun::SearchFiles(const QStringList& paths)
 {
-    m_pool.Add(folder.endsWith(Host::kSeparator) ? folder + name
-                                                  : folder + Host::kSeparator + name);
+    m_pool.Add(paths);
     while (m_pool.NextReady()) {
         CFindFilePool::Result result;
         m_pool.TakeNext(result);

@@ -27,7 +27,7 @@ public:
 
 private:
     void SearchFolder(const QString& folder);
-    void SearchFile(const QString& folder, const QString& name);
+    void SearchFiles(const QStringList& paths);
     void TakeResults(std::size_t keepOutstanding);
     void Append(const CFindFilePool::Result& result);
     void Flush();
