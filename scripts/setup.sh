@@ -17,6 +17,7 @@ packages=(
   dpkg-dev file lintian  # the Debian package: its library dependencies, and its check
   groff-base  # the manual pages are checked with groff
   lcov  # genhtml draws the coverage report rariro-sim --exec writes
+  ripgrep  # the Find in Files benchmark compares with it
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
