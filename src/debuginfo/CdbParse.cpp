@@ -17,6 +17,8 @@
 #include "debuginfo/CCdbReader.h"
 #include "debuginfo/CdbTokenizer.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 
@@ -65,7 +67,7 @@ public:
         for (const QString& source : sources) {
             const qsizetype slash = std::max(source.lastIndexOf(QLatin1Char('/')),
                                              source.lastIndexOf(QLatin1Char('\\')));
-            m_sourceNames.append(source.mid(slash + 1));
+            m_sourceKeys.insert(source.mid(slash + 1).toCaseFolded());
         }
     }
 
@@ -103,14 +105,11 @@ private:
         return m_lastFileName;
     }
 
+    // Compared without regard to case, through one set built for the file: the cost of an
+    // assembler line record does not grow with the number of sources.
     bool IsProjectSource(const QString& name) const
     {
-        for (const QString& source : m_sourceNames) {
-            if (source.compare(name, Qt::CaseInsensitive) == 0) {
-                return true;
-            }
-        }
-        return false;
+        return m_sourceKeys.contains(name.toCaseFolded());
     }
 
     void ReadL()
@@ -124,8 +123,14 @@ private:
             r.Block = Decimal(m_tokens.Next(kSetA));
             r.Address = Hexadecimal(m_tokens.Next(kSetA));
         } else if (kind == "A") {
-            const QString name = ToText(m_tokens.Next(kSetA)) + QStringLiteral(".asm");
-            if (!IsProjectSource(name)) {
+            const std::string_view module = m_tokens.Next(kSetA);
+            if (module != m_lastAsmToken) {
+                m_lastAsmToken.assign(module);
+                m_lastAsmName = ToText(module) + QStringLiteral(".asm");
+                m_lastAsmKept = IsProjectSource(m_lastAsmName);
+            }
+            const QString name = m_lastAsmName;
+            if (!m_lastAsmKept) {
                 return;  // the line and address are skipped by the main loop
             }
             CdbRecord& r = Keep('L', 'A');
@@ -246,10 +251,13 @@ private:
     }
 
     CCdbTokenizer m_tokens;
-    QStringList m_sourceNames;
+    QSet<QString> m_sourceKeys;  // the sources' file names, case-folded
     CdbTable& m_table;
     std::string m_lastFileToken;
     QString m_lastFileName;
+    std::string m_lastAsmToken;  // the module of the last assembler line record
+    QString m_lastAsmName;
+    bool m_lastAsmKept = false;
 };
 
 }  // namespace
