@@ -19,6 +19,7 @@ packages=(
   groff-base  # the manual pages are checked with groff
   lcov  # genhtml draws the coverage report rariro-sim --exec writes
   npm  # packs the VS Code extension that the Debian package ships
+  ripgrep  # the Find in Files benchmark compares with it
 )
 if ! command -v npm >/dev/null; then
   packages+=(nodejs npm)  # the debug adapter's client test suite

@@ -1,14 +1,18 @@
-// Find in Files over a generated tree of 20,000 source files (200 folders two levels deep, about
-// 60 MB), whole word and match case, against `grep -rnwF` on the same tree in the same run.
-//  - find/find_in_files: Start to the closing line of the tab (the worker, the walk, every file
-//    read and searched, the result lines formatted and appended to the Find tab);
-//  - find/grep_rnwF: grep run as a child process, its output read through a pipe (grep stops at
-//    the first hit when its output is /dev/null, so the output is really read).
-// Both first run once untimed, so both find the files in the page cache. Both must report the
-// same number of lines. RESULT find_in_files_vs_grep is the ratio of the fastest run of each
-// (goal: at most 1.5).
+// Find in Files against grep and ripgrep on three trees, all made in a temporary directory and
+// deleted at the end:
+//  - a generated tree of 20,000 C sources (about 60 MB), whole word and match case, against
+//    `grep -rnwF`: RESULT find_in_files_vs_grep;
+//  - /usr/include copied as often as it takes to reach about 100 MB and about 1 GB (real headers,
+//    real folder shapes), match case, against `rg -uu -nF` and `grep -rnF`:
+//    RESULT find_in_files_vs_rg_100mb, find_in_files_vs_rg_1gb, find_in_files_vs_grep_1gb, and
+//    RESULT find_in_files_vs_rg, the larger of the two rg ratios.
+// Find in Files is timed from Start to the closing line of the tab (the walk, every file read
+// and searched, the lines formatted and appended); the tools run as child processes whose output
+// is read through a pipe (they stop at the first hit when it is /dev/null). Every tree is
+// searched once untimed by each, so all find the files in the page cache, and all must report the
+// same number of lines. Each ratio is the median over rounds of one run of each, interleaved.
 //
-//   find_in_files_bench [--runs N] [--files N] [benchmark flags]
+//   find_in_files_bench [--runs N] [--files N] [--no-big] [benchmark flags]
 #include "ide/CFindInFiles.h"
 #include "seam/CHeadlessUi.h"
 
@@ -17,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -27,7 +32,7 @@
 
 namespace {
 
-int g_runs = 5;
+int g_runs = 5;  // timed rounds per tree
 int g_files = 20000;
 const QString kWord = QStringLiteral("sample_count");
 
@@ -78,13 +83,14 @@ struct Run {
     int lines = 0;
 };
 
-Run RunFind(CHeadlessUi& ui, const QString& root)
+Run RunFind(CHeadlessUi& ui, const QString& root, const QString& word, bool wholeWord)
 {
     CFindInFiles find(ui);
     QElapsedTimer timer;
     timer.start();
-    find.Start({kWord, root, QStringLiteral("*.*"),
-                CFindInFiles::SubFolders | CFindInFiles::MatchCase | CFindInFiles::WholeWord,
+    find.Start({word, root, QStringLiteral("*.*"),
+                CFindInFiles::SubFolders | CFindInFiles::MatchCase |
+                    (wholeWord ? CFindInFiles::WholeWord : 0),
                 false});
     find.Wait();
     Run run{timer.nsecsElapsed() / 1e6, 0};
@@ -93,29 +99,98 @@ Run RunFind(CHeadlessUi& ui, const QString& root)
     return run;
 }
 
-Run RunGrep(const QString& root)
+Run RunTool(const QString& program, const QStringList& args)
 {
-    QProcess grep;
-    grep.setProcessChannelMode(QProcess::SeparateChannels);
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    grep.start(QStringLiteral("grep"), {QStringLiteral("-rnwF"), kWord, root});
+    tool.start(program, args);
     QByteArray out;
-    while (grep.waitForReadyRead(-1)) {
-        out += grep.readAllStandardOutput();
+    while (tool.waitForReadyRead(-1)) {
+        out += tool.readAllStandardOutput();
     }
-    grep.waitForFinished(-1);
-    out += grep.readAllStandardOutput();
+    tool.waitForFinished(-1);
+    out += tool.readAllStandardOutput();
     Run run{timer.nsecsElapsed() / 1e6, static_cast<int>(out.count('\n'))};
-    if (grep.exitStatus() != QProcess::NormalExit || grep.exitCode() > 1) {
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() > 1) {
         run.lines = -1;
     }
     return run;
 }
 
-double Min(const std::vector<double>& v)
+double Median(std::vector<double> v)
 {
-    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Copies of /usr/include (symbolic links resolved, as the searches would read them) until the
+// tree holds at least `bytes`.
+bool MakeHeaderTree(const QString& root, qint64 bytes, qint64& made)
+{
+    made = 0;
+    for (int copy = 0; made < bytes; ++copy) {
+        const QString to = QStringLiteral("%1/copy%2").arg(root).arg(copy);
+        if (!QDir().mkpath(root) ||
+            QProcess::execute("cp", {"-rL", "/usr/include", to}) != 0) {
+            return false;
+        }
+        QProcess du;
+        du.start("du", {"-sb", to});
+        du.waitForFinished(-1);
+        const qint64 size = du.readAllStandardOutput().split('\t').value(0).toLongLong();
+        if (size <= 0) {
+            return false;
+        }
+        made += size;
+    }
+    return true;
+}
+
+// One tool beside Find in Files: its name for the report and its command line.
+struct CTool {
+    const char* name;
+    QString program;
+    QStringList args;
+};
+
+// Rounds of Find in Files and each tool in turn; the median of each tool's ratios (ours / its).
+bool Compare(CHeadlessUi& ui, const QString& root, const QString& word, bool wholeWord,
+             const std::vector<CTool>& tools, std::vector<double>& ratios)
+{
+    const Run warm = RunFind(ui, root, word, wholeWord);
+    for (const CTool& tool : tools) {
+        const Run run = RunTool(tool.program, tool.args);
+        if (run.lines != warm.lines || warm.lines <= 0) {
+            std::fprintf(stderr, "find_in_files_bench: %s: %d lines found, %s %d\n",
+                         qPrintable(root), warm.lines, tool.name, run.lines);
+            return false;
+        }
+    }
+    std::vector<std::vector<double>> perTool(tools.size());
+    std::vector<double> ours;
+    for (int round = 0; round < g_runs; ++round) {
+        const Run find = RunFind(ui, root, word, wholeWord);
+        ours.push_back(find.ms);
+        for (size_t t = 0; t < tools.size(); ++t) {
+            const Run run = RunTool(tools[t].program, tools[t].args);
+            perTool[t].push_back(find.ms / std::max(run.ms, 1e-3));
+            std::printf("%s: find_in_files %.1f ms, %s %.1f ms\n", qPrintable(root), find.ms,
+                        tools[t].name, run.ms);
+        }
+    }
+    std::printf("%s: %d lines, find_in_files median %.1f ms\n", qPrintable(root), warm.lines,
+                Median(ours));
+    ratios.clear();
+    for (const auto& r : perTool) {
+        ratios.push_back(Median(r));
+    }
+    return true;
 }
 
 }  // namespace
@@ -123,9 +198,12 @@ double Min(const std::vector<double>& v)
 int main(int argc, char** argv)
 {
     int kept = 1;
+    bool bigTrees = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             g_runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--no-big") == 0) {
+            bigTrees = false;
         } else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
             g_files = std::max(1, std::atoi(argv[++i]));
         } else {
@@ -145,46 +223,41 @@ int main(int argc, char** argv)
     }
     CHeadlessUi ui;
     ui.SetOutputSink([](const QString&) {});
-    const Run warmFind = RunFind(ui, root);
-    const Run warmGrep = RunGrep(root);
-    const int expected = (g_files + 6) / 7;
-    if (warmGrep.lines < 0) {
-        std::fprintf(stderr, "find_in_files_bench: grep did not run\n");
+    std::vector<double> ratios;
+    if (!Compare(ui, root, kWord, true, {{"grep", "grep", {"-rnwF", kWord, root}}}, ratios)) {
         return 1;
     }
-    if (warmFind.lines != expected || warmGrep.lines != expected) {
-        std::fprintf(stderr, "find_in_files_bench: %d lines found, grep %d, expected %d\n",
-                     warmFind.lines, warmGrep.lines, expected);
+    std::printf("RESULT find_in_files_vs_grep %.2f x\n", ratios[0]);
+    QDir(root).removeRecursively();
+    if (!bigTrees) {
+        return 0;
+    }
+    if (QStandardPaths::findExecutable("rg").isEmpty()) {
+        std::fprintf(stderr, "find_in_files_bench: rg (ripgrep) is needed for the comparison\n");
         return 1;
     }
-
-    std::vector<double> find;
-    std::vector<double> grep;
-    benchmark::RegisterBenchmark("find/find_in_files",
-                                 [&](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                         const Run run = RunFind(ui, root);
-                                         find.push_back(run.ms);
-                                         state.SetIterationTime(run.ms / 1e3);
-                                     }
-                                 })
-        ->Iterations(g_runs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("find/grep_rnwF",
-                                 [&](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                         const Run run = RunGrep(root);
-                                         grep.push_back(run.ms);
-                                         state.SetIterationTime(run.ms / 1e3);
-                                     }
-                                 })
-        ->Iterations(g_runs)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::printf("RESULT find_in_files_vs_grep %.2f x\n", Min(find) / std::max(Min(grep), 1e-3));
+    // A word of every few hundred header lines.
+    const QString word = QStringLiteral("size_t");
+    double worstRg = 0;
+    for (const auto& [label, bytes] : {std::pair{"100mb", qint64(100) << 20},
+                                       std::pair{"1gb", qint64(1) << 30}}) {
+        const QString tree = tmp.path() + "/headers";
+        qint64 made = 0;
+        if (!MakeHeaderTree(tree, bytes, made)) {
+            std::fprintf(stderr, "find_in_files_bench: cannot copy /usr/include\n");
+            return 1;
+        }
+        std::printf("%s tree: %.0f MB\n", label, made / 1048576.0);
+        const std::vector<CTool> tools{{"rg", "rg", {"-uu", "-nF", word, tree}},
+                                       {"grep", "grep", {"-rnF", word, tree}}};
+        if (!Compare(ui, tree, word, false, tools, ratios)) {
+            return 1;
+        }
+        std::printf("RESULT find_in_files_vs_rg_%s %.2f x\n", label, ratios[0]);
+        std::printf("RESULT find_in_files_vs_grep_%s %.2f x\n", label, ratios[1]);
+        worstRg = std::max(worstRg, ratios[0]);
+        QDir(tree).removeRecursively();
+    }
+    std::printf("RESULT find_in_files_vs_rg %.2f x\n", worstRg);
     return 0;
 }

@@ -1,8 +1,11 @@
-// Speed of the 8051 core. A Google Benchmark case measures the core alone; then the same
-// long-running SDCC program (speed.c, over 100 million instructions) runs to its idle loop in
-// `rariro-sim --exec` and in s51, each timed from start to exit, and the ratio of their
-// instructions per second is the result:
-//   RESULT sim_speed_ratio <ours / s51> x
+// Speed of the 8051 core. A Google Benchmark case measures the core alone; then long-running
+// SDCC programs of different kinds (workloads/*.c) each run to their idle loop in
+// `rariro-sim --exec` and in s51, timed from start to exit, in interleaved pairs. The median of
+// the pairs' ratios of instructions per second is each workload's result, and the lowest of
+// them the overall one:
+//   RESULT sim_speed_ratio_<workload> <ours / s51> x
+//   RESULT sim_speed_ratio <lowest of the workloads> x
+//   RESULT sim_mips <median of our rates over all runs> M/s
 
 #include "mcs51/Mcs51Core.h"
 
@@ -14,8 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,6 +53,23 @@ void BM_CoreRun(benchmark::State& state)
 }
 BENCHMARK(BM_CoreRun)->Unit(benchmark::kMillisecond);
 
+// Each program runs some tens of millions of instructions (s51 takes seconds for it).
+struct CWorkload {
+    const char* name;
+    int rounds;
+    // s51 charges 1 cycle for an interrupt's entry where the hardware takes 2, so with
+    // interrupts its counts drift a little from ours; the program is the same.
+    bool exactCount = true;
+};
+constexpr CWorkload kWorkloads[] = {
+    {"sieve", 250},        // xdata loops, a CRC and 32-bit arithmetic
+    {"long32", 15000},     // 32-bit multiply, divide and modulo library calls
+    {"bits", 150000},       // bit variables, shifts and rotations
+    {"vm", 4000},          // a bytecode interpreter over MOVC tables and a jump table
+    {"timer_irq", 450000, false},  // a timer interrupt every 100 cycles, 16-bit arithmetic
+};
+constexpr int kPairs = 3;
+
 struct CTimedRun {
     bool ok = false;
     QString output;
@@ -75,6 +98,44 @@ uint64_t Capture(const QString& text, const char* pattern, int base = 10)
     return match.hasMatch() ? match.captured(1).toULongLong(nullptr, base) : 0;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct CRates {
+    double ours = 0;  // instructions per second
+    double s51 = 0;
+};
+
+// One pair: our run, then s51's on the same image; false when they fail or disagree.
+bool RunPair(const QString& hex, bool exactCount, CRates& rates)
+{
+    const CTimedRun ours =
+        RunTimed(KORVAN_BIN_DIR "/rariro-sim", {"--exec", hex, "--stop-on-idle"}, {});
+    const uint64_t ourInstructions = Capture(ours.output, R"(instructions=(\d+))");
+    const uint64_t idle = Capture(ours.output, R"(pc=([0-9a-f]{4}))", 16);
+    // s51 stops on a breakpoint at the idle loop; its count includes that instruction.
+    const QByteArray script = QString("break 0x%1\nrun\nstate\nquit\n").arg(idle, 0, 16).toLatin1();
+    const CTimedRun s51 = RunTimed("s51", {"-t", "8052", "-b", hex}, script);
+    const uint64_t s51Instructions = Capture(s51.output, R"(Inst= (\d+))") - 1;
+    const double drift =
+        std::abs(double(s51Instructions) - double(ourInstructions)) / double(ourInstructions);
+    if (!ours.ok || !s51.ok || ourInstructions < 10'000'000 ||
+        (exactCount ? s51Instructions != ourInstructions : drift > 0.01)) {
+        std::fprintf(stderr, "sim_speed: runs failed or disagree (ours %llu, s51 %llu)\n%s\n%s\n",
+                     static_cast<unsigned long long>(ourInstructions),
+                     static_cast<unsigned long long>(s51Instructions), qPrintable(ours.output),
+                     qPrintable(s51.output));
+        return false;
+    }
+    rates.ours = double(ourInstructions) / ours.seconds;
+    rates.s51 = double(s51Instructions) / s51.seconds;
+    return true;
+}
+
 int CompareWithS51()
 {
     if (QStandardPaths::findExecutable("sdcc").isEmpty() ||
@@ -83,37 +144,38 @@ int CompareWithS51()
         return 1;
     }
     QTemporaryDir dir;
-    const QString hex = dir.filePath("speed.ihx");
-    const CTimedRun build =
-        RunTimed("sdcc", {"-mmcs51", "-DROUNDS=540", KORVAN_SIM_SPEED_PROGRAM, "-o", hex}, {});
-    if (!build.ok) {
-        std::fprintf(stderr, "sim_speed: sdcc failed:\n%s\n", qPrintable(build.output));
-        return 1;
+    std::vector<double> lowest;
+    std::vector<double> ourRates;
+    std::vector<std::pair<const char*, double>> ratios;
+    for (const CWorkload& workload : kWorkloads) {
+        const QString hex = dir.filePath(QString(workload.name) + ".ihx");
+        const QString source = QString(KORVAN_SIM_WORKLOADS) + "/" + workload.name + ".c";
+        const CTimedRun build = RunTimed(
+            "sdcc", {"-mmcs51", QString("-DROUNDS=%1").arg(workload.rounds), source, "-o", hex}, {});
+        if (!build.ok) {
+            std::fprintf(stderr, "sim_speed: sdcc failed:\n%s\n", qPrintable(build.output));
+            return 1;
+        }
+        std::vector<double> pairRatios;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            CRates rates;
+            if (!RunPair(hex, workload.exactCount, rates)) {
+                return 1;
+            }
+            pairRatios.push_back(rates.ours / rates.s51);
+            ourRates.push_back(rates.ours);
+            std::printf("%s: rariro-sim %.1f M/s, s51 %.1f M/s\n", workload.name, rates.ours / 1e6,
+                        rates.s51 / 1e6);
+        }
+        ratios.emplace_back(workload.name, Median(pairRatios));
     }
-
-    const CTimedRun ours =
-        RunTimed(KORVAN_BIN_DIR "/rariro-sim", {"--exec", hex, "--stop-on-idle"}, {});
-    const uint64_t ourInstructions = Capture(ours.output, R"(instructions=(\d+))");
-    const uint64_t idle = Capture(ours.output, R"(pc=([0-9a-f]{4}))", 16);
-
-    // s51 stops on a breakpoint at the idle loop; its count includes that instruction.
-    const QByteArray script = QString("break 0x%1\nrun\nstate\nquit\n").arg(idle, 0, 16).toLatin1();
-    const CTimedRun s51 = RunTimed("s51", {"-t", "8052", "-b", hex}, script);
-    const uint64_t s51Instructions = Capture(s51.output, R"(Inst= (\d+))") - 1;
-    if (!ours.ok || !s51.ok || ourInstructions < 100'000'000 ||
-        s51Instructions != ourInstructions) {
-        std::fprintf(stderr, "sim_speed: runs failed or disagree (ours %llu, s51 %llu)\n%s\n",
-                     static_cast<unsigned long long>(ourInstructions),
-                     static_cast<unsigned long long>(s51Instructions), qPrintable(s51.output));
-        return 1;
+    double overall = ratios.front().second;
+    for (const auto& [name, ratio] : ratios) {
+        std::printf("RESULT sim_speed_ratio_%s %.2f x\n", name, ratio);
+        overall = std::min(overall, ratio);
     }
-    const double ourRate = double(ourInstructions) / ours.seconds;
-    const double s51Rate = double(s51Instructions) / s51.seconds;
-    std::printf("program: %llu instructions\n", static_cast<unsigned long long>(ourInstructions));
-    std::printf("rariro-sim: %.3f s, %.1f million instructions per second\n", ours.seconds,
-                ourRate / 1e6);
-    std::printf("s51: %.3f s, %.1f million instructions per second\n", s51.seconds, s51Rate / 1e6);
-    std::printf("RESULT sim_speed_ratio %.2f x\n", ourRate / s51Rate);
+    std::printf("RESULT sim_mips %.1f M/s\n", Median(ourRates) / 1e6);
+    std::printf("RESULT sim_speed_ratio %.2f x\n", overall);
     return 0;
 }
 

@@ -34,10 +34,17 @@ int CLineTable::CodeByte(int address) const
     return m_image[static_cast<size_t>(address)];
 }
 
+// Only the address slots the old entries set are reset: a rebuild costs the size of the table,
+// not of the address space.
 void CLineTable::Clear()
 {
+    for (const LineEntry& entry : m_entries) {
+        if (entry.address >= 0 && entry.address < kAddressSpace &&
+            static_cast<size_t>(entry.address) < m_firstAtAddress.size()) {
+            m_firstAtAddress[static_cast<size_t>(entry.address)] = -1;
+        }
+    }
     m_entries.clear();
-    m_firstAtAddress.assign(kAddressSpace, -1);
     m_firstAtOtherAddress.clear();
     m_fileIds.clear();
     m_firstAtLine.clear();

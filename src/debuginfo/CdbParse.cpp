@@ -18,6 +18,8 @@
 #include "debuginfo/CdbSourceNames.h"
 #include "debuginfo/CdbTokenizer.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -69,7 +71,7 @@ public:
         for (const QString& source : sources) {
             const qsizetype slash = std::max(source.lastIndexOf(QLatin1Char('/')),
                                              source.lastIndexOf(QLatin1Char('\\')));
-            m_sourceNames.append(source.mid(slash + 1));
+            m_sourceKeys.insert(source.mid(slash + 1).toCaseFolded());
         }
     }
 
@@ -123,14 +125,11 @@ private:
         return m_names->SourceOf(file, symbol);
     }
 
+    // Compared without regard to case, through one set built for the file: the cost of an
+    // assembler line record does not grow with the number of sources.
     bool IsProjectSource(const QString& name) const
     {
-        for (const QString& source : m_sourceNames) {
-            if (source.compare(name, Qt::CaseInsensitive) == 0) {
-                return true;
-            }
-        }
-        return false;
+        return m_sourceKeys.contains(name.toCaseFolded());
     }
 
     void ReadL()
@@ -280,7 +279,7 @@ private:
 
     CCdbTokenizer m_tokens;
     const CCdbSourceNames* m_names = nullptr;
-    QStringList m_sourceNames;
+    QSet<QString> m_sourceKeys;  // the sources' file names, case-folded
     CdbTable& m_table;
     std::string m_lastFileToken;
     QString m_lastFileName;

@@ -1,6 +1,6 @@
 #include "ide/FindFileSearch.h"
 
-#include <QFile>
+#include "host/CInputFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,8 +65,8 @@ CFindFileSearch::CFindFileSearch(const CFindLineMatcher& matcher, std::size_t bl
 CFindFileSearch::Outcome
 CFindFileSearch::Search(const QString& path, const std::atomic<bool>& cancel, const LineSink& sink)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    Host::CInputFile file;
+    if (!file.Open(path)) {
         return Outcome::NotOpened;
     }
     m_cancel = &cancel;
@@ -76,14 +76,15 @@ CFindFileSearch::Search(const QString& path, const std::atomic<bool>& cancel, co
     bool firstBlock = true;
     // The size at opening: reading exactly that much ends the file without a further read
     // (files that tell no size, as some special files do, are read until a read gives nothing).
-    const qint64 size = file.size();
-    qint64 total = 0;
+    const std::int64_t size = file.Size();
+    std::int64_t total = 0;
     for (;;) {
-        qint64 want = static_cast<qint64>(m_block.size() - have);
+        std::int64_t want = static_cast<std::int64_t>(m_block.size() - have);
         if (size > 0) {
             want = std::min(want, size - total);
         }
-        const qint64 got = want > 0 ? file.read(m_block.data() + have, want) : 0;
+        const std::int64_t got =
+            want > 0 ? file.Read(m_block.data() + have, static_cast<std::size_t>(want)) : 0;
         if (got > 0) {
             if (firstBlock && FindByte(m_block.data(), static_cast<std::size_t>(got), '\0')) {
                 return Outcome::Binary;
@@ -94,7 +95,7 @@ CFindFileSearch::Search(const QString& path, const std::atomic<bool>& cancel, co
         const bool atEnd = got <= 0 || (size > 0 && total >= size);
         firstBlock = false;
         const std::size_t done = atEnd ? have : CompleteLinesEnd(have);
-        SearchRegion(m_block.data(), done);
+        SearchRegion(m_block.data(), done, atEnd);
         if (Cancelled()) {
             return Outcome::Cancelled;
         }
@@ -153,13 +154,13 @@ std::size_t CFindFileSearch::CutLongLine(std::size_t have)
     return consumed;
 }
 
-// Searches whole lines: [p, p + len) ends with a line feed, or at the end of the file.
-void CFindFileSearch::SearchRegion(const char* p, std::size_t len)
+// Searches whole lines: [p, p + len) ends with a line feed, or at the end of the file (last).
+// Lines are counted only up to the hits: after the file's last hit nothing needs a number.
+void CFindFileSearch::SearchRegion(const char* p, std::size_t len, bool last)
 {
     const std::string_view needle = m_matcher.Needle();
     if (needle.empty()) {
-        CountLines(p, len);
-        return;
+        return;  // nothing can match
     }
     if (m_matcher.NeedsDecodedLines() || HasInnerCarriageReturn(p, len)) {
         SearchRegionByLine(p, len);
@@ -175,7 +176,9 @@ void CFindFileSearch::SearchRegion(const char* p, std::size_t len)
     while (pos < len && !Cancelled()) {
         const std::size_t at = CFindLineMatcher::FindBytes(haystack, needle, pos);
         if (at == std::string_view::npos) {
-            CountLines(p + pos, len - pos);
+            if (!last) {
+                CountLines(p + pos, len - pos);
+            }
             return;
         }
         const char* before = FindLastByte(hay + pos, at - pos, '\n');

@@ -16,7 +16,8 @@
 //    Lines are numbered from 1; a last line without a line feed is a line.
 //  - A file whose first block holds a NUL byte is binary and not searched.
 //  - The file is read in large blocks and searched for the text as bytes; only the lines around a
-//    hit are looked at one by one, so a line that does not match costs no copy. Blocks with a
+//    hit are looked at one by one, so a line that does not match costs no copy, and lines are
+//    counted only as far as a hit (or the end of a block that more of the file follows). Blocks with a
 //    carriage return inside a line, and case-insensitive searches for non-ASCII texts, go line by
 //    line instead.
 // One object per worker thread: it keeps its buffers from file to file.
@@ -39,7 +40,7 @@ public:
 private:
     std::size_t CompleteLinesEnd(std::size_t& have);
     std::size_t CutLongLine(std::size_t have);
-    void SearchRegion(const char* p, std::size_t len);
+    void SearchRegion(const char* p, std::size_t len, bool last);
     void SearchRegionByLine(const char* p, std::size_t len);
     void CountLines(const char* p, std::size_t len);
     void MatchPhysicalLine(const char* raw, const char* compared, std::size_t len);

@@ -16,6 +16,8 @@ namespace {
 // Results are held back until this much text or time has gathered.
 constexpr qsizetype kFlushChars = 32 * 1024;
 constexpr qint64 kFlushMs = 100;
+// Files the walk may run ahead of the results taken.
+constexpr std::size_t kFilesAhead = 1024;
 
 struct FolderEntries {
     QStringList files;
@@ -66,7 +68,7 @@ CFindSearchRun::CFindSearchRun(const CFindInFiles::Request& request, IUserInterf
       m_patterns(SplitFilePatterns(request.patterns)),
       m_matcher(request.text, (request.flags & CFindInFiles::MatchCase) != 0,
                 (request.flags & CFindInFiles::WholeWord) != 0),
-      m_fileSearch(m_matcher)
+      m_pool(m_matcher, m_cancel)
 {}
 
 int CFindSearchRun::Run()
@@ -78,6 +80,7 @@ int CFindSearchRun::Run()
     if (!folder.isEmpty()) {
         SearchFolder(folder);
     }
+    TakeResults(0);
     Flush();
     if (Cancelled()) {
         m_ui.AppendFind(CFindInFiles::kCanceled);
@@ -93,21 +96,23 @@ int CFindSearchRun::Run()
 void CFindSearchRun::SearchFolder(const QString& folder)
 {
     const FolderEntries entries = ListFolder(folder);
+    const QString prefix = folder.endsWith(Host::kSeparator) ? folder : folder + Host::kSeparator;
+    QStringList paths;
     for (const QString& pattern : m_patterns) {
         const bool everyName = pattern == u"*.*" || pattern == u"*";
         for (const QString& name : entries.files) {
-            if (Cancelled()) {
-                return;
-            }
             if (everyName || MatchesFilePattern(pattern, name)) {
-                SearchFile(folder, name);
+                paths << prefix + name;
             }
         }
     }
+    if (Cancelled()) {
+        return;
+    }
+    SearchFiles(paths);
     if (!(m_request.flags & CFindInFiles::SubFolders)) {
         return;
     }
-    const QString prefix = folder.endsWith(Host::kSeparator) ? folder : folder + Host::kSeparator;
     for (const QString& name : entries.folders) {
         if (Cancelled()) {
             return;
@@ -116,22 +121,35 @@ void CFindSearchRun::SearchFolder(const QString& folder)
     }
 }
 
-void CFindSearchRun::SearchFile(const QString& folder, const QString& name)
+void CFindSearchRun::SearchFiles(const QStringList& paths)
 {
-    const QString path =
-        folder.endsWith(Host::kSeparator) ? folder + name : folder + Host::kSeparator + name;
-    m_fileSearch.Search(path, m_cancel, [&](int lineNumber, std::string_view text) {
-        ++m_count;
-        m_pending += path;
-        m_pending += u'(';
-        m_pending += QString::number(lineNumber);
-        m_pending += QStringLiteral("):");
-        m_pending += CFindLineMatcher::DecodeLine(text);
-        m_pending += u'\n';
+    m_pool.Add(paths);
+    while (m_pool.NextReady()) {
+        CFindFilePool::Result result;
+        m_pool.TakeNext(result);
+        Append(result);
+    }
+    TakeResults(kFilesAhead);
+}
+
+// Takes results in order, waiting for each, until no more than keepOutstanding files are left.
+void CFindSearchRun::TakeResults(std::size_t keepOutstanding)
+{
+    CFindFilePool::Result result;
+    while (m_pool.Outstanding() > keepOutstanding && m_pool.TakeNext(result)) {
+        Append(result);
+    }
+}
+
+void CFindSearchRun::Append(const CFindFilePool::Result& result)
+{
+    if (result.count != 0 && !Cancelled()) {
+        m_count += result.count;
+        m_pending += result.text;
         if (m_pending.size() >= kFlushChars) {
             Flush();
         }
-    });
+    }
     FlushWhenDue();
 }
 

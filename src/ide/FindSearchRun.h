@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ide/CFindInFiles.h"
-#include "ide/FindFileSearch.h"
+#include "ide/FindFilePool.h"
 #include "ide/FindLineMatcher.h"
 
 #include <QElapsedTimer>
@@ -13,9 +13,10 @@
 class IUserInterface;
 
 // One search of Find in Files from its first line to its last, on the calling thread (the
-// worker of CFindInFiles): the walk over the folders, the search of each file and the text it
-// appends to the current Find in Files tab. Result lines are gathered and appended in batches,
-// so a search with many hits does not flood the output pane with one append per line.
+// worker of CFindInFiles): the walk over the folders and the text it appends to the current Find
+// in Files tab; the files themselves are searched by a pool of threads, their results taken in
+// the walk's order. Result lines are gathered and appended in batches, so a search with many
+// hits does not flood the output pane with one append per line.
 class CFindSearchRun {
 public:
     CFindSearchRun(const CFindInFiles::Request& request, IUserInterface& ui,
@@ -26,7 +27,9 @@ public:
 
 private:
     void SearchFolder(const QString& folder);
-    void SearchFile(const QString& folder, const QString& name);
+    void SearchFiles(const QStringList& paths);
+    void TakeResults(std::size_t keepOutstanding);
+    void Append(const CFindFilePool::Result& result);
     void Flush();
     void FlushWhenDue();
     bool Cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
@@ -36,7 +39,7 @@ private:
     const std::atomic<bool>& m_cancel;
     QStringList m_patterns;
     CFindLineMatcher m_matcher;
-    CFindFileSearch m_fileSearch;
+    CFindFilePool m_pool;
     int m_count = 0;
     QString m_pending;
     QElapsedTimer m_sinceFlush;

@@ -43,7 +43,7 @@ struct CFlashTiming {
     // Pause before each read of Verify and Read. Blank check reads back to back without one.
     int readPauseMs = 10;
 
-    // For the command line and the tests: no waits beyond the wire's.
+    // For the tests: no waits beyond the wire's.
     static CFlashTiming Unpaused() { return {false, 0}; }
 };
 

@@ -34,7 +34,7 @@ CPortRun::CPortRun(const CPortPlan& plan, const QString& port, const QString& de
       m_prefix(prefix),
       m_console(console),
       m_serial(m_ui),
-      m_ops(m_serial, m_state, m_ui, CFlashTiming::Unpaused())
+      m_ops(m_serial, m_state, m_ui, CFlashTiming{false, plan.readPauseMs})
 {
     m_ui.SetOutputSink({});
     m_ui.SetErrorSink([this](const QString& text) {

@@ -31,6 +31,8 @@ struct CPortPlan {
     CAutoSwitches switches;
     CImageBuffer image;
     QString readOut;
+    // The pause before each read command of verify and read; the writer was specified with it.
+    int readPauseMs = CFlashTiming().readPauseMs;
 };
 
 // One writer of the command line: its own channel, state and worker thread. Before the steps

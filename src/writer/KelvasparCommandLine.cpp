@@ -143,6 +143,7 @@ int RunKelvasparCommandLine(const QStringList& arguments, std::FILE* out, std::F
                           .arg(QLatin1String(plan.profile->name)));
     }
     plan.eeprom = o.eeprom;
+    plan.readPauseMs = o.fastReads ? 0 : CFlashTiming().readPauseMs;
     if (plan.eeprom && plan.profile->eepromSize == 0) {
         console.Error(QStringLiteral("kelvaspar: %1 has no EEPROM").arg(plan.profile->name));
         console.Error(kTryHelp);

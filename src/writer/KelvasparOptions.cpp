@@ -58,9 +58,10 @@ CKelvasparParse ParseKelvasparArguments(const QStringList& arguments)
     const QCommandLineOption autoRun = Option("auto");
     const QCommandLineOption expectChecksum = Option("expect-checksum", "SUM");
     const QCommandLineOption log = Option("log", "FILE");
+    const QCommandLineOption fastReads = Option("fast-reads");
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({port, ports, baud, device, eeprom, erase, blank, write, noVerify, verify,
-                       read, lock, autoRun, expectChecksum, log, help});
+                       read, lock, autoRun, expectChecksum, log, fastReads, help});
     if (!parser.parse(QStringList{QStringLiteral("kelvaspar")} + arguments)) {
         return Bad(parser.errorText());
     }
@@ -104,6 +105,7 @@ CKelvasparParse ParseKelvasparArguments(const QStringList& arguments)
     o.autoRun = parser.isSet(autoRun);
     o.autoVerify = !parser.isSet(noVerify);
     o.logPath = parser.value(log);
+    o.fastReads = parser.isSet(fastReads);
     if (parser.isSet(expectChecksum)) {
         bool ok = false;
         QString text = parser.value(expectChecksum);

@@ -25,6 +25,9 @@ struct CKelvasparOptions {
     QString image;
     std::optional<std::uint16_t> expectChecksum;
     QString logPath;  // one line per chip appended; empty: none
+    // Verify and read without the pause the writer was specified with before each read command
+    // (--fast-reads): faster, and never tried on real hardware.
+    bool fastReads = false;
 
     bool AnyOperation() const
     {

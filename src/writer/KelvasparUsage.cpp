@@ -39,6 +39,9 @@ Operations:
   --lock LEVEL         lock at security level 0 to 6
   --auto               the automatic procedure with the dialog's saved steps, alone; it
                        verifies unless --no-verify, and stops at the first step that fails
+  --fast-reads         verify and read without the 10 ms pause before each read command
+                       that the writer was specified with; faster, but not tried on real
+                       hardware
 
 They run in the order erase, blank check, write, verify, read, lock, whatever their order on
 the command line, after the writer was asked for its device (a writer set to another device

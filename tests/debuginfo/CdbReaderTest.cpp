@@ -131,6 +131,14 @@ TEST_F(CdbReaderTest, KeepsAssemblerLinesOfProjectSourcesOnly)
         EXPECT_EQ('C', t.back().RecordSpec);
         EXPECT_EQ(0x40u, t.back().Address);
     }
+    // Records of kept and dropped modules in turn, each module's case as the file writes it.
+    const CdbTable& mixed =
+        Parse("L:A$main$1:0\nL:A$util$2:1\nL:A$Main$3:2\nL:A$util$4:3\nL:A$boot$5:4\n",
+              {"main.ASM", "Boot.asm"});
+    ASSERT_EQ(3u, mixed.size());
+    EXPECT_EQ(1, mixed[0].Line);
+    EXPECT_EQ("Main.asm", mixed[1].Name);
+    EXPECT_EQ("boot.asm", mixed[2].Name);
 }
 
 TEST_F(CdbReaderTest, ReadsGlobalSymbolTypeForms)

@@ -156,6 +156,36 @@ TEST_F(LineTableTest, CodeByteReadsOnlyUpToTheCodeTop)
     EXPECT_EQ(-1, table.CodeByte(3));
 }
 
+// A rebuild forgets every address of the table before it and finds those of the new one.
+TEST(LineTableRebuild, ClearForgetsTheOldAddresses)
+{
+    CLineTable table;
+    const auto entry = [](int address, int line) {
+        LineEntry e;
+        e.address = address;
+        e.line = line;
+        e.filename = QStringLiteral("m.c");
+        return e;
+    };
+    table.Clear();
+    for (const auto& [address, line] : {std::pair{0x10, 1}, {0x20, 2}, {0xFFFF, 3}, {0x10000, 4}}) {
+        table.Append(entry(address, line));
+    }
+    table.Finish();
+    EXPECT_EQ(2, table.EntryIndexOf(0xFFFF));
+    table.Clear();
+    table.Append(entry(0x20, 7));
+    table.Append(entry(0x30, 8));
+    table.Finish();
+    EXPECT_EQ(-1, table.EntryIndexOf(0x10));
+    EXPECT_EQ(0, table.EntryIndexOf(0x20));
+    EXPECT_EQ(1, table.EntryIndexOf(0x30));
+    EXPECT_EQ(-1, table.EntryIndexOf(0xFFFF));
+    EXPECT_EQ(-1, table.EntryIndexOf(0x10000));
+    EXPECT_EQ(-1, table.FindAddress(QStringLiteral("m.c"), 1));
+    EXPECT_EQ(0x30, table.FindAddress(QStringLiteral("m.c"), 8));
+}
+
 // A C line's code runs up to the first record of the next greater line of the same file; the
 // greatest line at an address decides, lines from 0xFFFF up do not count, and with no greater
 // line the range runs to the end of the code.

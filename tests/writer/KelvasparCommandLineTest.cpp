@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -189,6 +190,30 @@ TEST_F(KelvasparCommandLineTest, ReadWritesIntelHexOrRawBytes)
     const QByteArray raw = ReadBack(port, {"--eeprom"});
     ASSERT_EQ(raw.size(), 0x400);
     EXPECT_EQ(raw.mid(0x10, 20), QByteArray(reinterpret_cast<const char*>(eeprom.data()), 20));
+}
+
+// The writer was specified with a 10 ms pause before each read command of verify and read: the
+// command line keeps it (64 reads of 16 bytes for the 1 KiB EEPROM take at least 640 ms, a
+// bound that load can only make longer), and --fast-reads reads the same bytes without it.
+TEST_F(KelvasparCommandLineTest, ReadsArePacedUnlessFastReadsIsAsked)
+{
+    const QString port = Simulator({"--device", "ZENVA2.1"}).LinkPath();
+    const std::vector<std::uint8_t> eeprom = Pattern(48, 9);
+    CRun run = RunKelvaspar(
+        {"--port", port, "--device", "ZENVA2.1", "--eeprom", "--write", Image(eeprom, 0x1C00)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QString paced = m_dir.filePath("paced.bin");
+    run = RunKelvaspar({"--port", port, "--device", "ZENVA2.1", "--eeprom", "--read", paced});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QRegularExpressionMatch line =
+        QRegularExpression(R"(read ok, 1024 bytes in ([0-9.]+) s)").match(run.out);
+    ASSERT_TRUE(line.hasMatch()) << run.out.toStdString();
+    EXPECT_GE(line.captured(1).toDouble(), 0.64);
+
+    const QByteArray fast = ReadBack(port, {"--eeprom", "--fast-reads"});
+    EXPECT_EQ(fast, KorvanTest::ReadFile(paced));
+    EXPECT_EQ(fast.left(48), QByteArray(reinterpret_cast<const char*>(eeprom.data()), 48));
 }
 
 // The production line's checks: the image's checksum printed and held to the expected one, a

@@ -138,14 +138,17 @@ public:
 
 private:
     enum EAsync : uint32_t { kAsyncStop = 1, kAsyncInput = 2 };
-    enum EExecResult { kExecuted, kIllegal, kIdleLoop };
+    // What an instruction's handler returns in place of the next address when it does not run.
+    static constexpr int32_t kIllegalStop = -1;
+    static constexpr int32_t kIdleLoopStop = -2;
     static constexpr uint64_t kNever = UINT64_MAX;
 
     // Execution (Mcs51Execute.cpp)
     template <bool kWatch, bool kTrace>
     CStopInfo RunLoop(uint64_t maxInstructions, bool passStart);
     void NoteTrace(uint16_t pc, uint8_t op);
-    template <bool kWatch> EExecResult Execute(uint8_t op);
+    template <bool kWatch, uint8_t kOp> int32_t ExecuteOp(uint16_t pc);
+    template <bool kWatch> int32_t Dispatch(uint8_t op, uint16_t pc, uint64_t& cycles);
     CStopInfo MakeStop(EStopReason reason, uint64_t instructions) const;
 
     // Operand access; kWatch adds the data-breakpoint checks (Mcs51Access.h).
