@@ -56,7 +56,10 @@ TEST_F(WorkspaceCommandsTest, CloseAsksBeforeStoppingTheDebuggerUnlessAMacroRuns
         calls << "end";
         session = false;
     };
-    hooks.closeAllDocuments = [&] { calls << "close documents"; };
+    hooks.closeAllDocuments = [&] {
+        calls << "close documents";
+        return true;
+    };
     m_ws.SetHooks(hooks);
 
     m_ui.ScriptAnswers({false});

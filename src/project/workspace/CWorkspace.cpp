@@ -273,8 +273,9 @@ int CWorkspace::CloseWorkspace()
             m_hooks.endDebugSession();
         }
     }
-    if (m_hooks.closeAllDocuments) {
-        m_hooks.closeAllDocuments();
+    // Cancel on a document's save question keeps the workspace and its documents open.
+    if (m_hooks.closeAllDocuments && !m_hooks.closeAllDocuments()) {
+        return 1;
     }
     SaveWorkspace();
     m_settings.m_LibraryProject = false;

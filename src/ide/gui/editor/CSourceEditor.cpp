@@ -4,6 +4,7 @@
 #include "ide/CBrisoltApp.h"
 #include "ide/CommandIds.h"
 #include "ide/gui/editor/CSourceLexer.h"
+#include "ide/gui/editor/EditorFontSetting.h"
 #include "seam/IUserInterface.h"
 
 #include <QApplication>
@@ -28,23 +29,6 @@ QColor SettingsColour(const QString& text, const QColor& otherwise)
     }
     const std::uint32_t value = NumberText::ParseHex(text);
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-// The settings font: FONTSIZE is a font height in hexadecimal, negative for the character height
-// (as font dialogs write it); 0 or empty leaves the default size.
-QFont SettingsFont(const QString& face, const QString& size)
-{
-    QFont font(face.trimmed().isEmpty() ? QStringLiteral("Courier") : face.trimmed());
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setWeight(QFont::Normal);
-    const int height = std::abs(static_cast<std::int32_t>(NumberText::ParseHex(size)));
-    if (height > 0 && height < 500) {
-        font.setPixelSize(height);
-    } else {
-        font.setPointSize(10);
-    }
-    return font;
 }
 
 }  // namespace
@@ -131,7 +115,8 @@ void CSourceEditor::ApplySettings()
     const CSettingsStore& settings = m_app.Settings();
     const QColor text = SettingsColour(settings.m_FONTCOLORFOR, Qt::black);
     const QColor background = SettingsColour(settings.m_FONTCOLORBACK, Qt::white);
-    const QFont font = SettingsFont(settings.m_FONTFACENAME, settings.m_FONTSIZE);
+    const QFont font = EditorFontSetting::Font(settings.m_FONTFACENAME, settings.m_FONTSIZE,
+                                               logicalDpiY());
     m_lexer->setDefaultFont(font);
     m_lexer->setFont(font, -1);
     m_lexer->SetTextColours(text, background);

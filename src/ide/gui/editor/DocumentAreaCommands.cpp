@@ -266,8 +266,13 @@ void CDocumentArea::EditOptions()
         return;
     }
     dialog.Store(m_app.Settings());
-    m_app.Settings().SaveToOptionIni();
     ApplySettingsToAll();
+    if (!m_app.Settings().SaveToOptionIni()) {
+        // Shown now, gone at the next start: the user should know.
+        m_app.Ui().MessageBox(kCannotWrite.arg(
+            QDir::toNativeSeparators(m_app.Settings().OptionIniPath()),
+            QStringLiteral("the font and colours apply until Brisolt ends")));
+    }
 }
 
 void CDocumentArea::ApplySettingsToAll()

@@ -197,9 +197,7 @@ ShellHooks CMainFrame::BuildShellHooks()
         }
     };
     h.closeAllDocuments = [this] {
-        if (m_documents != nullptr) {
-            m_documents->CloseAllDocuments();
-        }
+        return m_documents == nullptr || m_documents->CloseAllDocuments();
     };
 
     // The window's own commands, then the parts'.

@@ -25,6 +25,9 @@ COutputPane::COutputPane(QWidget* parent) : QWidget(parent)
         auto* text = new QPlainTextEdit(m_tabs);
         text->setObjectName(QStringLiteral("OutputText%1").arg(tab));
         text->setReadOnly(true);
+        // Read-only text takes no keys by default: the arrows must move the caret so that
+        // Enter opens the line chosen from the keyboard.
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setUndoRedoEnabled(false);
         text->setLineWrapMode(QPlainTextEdit::NoWrap);
         text->setFont(fixed);
@@ -32,6 +35,8 @@ COutputPane::COutputPane(QWidget* parent) : QWidget(parent)
         text->installEventFilter(this);
         text->viewport()->installEventFilter(this);
         m_texts[tab] = text;
+        connect(text, &QPlainTextEdit::cursorPositionChanged, this,
+                [this, text] { MarkCaretLine(text); });
         m_tabs->addTab(text, CUserInterfaceCore::TabTitle(tab));
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
@@ -103,6 +108,17 @@ int COutputPane::TabOf(QObject* object) const
         }
     }
     return -1;
+}
+
+void COutputPane::MarkCaretLine(QPlainTextEdit* edit)
+{
+    // The caret of read-only text is easily missed: the line Enter would open is shaded.
+    QTextEdit::ExtraSelection line;
+    line.format.setBackground(edit->palette().color(QPalette::AlternateBase).darker(108));
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    line.cursor = edit->textCursor();
+    line.cursor.clearSelection();
+    edit->setExtraSelections({line});
 }
 
 void COutputPane::ActivateLine(int tab, const QString& line)

@@ -158,7 +158,8 @@ TEST_F(Editing, EditorOptionsWriteWhatTheEditorReadsBack)
     EXPECT_EQ(settings.m_FONTCOLORBACK, QStringLiteral("ff0000"));
 
     CSourceEditor* editor = m_area->NewDocument();
-    EXPECT_EQ(editor->lexer()->font(CSourceLexer::Default).pixelSize(), 16);
+    // Drawn at the height chosen (the styles take points; a pixel size would draw tiny text).
+    EXPECT_GE(editor->textHeight(0), 16);
     EXPECT_EQ(editor->lexer()->paper(CSourceLexer::Default), QColor(0, 0, 0xFF));
 }
 
