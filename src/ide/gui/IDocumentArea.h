@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -36,4 +37,9 @@ public:
     virtual void SaveModifiedDocuments() = 0;
     // Closes every document; a modified one asks first. False when the user cancelled.
     virtual bool CloseAllDocuments() = 0;
+
+    // File > Recent Files: the menu texts of the list's entries (an empty text for an empty
+    // entry), and opening entry `index`.
+    virtual QStringList RecentFileNames() const { return {}; }
+    virtual void OpenRecentFile(int /*index*/) {}
 };

@@ -5,6 +5,7 @@
 #include "ide/gui/editor/CFindReplaceDialog.h"
 
 #include <QMdiArea>
+#include <QStringList>
 #include <QPointer>
 
 #include <functional>
@@ -68,6 +69,8 @@ public:
     void BreakpointMarksChanged() override;
     void SaveModifiedDocuments() override;
     bool CloseAllDocuments() override;
+    QStringList RecentFileNames() const override;
+    void OpenRecentFile(int index) override;
 
     // ---- IWindowCommands ----
     bool HandleWindowCommand(int commandId) override;
@@ -80,6 +83,12 @@ public:
     CSourceEditor* FindDocument(const QString& path) const;
     // Opens or activates; null when the file cannot be read (reported).
     CSourceEditor* Open(const QString& path);
+    // Window > New Window: another view of the active document, which shares its text, marks and
+    // modified state; null without a document. Closing a view closes only it; closing the
+    // document (its first view) closes them all.
+    CSourceEditor* NewWindow();
+    // The document a view shows (the view itself for a document's first view).
+    CSourceEditor* DocumentOf(CSourceEditor* view) const;
     CSourceEditor* NewDocument();
     bool Save(CSourceEditor* editor);
     bool SaveAs(CSourceEditor* editor);
@@ -91,6 +100,11 @@ public:
 
 private:
     QMdiSubWindow* WindowOf(const CSourceEditor* editor) const;
+    // A document's views, its first view first.
+    std::vector<CSourceEditor*> ViewsOf(CSourceEditor* document) const;
+    void CloseOtherViews(CSourceEditor* document);
+    bool IsExtraView(const CSourceEditor* editor) const;
+    void NoteRecentFile(const QString& path);
     CSourceEditor* AddEditor(const QString& path);
     void UpdateTitle(CSourceEditor* editor);
     bool AskToSave(CSourceEditor* editor);
@@ -114,6 +128,8 @@ private:
     CBrisoltApp& m_app;
     DocumentDialogs m_dialogs;
     std::vector<QPointer<CSourceEditor>> m_order;
+    // The further views of documents (New Window), with the document each shows.
+    std::vector<std::pair<QPointer<CSourceEditor>, QPointer<CSourceEditor>>> m_extraViews;
     int m_untitledCount = 0;
     int m_openFilterIndex = 0;
     QString m_lastDirectory;

@@ -21,6 +21,9 @@ bool CDocumentArea::HandleWindowCommand(int commandId)
         return true;
     }
     switch (commandId) {
+    case CommandId::WindowNew:
+        NewWindow();
+        return true;
     case CommandId::WindowCascade:
         cascadeSubWindows();
         return true;
@@ -61,10 +64,10 @@ bool CDocumentArea::HandleFileCommand(int commandId)
         }
         return true;
     case CommandId::FileSave:
-        Save(ActiveEditor());
+        Save(DocumentOf(ActiveEditor()));
         return true;
     case CommandId::FileSaveAs:
-        SaveAs(ActiveEditor());
+        SaveAs(DocumentOf(ActiveEditor()));
         return true;
     case CommandId::FilePrint:
         Print(ActiveEditor());
@@ -277,7 +280,9 @@ void CDocumentArea::EditOptions()
 
 void CDocumentArea::ApplySettingsToAll()
 {
-    for (CSourceEditor* editor : Documents()) {
-        editor->ApplySettings();
+    for (QMdiSubWindow* window : subWindowList()) {
+        if (auto* editor = qobject_cast<CSourceEditor*>(window->widget())) {
+            editor->ApplySettings();
+        }
     }
 }

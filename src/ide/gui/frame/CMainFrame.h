@@ -96,6 +96,9 @@ private:
     void RefreshActions(const QList<QAction*>& actions);
     void RefreshToggle(int commandId);
     void RebuildRecentWorkspaces(QMenu* fileMenu);
+    void RebuildRecentFiles();
+    // The Window menu's list of the open windows, the active one checked.
+    void RebuildWindowList();
     ShellHooks BuildShellHooks();
 
     void RunWindowCommand(int id);
@@ -123,6 +126,9 @@ private:
     std::vector<QAction*> m_allActions;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_recentFilesMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    std::vector<QAction*> m_windowListActions;
     QTimer* m_refresh = nullptr;
     bool m_defaultSizes = true;  // no saved layout: the first show sets the docks' sizes
 };

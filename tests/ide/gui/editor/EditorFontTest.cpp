@@ -49,7 +49,8 @@ protected:
     static void ExpectDrawnAt(CSourceEditor* editor, int pixels)
     {
         const int drawn = DrawnLineHeight(editor);
-        EXPECT_GE(drawn, pixels) << "a " << pixels << " px font draws lines " << drawn << " px high";
+        EXPECT_GE(drawn, pixels) << "a " << pixels << " px font draws lines " << drawn
+                                 << " px high";
         EXPECT_LE(drawn, pixels * 3 / 2 + 2) << drawn;
     }
 };
@@ -114,12 +115,12 @@ TEST_F(EditorFont, AStoredValueThatCannotBeUsedGivesTheDefault)
         int pixels;
     };
     const Case cases[] = {
-        {"20", "fffffff0", 16},               // a typed height stored as the face
+        {"20", "fffffff0", 16},  // a typed height stored as the face
         {"NoSuchFace", "zz", EditorFontSetting::kDefaultPixelHeight},
         {"", "", EditorFontSetting::kDefaultPixelHeight},
         {"", "fffffffe", EditorFontSetting::kDefaultPixelHeight},  // 2 px: unreadable
         {"", "7fffffff", EditorFontSetting::kDefaultPixelHeight},
-        {"", "14", 20},                        // a positive (cell) height
+        {"", "14", 20},  // a positive (cell) height
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " / " + c.size);
@@ -130,8 +131,9 @@ TEST_F(EditorFont, AStoredValueThatCannotBeUsedGivesTheDefault)
         ExpectDrawnAt(editor, c.pixels);
         CEditorOptionDialog dialog(m_app->Settings());
         EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("fontHeight"))->value(), c.pixels);
-        EXPECT_EQ(dialog.findChild<QFontComboBox*>(QStringLiteral("fontFace"))->currentFont().family(),
-                  fixed);
+        EXPECT_EQ(
+            dialog.findChild<QFontComboBox*>(QStringLiteral("fontFace"))->currentFont().family(),
+            fixed);
     }
 }
 

@@ -68,10 +68,14 @@ TEST_F(MainFrameMenuTest, EveryItemShowsItsCommandsTextAndKey)
             EXPECT_EQ(item->shortcut(), QKeySequence(key)) << label.toStdString();
         }
     }
-    // Every command with a menu text is on a menu, except the context menus' and the recent list.
-    const std::set<int> elsewhere = {CommandId::AddToWatch, CommandId::DeleteWatch,
-                                     CommandId::ClearOutput, CommandId::RemoveLibProject,
-                                     CommandId::RecentWorkspace0};
+    // Every command with a menu text is on a menu, except the context menus' and the recent
+    // lists, which are sub-menus.
+    const std::set<int> elsewhere = {CommandId::AddToWatch,       CommandId::DeleteWatch,
+                                     CommandId::ClearOutput,      CommandId::RemoveLibProject,
+                                     CommandId::RecentWorkspace0, CommandId::RecentFile};
+    auto* recentFiles = frame->findChild<QMenu*>(QStringLiteral("RecentFilesMenu"));
+    ASSERT_NE(recentFiles, nullptr);
+    EXPECT_EQ(recentFiles->title(), "Recent &Files");
     for (int id : app->Commands().Ids()) {
         if (!app->Commands().Find(id)->menuText.isEmpty() && !elsewhere.count(id)) {
             EXPECT_TRUE(shown.count(id)) << "missing " << id;
@@ -123,7 +127,7 @@ TEST_F(MainFrameMenuTest, TheRecentWorkspacesSubMenuIsRebuiltOnceEachTimeTheFile
     }
     QList<QMenu*> recents;
     for (QAction* a : file->actions()) {
-        if (a->menu() != nullptr) {
+        if (a->menu() != nullptr && a->menu()->objectName() == "RecentWorkspacesMenu") {
             recents << a->menu();
         }
     }
