@@ -220,8 +220,11 @@ void CMainFrame::RebuildWindowList()
         QAction* item = m_windowMenu->addAction(
             number + u' ' + title.replace(QStringLiteral("&"), QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("WindowListItem%1").arg(k));
-        item->setCheckable(true);
-        item->setChecked(window == area->activeSubWindow());
+        // Only the active window carries a check (an empty box beside each other reads as a
+        // choice to tick).
+        const bool active = window == area->activeSubWindow();
+        item->setCheckable(active);
+        item->setChecked(active);
         connect(item, &QAction::triggered, this, [area, window] {
             if (window) {
                 area->setActiveSubWindow(window);

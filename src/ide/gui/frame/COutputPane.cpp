@@ -112,7 +112,12 @@ int COutputPane::TabOf(QObject* object) const
 
 void COutputPane::MarkCaretLine(QPlainTextEdit* edit)
 {
-    // The caret of read-only text is easily missed: the line Enter would open is shaded.
+    // The caret of read-only text is easily missed: while the text has the keyboard, the line
+    // Enter would open is shaded.
+    if (!edit->hasFocus()) {
+        edit->setExtraSelections({});
+        return;
+    }
     QTextEdit::ExtraSelection line;
     line.format.setBackground(edit->palette().color(QPalette::AlternateBase).darker(108));
     line.format.setProperty(QTextFormat::FullWidthSelection, true);
@@ -138,6 +143,12 @@ bool COutputPane::eventFilter(QObject* watched, QEvent* event)
     }
     QPlainTextEdit* edit = m_texts[tab];
     switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (watched == edit) {
+            MarkCaretLine(edit);
+        }
+        break;
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QTextCursor at = edit->cursorForPosition(mouse->position().toPoint());

@@ -303,6 +303,10 @@ TEST_F(DebugWindowsSessionTest, SfrValuesAreReadInTheColumnsBaseAndRefusedWhenTh
                 << Text(grid, row, 1).toStdString();
             EXPECT_EQ(m_stack.link.ui.Messages().size(), messages);
             shown = Text(grid, row, 1);
+            if (QString::fromLatin1(c.typed) == "ff") {
+                grid.setCurrentIndex(grid.model()->index(row, 1));
+                EXPECT_TRUE(DebugWindowsTest::SaveScreenshot(m_sfr, "sfr_value_typed"));
+            }
             continue;
         }
         ASSERT_TRUE(WaitUntil([&] { return m_stack.link.ui.Messages().size() == messages + 1; }));

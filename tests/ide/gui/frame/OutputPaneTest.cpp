@@ -168,8 +168,10 @@ TEST_F(OutputPaneTest, TheArrowKeysChooseTheLineThatEnterHandsOver)
     ui.AppendFind("a.c(3): one\nb.c(9): two\nc.c(12): three\n");
     ui.Flush();
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
     QPlainTextEdit* text = pane.TabText(2);
+    EXPECT_TRUE(text->extraSelections().isEmpty());  // nothing shaded without the keyboard
     text->setFocus();
     QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_Down);

@@ -1,0 +1,103 @@
+// Flows of the whole window as a user goes through them with keys and clicks: the editor font
+// chosen in Edit > Option, and a diagnostic chosen in the BUILD tab from the keyboard. With
+// KORVAN_SCREENSHOT_DIR set, the window after the Option OK is saved as editor_after_option.png.
+#include "WindowFixture.h"
+
+#include "ide/CommandIds.h"
+#include "ide/gui/frame/CMainFrame.h"
+#include "ide/gui/frame/COutputPane.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTimer>
+
+namespace {
+
+using KorvanTest::LineOf;
+using KorvanTest::ReadAll;
+
+class UserFlows : public KorvanTest::WindowFixture {};
+
+TEST_F(UserFlows, TheFontChosenInOptionIsDrawnInTheOpenSource)
+{
+    window->Start({Workspace()});
+    CSourceEditor* editor = OpenSource();
+    ASSERT_NE(editor, nullptr);
+    window->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Frame()));
+    const int before = editor->textHeight(0);
+
+    bool accepted = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* height = dialog->findChild<QSpinBox*>(QStringLiteral("fontHeight"));
+        ASSERT_NE(height, nullptr);
+        height->selectAll();
+        QTest::keyClicks(height, "20");
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        accepted = !dialog->isVisible();
+    });
+    window->App().Commands().Execute(CommandId::EditorOption);
+    ASSERT_TRUE(accepted);
+    QApplication::processEvents();
+    EXPECT_GE(editor->textHeight(0), 20) << "was " << before;
+    EXPECT_LE(editor->textHeight(0), 32);
+    // The line numbers follow the text's size.
+    EXPECT_GE(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL), 20);
+
+    if (const QString directory = qEnvironmentVariable("KORVAN_SCREENSHOT_DIR");
+        !directory.isEmpty()) {
+        QDir().mkpath(directory);
+        EXPECT_TRUE(window->Frame().grab().save(directory + "/editor_after_option.png"));
+    }
+}
+
+// A compiler error in the BUILD tab, reached with Alt+Q and the arrow keys: Enter opens the file
+// at the diagnostic's line, wherever the mouse last clicked.
+TEST_F(UserFlows, ADiagnosticChosenWithTheKeyboardOpensAtItsLine)
+{
+    const int brokenLine = LineOf(Source(), "put_hex(total);");
+    ASSERT_GT(brokenLine, 0);
+    {
+        QByteArray text = ReadAll(Source());
+        text.replace("put_hex(total);", "put_hex(total) undeclared_name;");
+        QFile file(Source());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    window->Start({Workspace()});
+    window->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Frame()));
+    BuildWith(CommandId::Build);
+
+    QPlainTextEdit* build = window->Frame().OutputPane()->TabText(IUserInterface::TabBuild);
+    int diagnostic = -1;
+    for (QTextBlock b = build->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().contains("main.c") && b.text().contains(QString::number(brokenLine + 1))) {
+            diagnostic = b.blockNumber();
+            break;
+        }
+    }
+    ASSERT_GT(diagnostic, 0) << build->toPlainText().toStdString();
+    // The mouse was last on the first line.
+    QTest::mouseClick(build->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+
+    QTest::keyClick(&window->Frame(), Qt::Key_Q, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return build->hasFocus(); }));
+    QTest::keyClick(build, Qt::Key_Home, Qt::ControlModifier);
+    for (int line = 0; line < diagnostic; ++line) {
+        QTest::keyClick(build, Qt::Key_Down);
+    }
+    EXPECT_EQ(build->textCursor().blockNumber(), diagnostic);
+    QTest::keyClick(build, Qt::Key_Return);
+    EXPECT_EQ(QDir::cleanPath(window->Documents().ActiveDocument()), QDir::cleanPath(Source()));
+    EXPECT_EQ(window->Documents().ActiveLine(), brokenLine);
+}
+
+}  // namespace
