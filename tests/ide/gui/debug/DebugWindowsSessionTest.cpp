@@ -239,7 +239,10 @@ TEST_F(DebugWindowsSessionTest, AMemoryByteTypedByNibblesIsWrittenAndReadBack)
 {
     ASSERT_TRUE(ReadInternal(kSpotAddress, 0x34));
     CHexView& view = m_memory.HexView();
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.ByteRect(2).center());
+    // On the blank just before the byte, after the cursor was elsewhere: the byte takes the click.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.ByteRect(0).center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(view.ByteRect(2).left() - 2, view.ByteRect(2).center().y()));
     ASSERT_EQ(view.CursorOffset(), 2);
     QTest::keyClick(&view, Qt::Key_A);
     EXPECT_TRUE(view.RowText(0).contains(" 34 12 A7 ")) << view.RowText(0).toStdString();
