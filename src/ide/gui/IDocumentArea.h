@@ -41,5 +41,7 @@ public:
     // File > Recent Files: the menu texts of the list's entries (an empty text for an empty
     // entry), and opening entry `index`.
     virtual QStringList RecentFileNames() const { return {}; }
+    // The active source view types over the text (Insert switched it): the OVR indicator.
+    virtual bool ActiveOverwrite() const { return false; }
     virtual void OpenRecentFile(int /*index*/) {}
 };

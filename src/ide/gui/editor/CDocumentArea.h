@@ -70,6 +70,7 @@ public:
     void SaveModifiedDocuments() override;
     bool CloseAllDocuments() override;
     QStringList RecentFileNames() const override;
+    bool ActiveOverwrite() const override;
     void OpenRecentFile(int index) override;
 
     // ---- IWindowCommands ----

@@ -1,5 +1,5 @@
 // The document area's multiple-document features: further views of a document (Window > New
-// Window) and the recent-file list (File > Recent Files).
+// Window), the recent-file list (File > Recent Files) and the active view's typing mode.
 #include "ide/CBrisoltApp.h"
 #include "ide/gui/editor/CDocumentArea.h"
 #include "ide/gui/editor/CSourceEditor.h"
@@ -85,6 +85,12 @@ void CDocumentArea::CloseOtherViews(CSourceEditor* document)
             window->close();
         }
     }
+}
+
+bool CDocumentArea::ActiveOverwrite() const
+{
+    const CSourceEditor* editor = ActiveEditor();
+    return editor != nullptr && editor->overwriteMode();
 }
 
 // ---- recent files ----

@@ -1,10 +1,12 @@
 // The main window's menus, keys and command actions, and their enabling from the command map.
+#include "gui/KeyboardLocks.h"
 #include "ide/CBrisoltApp.h"
 #include "ide/CommandIds.h"
 #include "ide/gui/IDocumentArea.h"
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/FrameCommandTables.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -256,6 +258,19 @@ void CMainFrame::RefreshActions(const QList<QAction*>& actions)
 void CMainFrame::RefreshCommandStates()
 {
     RefreshActions(QList<QAction*>(m_allActions.begin(), m_allActions.end()));
+    RefreshIndicators();
+}
+
+void CMainFrame::RefreshIndicators()
+{
+    if (m_indicators[2] == nullptr) {
+        return;
+    }
+    const std::optional<LockKeyStates> locks = ReadLockKeyStates();
+    m_indicators[0]->setEnabled(locks && locks->caps);
+    m_indicators[1]->setEnabled(locks && locks->num);
+    m_indicators[2]->setEnabled(m_documents != nullptr && m_documents->ActiveOverwrite());
+    m_indicators[3]->setEnabled(locks && locks->scroll);
 }
 
 void CMainFrame::RefreshToggle(int commandId)

@@ -160,14 +160,15 @@ void CMainFrame::CreateStatusBar()
     auto* message = new QLabel(tr("Ready"), bar);
     message->setObjectName(QStringLiteral("StatusMessage"));
     bar->addWidget(message, 1);
-    // Key-state indicators are drawn greyed: the platform does not report lock-key states.
-    for (const auto& [text, name] :
-         {std::pair{"CAP", "StatusCap"}, std::pair{"NUM", "StatusNum"},
-          std::pair{"OVR", "StatusOvr"}, std::pair{"SCRL", "StatusScrl"}}) {
-        QLabel* indicator =
-            MakeIndicator(QString::fromLatin1(text), QString::fromLatin1(name), bar);
-        indicator->setEnabled(false);
-        bar->addPermanentWidget(indicator);
+    // Key-state indicators: greyed while off (the lock keys stay greyed where the platform
+    // does not tell their states).
+    const std::pair<const char*, const char*> indicators[] = {
+        {"CAP", "StatusCap"}, {"NUM", "StatusNum"}, {"OVR", "StatusOvr"}, {"SCRL", "StatusScrl"}};
+    for (std::size_t k = 0; k < m_indicators.size(); ++k) {
+        const auto& [text, name] = indicators[k];
+        m_indicators[k] = MakeIndicator(QString::fromLatin1(text), QString::fromLatin1(name), bar);
+        m_indicators[k]->setEnabled(false);
+        bar->addPermanentWidget(m_indicators[k]);
     }
     // Yellow on dark red, and black on cyan.
     m_debugStatusPane =

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QUrl>
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -97,6 +98,7 @@ private:
     void RefreshToggle(int commandId);
     void RebuildRecentWorkspaces(QMenu* fileMenu);
     void RebuildRecentFiles();
+    void RefreshIndicators();
     // The Window menu's list of the open windows, the active one checked.
     void RebuildWindowList();
     ShellHooks BuildShellHooks();
@@ -119,6 +121,8 @@ private:
     COutputPane* m_output = nullptr;
     QLabel* m_debugStatusPane = nullptr;
     QLabel* m_linePane = nullptr;
+    // CAP, NUM, OVR, SCRL.
+    std::array<QLabel*, 4> m_indicators{};
     std::map<int, QDockWidget*> m_docks;
     std::map<int, QToolBar*> m_toolBars;  // by view-toggle command id
     std::map<int, QDockWidget*> m_dockToggles;

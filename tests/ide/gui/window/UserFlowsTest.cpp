@@ -1,14 +1,17 @@
 // Flows of the whole window as a user goes through them with keys and clicks: the editor font
-// chosen in Edit > Option, and a diagnostic chosen in the BUILD tab from the keyboard. With
+// chosen in Edit > Option, a diagnostic chosen in the BUILD tab from the keyboard, the status
+// bar's key indicators. With
 // KORVAN_SCREENSHOT_DIR set, the window after the Option OK is saved as editor_after_option.png.
 #include "WindowFixture.h"
 
+#include "gui/KeyboardLocks.h"
 #include "ide/CommandIds.h"
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/COutputPane.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -73,7 +76,8 @@ TEST_F(UserFlows, ADiagnosticChosenWithTheKeyboardOpensAtItsLine)
     }
     window->Start({Workspace()});
     window->Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Frame()));
+    window->Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->Frame()));
     BuildWith(CommandId::Build);
 
     QPlainTextEdit* build = window->Frame().OutputPane()->TabText(IUserInterface::TabBuild);
@@ -98,6 +102,33 @@ TEST_F(UserFlows, ADiagnosticChosenWithTheKeyboardOpensAtItsLine)
     QTest::keyClick(build, Qt::Key_Return);
     EXPECT_EQ(QDir::cleanPath(window->Documents().ActiveDocument()), QDir::cleanPath(Source()));
     EXPECT_EQ(window->Documents().ActiveLine(), brokenLine);
+}
+
+// Insert switches the editor to overtype and back, and OVR follows; under X11 the lock keys'
+// states are read from the server.
+TEST_F(UserFlows, OvrLightsWhileInsertHasSwitchedToOvertype)
+{
+    window->Start({Workspace()});
+    CSourceEditor* editor = OpenSource();
+    ASSERT_NE(editor, nullptr);
+    window->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Frame()));
+    auto* ovr = window->Frame().findChild<QLabel*>(QStringLiteral("StatusOvr"));
+    ASSERT_NE(ovr, nullptr);
+    EXPECT_FALSE(ovr->isEnabled());
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Insert);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ovr->isEnabled(); }));
+    // Typing now replaces the character under the caret.
+    editor->setCursorPosition(0, 0);
+    const QString before = editor->text(0);
+    QTest::keyClicks(editor, "#");
+    EXPECT_EQ(editor->text(0), "#" + before.mid(1));
+    QTest::keyClick(editor, Qt::Key_Insert);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ovr->isEnabled(); }));
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        EXPECT_TRUE(ReadLockKeyStates().has_value());
+    }
 }
 
 }  // namespace
