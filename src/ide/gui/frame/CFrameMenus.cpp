@@ -259,6 +259,7 @@ void CMainFrame::RefreshCommandStates()
 {
     RefreshActions(QList<QAction*>(m_allActions.begin(), m_allActions.end()));
     RefreshIndicators();
+    NoteDockShares();
 }
 
 void CMainFrame::RefreshIndicators()

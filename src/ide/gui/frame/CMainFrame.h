@@ -3,6 +3,7 @@
 #include "ide/ShellHooks.h"
 
 #include <QMainWindow>
+#include <QSizeF>
 #include <QUrl>
 
 #include <array>
@@ -73,6 +74,13 @@ public:
     // anything else as a document.
     void OpenFiles(const QList<QUrl>& files);
 
+    // The docks keep their share of the window when it is maximised or restored (a change of
+    // more than kDockScaleChange in width or height), from kDockSettleMs after the first show on:
+    // the start-up's own maximising keeps the sizes of the saved layout.
+    static constexpr double kDockScaleChange = 0.15;
+    static constexpr int kDockSettleMs = 1000;
+    bool DocksFollowResizes() const { return m_docksSettled; }
+
     // Layout "KorvanBarState" in the per-user profile.
     bool SaveLayout() const;
     bool RestoreLayout();
@@ -80,6 +88,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -108,6 +117,10 @@ private:
     bool HandleOwnCommand(int id);
     std::optional<bool> OwnCommandChecked(int id) const;
     void ShowAbout();
+    void ScaleDocks(const QSize& to);
+    // Each dock's share of the window's width and height, noted on the refresh timer while the
+    // window is not smaller than when they were last noted.
+    void NoteDockShares();
     void FocusPreviousPane();
 
     CBrisoltApp& m_app;
@@ -134,5 +147,8 @@ private:
     QMenu* m_windowMenu = nullptr;
     std::vector<QAction*> m_windowListActions;
     QTimer* m_refresh = nullptr;
+    bool m_docksSettled = false;
+    std::map<int, QSizeF> m_dockShares;
+    QSize m_sharesNotedAt;
     bool m_defaultSizes = true;  // no saved layout: the first show sets the docks' sizes
 };

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -129,6 +130,33 @@ TEST_F(UserFlows, OvrLightsWhileInsertHasSwitchedToOvertype)
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
         EXPECT_TRUE(ReadLockKeyStates().has_value());
     }
+}
+
+// Restored to a small window and maximised again, the docks take their share of the window back
+// instead of keeping the small window's pixels and clipping their grids.
+TEST_F(UserFlows, TheDocksKeepTheirShareWhenTheWindowShrinksAndGrowsAgain)
+{
+    window->Start({Workspace()});
+    CMainFrame& frame = window->Frame();
+    frame.showNormal();
+    frame.resize(1200, 760);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.DocksFollowResizes(); }));
+    const auto settle = [&](QSize size) {
+        frame.resize(size);
+        QTest::qWait(50);
+        frame.RefreshCommandStates();  // the refresh tick that notes the shares
+    };
+    settle({1200, 760});
+    const int sfr = frame.Dock(CMainFrame::DockSfr)->width();
+    const int memory = frame.Dock(CMainFrame::DockMemory)->width();
+    const int output = frame.Dock(CMainFrame::DockOutput)->height();
+    settle({640, 420});
+    EXPECT_LT(frame.Dock(CMainFrame::DockSfr)->width(), sfr);
+    settle({1200, 760});
+    EXPECT_NEAR(frame.Dock(CMainFrame::DockSfr)->width(), sfr, sfr / 8);
+    EXPECT_NEAR(frame.Dock(CMainFrame::DockMemory)->width(), memory, memory / 8);
+    EXPECT_NEAR(frame.Dock(CMainFrame::DockOutput)->height(), output, output / 8);
 }
 
 }  // namespace
