@@ -24,12 +24,6 @@ bool CDocumentArea::HandleWindowCommand(int commandId)
     case CommandId::WindowNew:
         NewWindow();
         return true;
-    case CommandId::WindowCascade:
-        cascadeSubWindows();
-        return true;
-    case CommandId::WindowTile:
-        tileSubWindows();
-        return true;
     case CommandId::EditorOption:
         EditOptions();
         return true;

@@ -103,6 +103,39 @@ TEST_F(MdiFeatures, TheWindowMenuListsTheOpenDocumentsAndSwitchesToTheOneChosen)
     }
 }
 
+// Cascade leaves the documents large, one title bar apart, the active one last and on top.
+TEST_F(MdiFeatures, CascadeKeepsTheDocumentsLargeAndSteppedWithTheActiveOnTop)
+{
+    window->Start({Workspace()});
+    window->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Frame()));
+    ASSERT_NE(OpenSource(), nullptr);
+    window->Documents().OpenDocument(Extra("alpha.c"));
+    window->Documents().OpenDocument(Extra("beta.c"));
+    window->Documents().OpenDocument(Source());  // main.c active
+    window->App().Commands().Execute(CommandId::WindowCascade);
+    QApplication::processEvents();
+
+    QMdiArea& area = window->Documents();
+    const QSize room = area.viewport()->size();
+    const QList<QMdiSubWindow*> windows = area.subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(windows.size(), 3);
+    EXPECT_EQ(area.activeSubWindow(), windows.back());  // on top
+    EXPECT_EQ(windows.back()->widget(), window->Documents().FindDocument(Source()));
+    QList<QPoint> corners;
+    for (QMdiSubWindow* shown : windows) {
+        EXPECT_FALSE(shown->isMaximized());
+        EXPECT_GE(shown->width(), room.width() * 3 / 5) << shown->windowTitle().toStdString();
+        EXPECT_GE(shown->height(), room.height() * 3 / 5) << shown->windowTitle().toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(shown->geometry()));
+        corners << shown->pos();
+    }
+    // Each one step further, the active one furthest.
+    EXPECT_LT(corners[0].y(), corners[1].y());
+    EXPECT_LT(corners[1].y(), corners[2].y());
+    EXPECT_LT(corners[0].x(), corners[1].x());
+}
+
 TEST_F(MdiFeatures, NewWindowShowsTheDocumentTwiceAndClosingAViewKeepsTheDocument)
 {
     window->Start({Workspace()});
