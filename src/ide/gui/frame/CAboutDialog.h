@@ -8,4 +8,6 @@ class CAboutDialog : public QDialog {
 public:
     explicit CAboutDialog(QWidget* parent = nullptr);
     static QString VersionText();
+    // The least width at which a dialog's title shows whole in its title bar.
+    static int MinimumWidthForTitle(const QString& title, const QWidget* dialog);
 };

@@ -218,16 +218,26 @@ TEST_F(MainFrameTest, AboutShowsTheVersionInKorvanInfo)
 {
     QString title;
     QString text;
+    int width = 0;
+    Qt::WindowFlags flags;
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
         text = box->findChild<QLabel*>("AboutVersion")->text();
+        width = box->width();
+        flags = box->windowFlags();
         box->close();
     });
     app->Commands().Execute(CommandId::About);
     EXPECT_EQ(title, "Korvan Info");
     EXPECT_TRUE(text.startsWith("Korvan ver ")) << text.toStdString();
+    // The title shows whole in the title bar: its text in a bold face and room for the window
+    // manager's icon and close button (it was cut to "Ko... nfo"); no minimise or maximise.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 72);
+    EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint);
 }
 
 TEST_F(MainFrameTest, TheLayoutIsSavedOnCloseAndRestoredByTheNextFrame)
