@@ -286,6 +286,8 @@ int CWorkspace::CloseWorkspace()
     if (m_hooks.fileViewChanged) {
         m_hooks.fileViewChanged();
     }
+    // Nothing of the closed project's last session stays in the debug windows.
+    ResetMainWindow();
     return 0;
 }
 
