@@ -171,7 +171,8 @@ void CDocumentArea::UpdateTitle(CSourceEditor* editor)
         }
         views[k]->SetPath(document->Path());
         const QString number = views.size() > 1 ? QStringLiteral(":%1").arg(k + 1) : QString();
-        window->setWindowTitle(name + number + QStringLiteral("[*]"));
+        const QString readOnly = document->isReadOnly() ? kReadOnlyMark : QString();
+        window->setWindowTitle(name + number + QStringLiteral("[*]") + readOnly);
         window->setWindowModified(document->isModified());
         window->setToolTip(document->Path());
     }
@@ -188,6 +189,8 @@ CSourceEditor* CDocumentArea::AddEditor(const QString& path)
     window->installEventFilter(this);
     m_order.emplace_back(editor);
     connect(editor, &QsciScintilla::modificationChanged, this,
+            [this, editor](bool) { UpdateTitle(editor); });
+    connect(editor, &CSourceEditor::readOnlyChanged, this,
             [this, editor](bool) { UpdateTitle(editor); });
     if (maximised) {
         window->showMaximized();

@@ -47,6 +47,8 @@ public:
     static inline const QString kCannotEncode =
         QStringLiteral("Cannot save %1: it holds characters its character set cannot keep.");
     static inline const QString kUntitled = QStringLiteral("Brisol%1");
+    // After the title of a document switched to Read Only.
+    static inline const QString kReadOnlyMark = QStringLiteral(" [Read Only]");
     static constexpr int kFileCheckMs = 2000;
     static const QStringList kOpenFilters;
 

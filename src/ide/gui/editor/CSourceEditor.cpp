@@ -390,6 +390,7 @@ void CSourceEditor::ShowCaretPosition()
 void CSourceEditor::ToggleReadOnly()
 {
     setReadOnly(!isReadOnly());
+    emit readOnlyChanged(isReadOnly());
     if (isReadOnly()) {
         m_app.Ui().MessageBox(kReadOnlyNotice);
     }

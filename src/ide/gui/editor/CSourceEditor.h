@@ -81,6 +81,10 @@ public:
     // The context menu's items, built for the current state (the caller owns it).
     QMenu* CreateContextMenu();
 
+signals:
+    // Read Only was switched (the document's title shows it).
+    void readOnlyChanged(bool readOnly);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

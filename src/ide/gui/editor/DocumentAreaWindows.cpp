@@ -61,6 +61,7 @@ CSourceEditor* CDocumentArea::NewWindow()
     window->installEventFilter(this);
     connect(view, &QsciScintilla::modificationChanged, this,
             [this, view](bool) { UpdateTitle(view); });
+    connect(view, &CSourceEditor::readOnlyChanged, this, [this, view](bool) { UpdateTitle(view); });
     int line = 0;
     int index = 0;
     document->getCursorPosition(&line, &index);

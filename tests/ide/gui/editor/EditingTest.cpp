@@ -98,8 +98,17 @@ TEST_F(Editing, ReadOnlyRefusesEditsUntilSwitchedOff)
     m_area->HandleWindowCommand(CommandId::EditCut);
     EXPECT_EQ(editor->text(), QStringLiteral("int a;\n"));
     EXPECT_FALSE(editor->isModified());
+    // The document says so in its title, and in the title of a second view of it.
+    const auto title = [this](int k) { return m_area->subWindowList()[k]->windowTitle(); };
+    EXPECT_EQ(title(0), "main.c[*] [Read Only]");
+    ASSERT_NE(m_area->NewWindow(), nullptr);
+    EXPECT_EQ(title(1), "main.c:2[*] [Read Only]");
+    m_area->activateNextSubWindow();
+    ASSERT_EQ(m_area->ActiveEditor(), editor);
 
     ASSERT_TRUE(m_area->HandleWindowCommand(CommandId::ReadOnly));
+    EXPECT_EQ(title(0), "main.c:1[*]");
+    EXPECT_EQ(title(1), "main.c:2[*]");
     EXPECT_EQ(m_area->WindowCommandChecked(CommandId::ReadOnly), std::optional<bool>(false));
     EXPECT_EQ(m_ui.Messages().size(), 1);  // only turning it on says so
     editor->setCursorPosition(0, 0);
