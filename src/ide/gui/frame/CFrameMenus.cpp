@@ -41,6 +41,7 @@ QAction* CMainFrame::MakeCommandAction(int id)
     action->setObjectName(QStringLiteral("Command%1").arg(id));
     action->setData(id);
     action->setCheckable(FrameTables::ShowsCheck(id));
+    action->setStatusTip(FrameTables::StatusTip(id));
     if (!keyText.isEmpty()) {
         if (AcceleratorKeyOf(id, keyText) != nullptr) {
             action->setShortcut(QKeySequence(keyText));
@@ -164,6 +165,7 @@ void CMainFrame::RebuildRecentWorkspaces(QMenu* fileMenu)
         QAction* item = m_recentMenu->addAction(list.DisplayName(k));
         const int id = CommandId::RecentWorkspace0 + k;
         item->setObjectName(QStringLiteral("Command%1").arg(id));
+        item->setStatusTip(tr("Open this workspace"));
         item->setData(id);
         connect(item, &QAction::triggered, this, [this, id] {
             m_app.Commands().Execute(id);
@@ -188,6 +190,7 @@ void CMainFrame::RebuildRecentFiles()
         QAction* item = m_recentFilesMenu->addAction(QStringLiteral("&%1 %2").arg(k + 1).arg(
             QString(names[k]).replace(QStringLiteral("&"), QStringLiteral("&&"))));
         item->setObjectName(QStringLiteral("RecentFile%1").arg(k));
+        item->setStatusTip(tr("Open this file"));
         connect(item, &QAction::triggered, this, [this, k] {
             if (m_documents != nullptr) {
                 m_documents->OpenRecentFile(k);
@@ -222,6 +225,7 @@ void CMainFrame::RebuildWindowList()
         QAction* item = m_windowMenu->addAction(
             number + u' ' + title.replace(QStringLiteral("&"), QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("WindowListItem%1").arg(k));
+        item->setStatusTip(tr("Activate this window"));
         // Only the active window carries a check (an empty box beside each other reads as a
         // choice to tick).
         const bool active = window == area->activeSubWindow();
