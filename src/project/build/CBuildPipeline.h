@@ -106,6 +106,8 @@ private:
     void OnBatchEnded(const QString& path);
     void ProcessFollowUp();
     void RunFindMainSource();
+    // The build log holds a diagnostic of the compiler's that is an error.
+    static bool CompileReportedErrors(const QString& log, int style);
     void RunLinkStep(int mainIndex);
     void AfterLink();
     void ProduceSummary(const BuildJob& job);

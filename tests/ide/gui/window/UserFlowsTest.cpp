@@ -90,6 +90,11 @@ TEST_F(UserFlows, ADiagnosticChosenWithTheKeyboardOpensAtItsLine)
         }
     }
     ASSERT_GT(diagnostic, 0) << build->toPlainText().toStdString();
+    // The missing main.asm follows from the error above it: said in BUILD, in no message box.
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    const QString tab = build->toPlainText();
+    EXPECT_GT(tab.indexOf("cannot be compiled."), tab.indexOf("undeclared_name"));
+    EXPECT_TRUE(tab.contains("\nnot found main source\n")) << tab.toStdString();
     // The mouse was last on the first line.
     QTest::mouseClick(build->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
 
