@@ -231,8 +231,10 @@ CSourceEditor* CDocumentArea::Open(const QString& given)
     CSourceEditor* editor = AddEditor(path);
     editor->SetFileTime(ModificationTime(path));
     editor->SetDocument(SourceText::Decode(bytes));
-    // The view's initial marking: the workspace's lists, then the execute line of a stop here.
+    // The view's initial marking: the workspace's lists, the last build's diagnostics, then the
+    // execute line of a stop here.
     editor->MarkFromWorkspace();
+    MarkBuildDiagnostics(editor);
     const CDebuggerState& state = m_app.Debugger().State();
     if (state.debugging) {
         const CDebuggerState::Location at = state.ExecutionLocation();

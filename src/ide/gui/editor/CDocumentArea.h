@@ -73,6 +73,7 @@ public:
     bool CloseAllDocuments() override;
     QStringList RecentFileNames() const override;
     bool ActiveOverwrite() const override;
+    void ShowBuildDiagnostics(const std::vector<SourceDiagnostic>& diagnostics) override;
     void OpenRecentFile(int index) override;
 
     // ---- IWindowCommands ----
@@ -108,6 +109,7 @@ private:
     void CloseOtherViews(CSourceEditor* document);
     bool IsExtraView(const CSourceEditor* editor) const;
     void NoteRecentFile(const QString& path);
+    void MarkBuildDiagnostics(CSourceEditor* editor) const;
     CSourceEditor* AddEditor(const QString& path);
     void UpdateTitle(CSourceEditor* editor);
     bool AskToSave(CSourceEditor* editor);
@@ -133,6 +135,7 @@ private:
     std::vector<QPointer<CSourceEditor>> m_order;
     // The further views of documents (New Window), with the document each shows.
     std::vector<std::pair<QPointer<CSourceEditor>, QPointer<CSourceEditor>>> m_extraViews;
+    std::vector<SourceDiagnostic> m_diagnostics;
     int m_untitledCount = 0;
     int m_openFilterIndex = 0;
     QString m_lastDirectory;

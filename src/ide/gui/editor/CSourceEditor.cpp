@@ -69,8 +69,9 @@ void CSourceEditor::SetupMargins()
     setMarginType(kSymbolMargin, SymbolMargin);
     setMarginWidth(kSymbolMargin, 18);
     setMarginSensitivity(kSymbolMargin, true);
-    setMarginMarkerMask(kSymbolMargin,
-                        (1 << MarkBreakpoint) | (1 << MarkBookmark) | (1 << MarkExecute));
+    setMarginMarkerMask(kSymbolMargin, (1 << MarkBreakpoint) | (1 << MarkBookmark) |
+                                           (1 << MarkExecute) | (1 << MarkBuildError) |
+                                           (1 << MarkBuildWarning));
     setMarginType(kNumberMargin, NumberMargin);
     // Wide enough for the last line's number, and no wider.
     const auto fitNumbers = [this] {
@@ -95,6 +96,13 @@ void CSourceEditor::SetupMargins()
     setMarkerForegroundColor(QColor(0x60, 0x50, 0x00), MarkExecute);
     markerDefine(Background, MarkExecuteBackground);
     setMarkerBackgroundColor(QColor(0xFF, 0xF4, 0xB0), MarkExecuteBackground);
+    // The last build's diagnostics: a red or an amber mark beside the line.
+    markerDefine(SmallRectangle, MarkBuildError);
+    setMarkerBackgroundColor(QColor(0xE0, 0x20, 0x20), MarkBuildError);
+    setMarkerForegroundColor(QColor(0x80, 0x00, 0x00), MarkBuildError);
+    markerDefine(SmallRectangle, MarkBuildWarning);
+    setMarkerBackgroundColor(QColor(0xF0, 0xA0, 0x00), MarkBuildWarning);
+    setMarkerForegroundColor(QColor(0x80, 0x50, 0x00), MarkBuildWarning);
 }
 
 void CSourceEditor::SetupShortcuts()
@@ -115,8 +123,8 @@ void CSourceEditor::ApplySettings()
     const CSettingsStore& settings = m_app.Settings();
     const QColor text = SettingsColour(settings.m_FONTCOLORFOR, Qt::black);
     const QColor background = SettingsColour(settings.m_FONTCOLORBACK, Qt::white);
-    const QFont font = EditorFontSetting::Font(settings.m_FONTFACENAME, settings.m_FONTSIZE,
-                                               logicalDpiY());
+    const QFont font =
+        EditorFontSetting::Font(settings.m_FONTFACENAME, settings.m_FONTSIZE, logicalDpiY());
     m_lexer->setDefaultFont(font);
     m_lexer->setFont(font, -1);
     m_lexer->SetTextColours(text, background);
@@ -171,6 +179,19 @@ QString CSourceEditor::DocumentText() const
 }
 
 // ---- marks ----
+
+void CSourceEditor::MarkBuildDiagnostics(const QList<int>& errorLines,
+                                         const QList<int>& warningLines)
+{
+    markerDeleteAll(MarkBuildError);
+    markerDeleteAll(MarkBuildWarning);
+    for (int line : warningLines) {
+        markerAdd(line, MarkBuildWarning);
+    }
+    for (int line : errorLines) {
+        markerAdd(line, MarkBuildError);
+    }
+}
 
 QList<int> CSourceEditor::MarkedLines(int marker) const
 {

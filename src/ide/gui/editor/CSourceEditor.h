@@ -26,7 +26,9 @@ public:
         MarkBreakpoint = 0,
         MarkBookmark = 1,
         MarkExecute = 2,
-        MarkExecuteBackground = 3
+        MarkExecuteBackground = 3,
+        MarkBuildError = 4,
+        MarkBuildWarning = 5
     };
     static inline const QString kReadOnlyNotice = QStringLiteral("Document now read-only!");
     static inline const QString kLinePaneFormat = QStringLiteral("Ln %1,Col %2");
@@ -61,6 +63,10 @@ public:
     QList<int> BreakpointLines() const { return MarkedLines(MarkBreakpoint); }
     QList<int> BookmarkLines() const { return MarkedLines(MarkBookmark); }
     QList<int> ExecuteLines() const { return MarkedLines(MarkExecute); }
+    // The last build's diagnostics in this file (0-based lines), replacing earlier ones.
+    void MarkBuildDiagnostics(const QList<int>& errorLines, const QList<int>& warningLines);
+    QList<int> BuildErrorLines() const { return MarkedLines(MarkBuildError); }
+    QList<int> BuildWarningLines() const { return MarkedLines(MarkBuildWarning); }
     void MarkExecuteLine(int line);
     void ClearExecuteLines();
     void GoToLine(int line);

@@ -1,5 +1,7 @@
 // The document area's multiple-document features: further views of a document (Window > New
-// Window), the recent-file list (File > Recent Files) and the active view's typing mode.
+// Window), the recent-file list (File > Recent Files), the last build's diagnostics in the
+// margins and the active view's typing mode.
+#include "host/Paths.h"
 #include "ide/CBrisoltApp.h"
 #include "ide/gui/editor/CDocumentArea.h"
 #include "ide/gui/editor/CSourceEditor.h"
@@ -92,6 +94,28 @@ bool CDocumentArea::ActiveOverwrite() const
 {
     const CSourceEditor* editor = ActiveEditor();
     return editor != nullptr && editor->overwriteMode();
+}
+
+// ---- the last build's diagnostics ----
+
+void CDocumentArea::ShowBuildDiagnostics(const std::vector<SourceDiagnostic>& diagnostics)
+{
+    m_diagnostics = diagnostics;
+    for (CSourceEditor* editor : Documents()) {
+        MarkBuildDiagnostics(editor);
+    }
+}
+
+void CDocumentArea::MarkBuildDiagnostics(CSourceEditor* editor) const
+{
+    QList<int> errors;
+    QList<int> warnings;
+    for (const SourceDiagnostic& d : m_diagnostics) {
+        if (!editor->Path().isEmpty() && Host::SameNameIgnoringCase(d.path, editor->Path())) {
+            (d.error ? errors : warnings) << d.lineIndex;
+        }
+    }
+    editor->MarkBuildDiagnostics(errors, warnings);
 }
 
 // ---- recent files ----

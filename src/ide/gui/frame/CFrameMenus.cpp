@@ -257,6 +257,8 @@ void CMainFrame::RefreshActions(const QList<QAction*>& actions)
             action->setChecked(commands.IsChecked(id));
         }
     }
+    // After every command and on every tick: a build that a command started is seen at once.
+    NoteBuildState();
 }
 
 void CMainFrame::RefreshCommandStates()

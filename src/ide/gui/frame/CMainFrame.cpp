@@ -69,6 +69,7 @@ CMainFrame::CMainFrame(CBrisoltApp& app, CQtUserInterface& ui, QWidget* parent)
     CreateDocks();
     CreateMenus();
     CreateAccelerators();
+    CreateDiagnosticKeys();
     DockInitially();
 
     m_ui.SetMainWindow(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ide/ShellHooks.h"
+#include "ide/gui/IDocumentArea.h"
 
 #include <QMainWindow>
 #include <QSizeF>
@@ -117,6 +118,16 @@ private:
     bool HandleOwnCommand(int id);
     std::optional<bool> OwnCommandChecked(int id) const;
     void ShowAbout();
+    // ---- the last build's diagnostics, the end of a build or a session ----
+    struct BuildDiagnostic {
+        int block = 0;  // the line of the BUILD tab
+        SourceDiagnostic where;
+    };
+    static constexpr int kEndMessageMs = 10000;
+    void CreateDiagnosticKeys();
+    std::vector<BuildDiagnostic> BuildDiagnostics() const;
+    void NoteBuildState();
+    void GoToDiagnostic(int direction);
     void ScaleDocks(const QSize& to);
     // Each dock's share of the window's width and height, noted on the refresh timer while the
     // window is not smaller than when they were last noted.
@@ -148,6 +159,8 @@ private:
     std::vector<QAction*> m_windowListActions;
     QTimer* m_refresh = nullptr;
     bool m_docksSettled = false;
+    int m_buildSeen = 0;  // the build state bits seen since the last build ended
+    QString m_lastDebugStatus;
     std::map<int, QSizeF> m_dockShares;
     QSize m_sharesNotedAt;
     bool m_defaultSizes = true;  // no saved layout: the first show sets the docks' sizes

@@ -28,9 +28,10 @@
 #include "workspace/CWorkspace.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -316,6 +317,7 @@ TEST_F(BrisoltSessionTest, CloseWorkspaceLeavesNothingOfTheSessionInTheWindows)
     EXPECT_EQ(window->Ui().LinePane(), "LINE");
     EXPECT_EQ(window->Frame().findChild<QLabel*>("LinePane")->text(), "LINE");
     EXPECT_EQ(window->DebugWindows().Watch().Grid().model()->index(0, 1).data().toString(), "");
+    EXPECT_EQ(window->Frame().statusBar()->currentMessage(), "Debug session ended");
 }
 
 TEST_F(BrisoltSessionTest, CancellingTheSaveQuestionOfACloseKeepsTheSessionGoing)

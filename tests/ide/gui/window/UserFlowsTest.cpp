@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -162,6 +163,68 @@ TEST_F(UserFlows, TheDocksKeepTheirShareWhenTheWindowShrinksAndGrowsAgain)
     EXPECT_NEAR(frame.Dock(CMainFrame::DockSfr)->width(), sfr, sfr / 8);
     EXPECT_NEAR(frame.Dock(CMainFrame::DockMemory)->width(), memory, memory / 8);
     EXPECT_NEAR(frame.Dock(CMainFrame::DockOutput)->height(), output, output / 8);
+}
+
+// After a build the errors are marked beside their lines, F4 and Shift+F4 walk them (the BUILD
+// tab's caret with them), and the status bar says how the build ended; the next build's start
+// removes the marks.
+TEST_F(UserFlows, BuildErrorsAreMarkedInTheMarginAndWalkedWithF4)
+{
+    const int brokenLine = LineOf(Source(), "put_hex(total);");
+    const QByteArray good = ReadAll(Source());
+    const auto writeSource = [&](const QByteArray& text) {
+        QFile file(Source());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    QByteArray broken = good;
+    broken.replace("put_hex(total);", "put_hex(total) undeclared_name;");
+    writeSource(broken);
+    window->Start({Workspace()});
+    CSourceEditor* editor = OpenSource();
+    ASSERT_NE(editor, nullptr);
+    window->Frame().show();
+    window->Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->Frame()));
+    // Ctrl+F7, as the user builds.
+    const auto buildWithKey = [&] {
+        QTest::keyClick(&window->Frame(), Qt::Key_F7, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->App().BuildState().Value() == 0; },
+                                    KorvanTest::kBuildWaitMs));
+        window->Frame().RefreshCommandStates();  // the frame's next tick
+    };
+    buildWithKey();
+
+    // SDCC reports the line and its consequence on the next.
+    const QList<int> errors = editor->BuildErrorLines();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.front(), brokenLine);
+    EXPECT_TRUE(window->Frame().statusBar()->currentMessage().startsWith(
+        QStringLiteral("Build failed: %1 error(s)").arg(errors.size())))
+        << window->Frame().statusBar()->currentMessage().toStdString();
+
+    QPlainTextEdit* build = window->Frame().OutputPane()->TabText(IUserInterface::TabBuild);
+    build->moveCursor(QTextCursor::Start);
+    QTest::keyClick(&window->Frame(), Qt::Key_F4);
+    EXPECT_EQ(window->Documents().ActiveLine(), brokenLine);
+    EXPECT_TRUE(build->textCursor().block().text().contains("undeclared_name"));
+    for (int k = 1; k < errors.size(); ++k) {
+        QTest::keyClick(&window->Frame(), Qt::Key_F4);
+        EXPECT_EQ(window->Documents().ActiveLine(), errors[k]);
+    }
+    QTest::keyClick(&window->Frame(), Qt::Key_F4);  // round to the first
+    EXPECT_EQ(window->Documents().ActiveLine(), brokenLine);
+    QTest::keyClick(&window->Frame(), Qt::Key_F4, Qt::ShiftModifier);  // and back to the last
+    EXPECT_EQ(window->Documents().ActiveLine(), errors.back());
+
+    // Mended and built again: no marks, and the status bar says so.
+    editor->selectAll();
+    editor->removeSelectedText();
+    editor->insert(QString::fromUtf8(good));
+    buildWithKey();  // saves the document first
+    EXPECT_TRUE(editor->BuildErrorLines().isEmpty());
+    EXPECT_TRUE(window->Frame().statusBar()->currentMessage().startsWith("Build finished: 0 error"))
+        << window->Frame().statusBar()->currentMessage().toStdString();
 }
 
 }  // namespace
