@@ -48,10 +48,11 @@ tests KORVAN_SCREENSHOT_DIR 'BrisoltSessionTest.*'
 tests KORVAN_SCREENSHOT_DIR \
     'DebugWindowsSessionTest.AStopFillsEveryWindowWithTheTargetsValues:HardwareDialogsTest.*'
 tests KORVAN_SCREENSHOT_DIR 'DebugWindowsSessionTest.SfrValuesAreReadInTheColumnsBaseAndRefused*'
-# The window after Edit > Option's OK with a 20-pixel font, and the Window menu with three
-# documents.
+# The window after Edit > Option's OK with a 20-pixel font, the Window menu with three
+# documents, and the documents as tabs.
 tests KORVAN_SCREENSHOT_DIR 'UserFlows.TheFontChosenInOptionIsDrawnInTheOpenSource'
 tests KORVAN_SCREENSHOT_DIR 'MdiFeatures.TheWindowMenuListsTheOpenDocuments*'
+tests KORVAN_SCREENSHOT_DIR 'MdiFeatures.DocumentTabsShowEveryDocument*'
 # Find in Files, the Option sheet, the Device dialog and the workspace dialogs.
 tests KORVAN_SCREENSHOT_DIR 'FindInFilesDialogTest.NoTextIsCutOff'
 tests KORVAN_SHOTS_DIR 'DialogShotsTest.*'

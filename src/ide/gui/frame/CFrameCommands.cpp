@@ -58,6 +58,10 @@ std::optional<bool> CMainFrame::OwnCommandChecked(int id) const
     if (id == CommandId::ViewStatusBar) {
         return statusBar()->isVisibleTo(this);
     }
+    if (id == CommandId::ViewDocumentTabs) {
+        const QMdiArea* area = MdiArea();
+        return area != nullptr && area->viewMode() == QMdiArea::TabbedView;
+    }
     return std::nullopt;
 }
 
@@ -119,6 +123,10 @@ bool CMainFrame::HandleOwnCommand(int id)
     case ViewStatusBar:
         statusBar()->setVisible(!statusBar()->isVisibleTo(this));
         RefreshToggle(ViewStatusBar);
+        return true;
+    case ViewDocumentTabs:
+        SetDocumentTabs(!OwnCommandChecked(ViewDocumentTabs).value_or(false));
+        RefreshToggle(ViewDocumentTabs);
         return true;
     case AppExit:
         close();

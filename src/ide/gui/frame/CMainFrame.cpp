@@ -268,6 +268,35 @@ void CMainFrame::SetDocumentArea(IDocumentArea* area)
     if (centralWidget() != central) {
         setCentralWidget(central);
     }
+    ApplyDocumentTabs(ShowDocumentTabs());
+}
+
+bool CMainFrame::ShowDocumentTabs() const
+{
+    return CProfileFile::ReadString(m_app.Workspace().RecentList().ProfilePath(),
+                                    kDocumentWindowsSection, QStringLiteral("Tabs")) == u"1";
+}
+
+void CMainFrame::SetDocumentTabs(bool tabs)
+{
+    CProfileFile::WriteString(m_app.Workspace().RecentList().ProfilePath(),
+                              kDocumentWindowsSection, QStringLiteral("Tabs"),
+                              tabs ? QStringLiteral("1") : QStringLiteral("0"));
+    ApplyDocumentTabs(tabs);
+}
+
+void CMainFrame::ApplyDocumentTabs(bool tabs)
+{
+    QMdiArea* area = MdiArea();
+    if (area == nullptr) {
+        return;
+    }
+    area->setViewMode(tabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (tabs) {
+        area->setDocumentMode(true);
+        area->setTabsClosable(true);
+        area->setTabsMovable(true);
+    }
 }
 
 QMdiArea* CMainFrame::MdiArea() const

@@ -45,6 +45,8 @@ public:
         DockRegisters = 129
     };
     static inline const QString kLayoutSection = QStringLiteral("KorvanBarState");
+    // View > Document Tabs, in the per-user profile.
+    static inline const QString kDocumentWindowsSection = QStringLiteral("Document Windows");
     static constexpr int kLayoutVersion = 1;
     static constexpr int kRefreshMs = 250;
 
@@ -118,6 +120,9 @@ private:
     bool HandleOwnCommand(int id);
     std::optional<bool> OwnCommandChecked(int id) const;
     void ShowAbout();
+    bool ShowDocumentTabs() const;
+    void SetDocumentTabs(bool tabs);
+    void ApplyDocumentTabs(bool tabs);
     // ---- the last build's diagnostics, the end of a build or a session ----
     struct BuildDiagnostic {
         int block = 0;  // the line of the BUILD tab

@@ -39,6 +39,7 @@ QString StatusTip(int id)
         {EditorOption, "Choose the editor's font and colours"},
         {FindInFiles, "Search for a text in files"},
         {ViewStatusBar, "Show or hide the status bar"},
+        {ViewDocumentTabs, "Show the open documents as tabs"},
         {ViewProject, "Show or hide the project window"},
         {ViewWatch, "Show or hide the watch window"},
         {ViewSfr, "Show or hide the SFR window"},

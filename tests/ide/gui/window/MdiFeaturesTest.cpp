@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabBar>
 
 namespace {
 
@@ -134,6 +135,41 @@ TEST_F(MdiFeatures, CascadeKeepsTheDocumentsLargeAndSteppedWithTheActiveOnTop)
     EXPECT_LT(corners[0].y(), corners[1].y());
     EXPECT_LT(corners[1].y(), corners[2].y());
     EXPECT_LT(corners[0].x(), corners[1].x());
+}
+
+// View > Document Tabs shows a tab for each document, and the next start keeps the choice.
+TEST_F(MdiFeatures, DocumentTabsShowEveryDocumentAndAreKeptForTheNextStart)
+{
+    window->Start({Workspace()});
+    window->Frame().show();
+    ASSERT_NE(OpenSource(), nullptr);
+    window->Documents().OpenDocument(Extra("alpha.c"));
+    QAction* tabs = window->Frame().CommandAction(CommandId::ViewDocumentTabs);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->isChecked());
+    tabs->trigger();
+    EXPECT_TRUE(tabs->isChecked());
+    QTabBar* bar = window->Documents().findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
+    ASSERT_EQ(bar->count(), 2);
+    EXPECT_EQ(bar->tabText(0), "main.c");
+    EXPECT_EQ(bar->tabText(1), "alpha.c");
+    bar->setCurrentIndex(0);
+    EXPECT_EQ(window->Documents().ActiveDocument(), Source());
+    if (const QString directory = qEnvironmentVariable("KORVAN_SCREENSHOT_DIR");
+        !directory.isEmpty()) {
+        QDir().mkpath(directory);
+        EXPECT_TRUE(window->Frame().grab().save(directory + "/document_tabs.png"));
+    }
+
+    ASSERT_TRUE(window->Documents().CloseAllDocuments());
+    ASSERT_TRUE(window->Frame().close());
+    window.reset();
+    MakeWindow();
+    window->Start({});
+    EXPECT_EQ(window->Documents().viewMode(), QMdiArea::TabbedView);
+    EXPECT_TRUE(window->Frame().CommandAction(CommandId::ViewDocumentTabs)->isChecked());
 }
 
 TEST_F(MdiFeatures, NewWindowShowsTheDocumentTwiceAndClosingAViewKeepsTheDocument)
