@@ -61,15 +61,7 @@ TEST_F(BrisoltWindowTest, RecentWorkspaceEditSaveAndBuild)
 // A compiler error in the BUILD tab, double-clicked, opens the file with the caret on its line.
 TEST_F(BrisoltWindowTest, DoubleClickOnADiagnosticGoesToItsLine)
 {
-    const int brokenLine = LineOf(Source(), "put_hex(total);");
-    ASSERT_GT(brokenLine, 0);
-    {
-        QByteArray text = ReadAll(Source());
-        text.replace("put_hex(total);", "put_hex(total) undeclared_name;");
-        QFile file(Source());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
+    const int brokenLine = BreakSource();
     window->Start({Workspace()});
     BuildWith(CommandId::Build);
 

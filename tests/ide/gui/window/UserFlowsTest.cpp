@@ -67,19 +67,9 @@ TEST_F(UserFlows, TheFontChosenInOptionIsDrawnInTheOpenSource)
 // at the diagnostic's line, wherever the mouse last clicked.
 TEST_F(UserFlows, ADiagnosticChosenWithTheKeyboardOpensAtItsLine)
 {
-    const int brokenLine = LineOf(Source(), "put_hex(total);");
-    ASSERT_GT(brokenLine, 0);
-    {
-        QByteArray text = ReadAll(Source());
-        text.replace("put_hex(total);", "put_hex(total) undeclared_name;");
-        QFile file(Source());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
+    const int brokenLine = BreakSource();
     window->Start({Workspace()});
-    window->Frame().show();
-    window->Frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->Frame()));
+    ShowActive();
     BuildWith(CommandId::Build);
 
     QPlainTextEdit* build = window->Frame().OutputPane()->TabText(IUserInterface::TabBuild);
@@ -170,22 +160,12 @@ TEST_F(UserFlows, TheDocksKeepTheirShareWhenTheWindowShrinksAndGrowsAgain)
 // removes the marks.
 TEST_F(UserFlows, BuildErrorsAreMarkedInTheMarginAndWalkedWithF4)
 {
-    const int brokenLine = LineOf(Source(), "put_hex(total);");
     const QByteArray good = ReadAll(Source());
-    const auto writeSource = [&](const QByteArray& text) {
-        QFile file(Source());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    };
-    QByteArray broken = good;
-    broken.replace("put_hex(total);", "put_hex(total) undeclared_name;");
-    writeSource(broken);
+    const int brokenLine = BreakSource();
     window->Start({Workspace()});
     CSourceEditor* editor = OpenSource();
     ASSERT_NE(editor, nullptr);
-    window->Frame().show();
-    window->Frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->Frame()));
+    ShowActive();
     // Ctrl+F7, as the user builds.
     const auto buildWithKey = [&] {
         QTest::keyClick(&window->Frame(), Qt::Key_F7, Qt::ControlModifier);

@@ -7,6 +7,7 @@
 #include "ide/gui/CBrisoltWindow.h"
 #include "ide/gui/editor/CDocumentArea.h"
 #include "ide/gui/editor/CSourceEditor.h"
+#include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/CQtUserInterface.h"
 
 #include <QDir>
@@ -77,6 +78,32 @@ protected:
     {
         window->Documents().OpenDocument(Source());
         return window->Documents().FindDocument(Source());
+    }
+
+    void WriteSource(const QByteArray& text)
+    {
+        QFile file(Source());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // Gives main.c a syntax error on its put_hex(total) line; that line's 0-based index.
+    int BreakSource()
+    {
+        const int line = LineOf(Source(), "put_hex(total);");
+        EXPECT_GT(line, 0);
+        QByteArray text = ReadAll(Source());
+        text.replace("put_hex(total);", "put_hex(total) undeclared_name;");
+        WriteSource(text);
+        return line;
+    }
+
+    // The frame shown and active, for the keys the test sends it.
+    void ShowActive()
+    {
+        window->Frame().show();
+        window->Frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window->Frame()));
     }
 
     // Runs a build command and waits until the pipeline is idle again.
