@@ -15,16 +15,25 @@ std::optional<LockKeyStates> ReadLockKeyStates()
     if (display == nullptr) {
         return std::nullopt;
     }
-    const auto lit = [display](const char* name) {
+    // The indicators' names, looked up once: each reading is then one request per key.
+    static Display* named = nullptr;
+    static Atom atoms[3] = {None, None, None};
+    if (named != display) {
+        named = display;
+        const char* names[3] = {"Caps Lock", "Num Lock", "Scroll Lock"};
+        for (int k = 0; k < 3; ++k) {
+            atoms[k] = XInternAtom(display, names[k], True);
+        }
+    }
+    const auto lit = [display](Atom atom) {
         Bool on = False;
-        const Atom atom = XInternAtom(display, name, True);
         return atom != None &&
                XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr) && on;
     };
     LockKeyStates states;
-    states.caps = lit("Caps Lock");
-    states.num = lit("Num Lock");
-    states.scroll = lit("Scroll Lock");
+    states.caps = lit(atoms[0]);
+    states.num = lit(atoms[1]);
+    states.scroll = lit(atoms[2]);
     return states;
 #else
     return std::nullopt;
