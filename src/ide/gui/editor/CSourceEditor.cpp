@@ -73,13 +73,8 @@ void CSourceEditor::SetupMargins()
                                            (1 << MarkExecute) | (1 << MarkBuildError) |
                                            (1 << MarkBuildWarning));
     setMarginType(kNumberMargin, NumberMargin);
-    // Wide enough for the last line's number, and no wider.
-    const auto fitNumbers = [this] {
-        setMarginWidth(kNumberMargin, QString(QString::number(std::max(lines(), 99)).size() + 1,
-                                              QLatin1Char('0')));
-    };
-    fitNumbers();
-    connect(this, &QsciScintilla::linesChanged, this, fitNumbers);
+    FitNumberMargin();
+    connect(this, &QsciScintilla::linesChanged, this, &CSourceEditor::FitNumberMargin);
     setMarginMarkerMask(kNumberMargin, 0);
     // The selection margin takes the system's scroll-bar colour.
     setMarginsBackgroundColor(QApplication::palette().color(QPalette::Button));
@@ -103,6 +98,13 @@ void CSourceEditor::SetupMargins()
     markerDefine(SmallRectangle, MarkBuildWarning);
     setMarkerBackgroundColor(QColor(0xF0, 0xA0, 0x00), MarkBuildWarning);
     setMarkerForegroundColor(QColor(0x80, 0x50, 0x00), MarkBuildWarning);
+}
+
+void CSourceEditor::FitNumberMargin()
+{
+    // Wide enough for the last line's number in the margin's font, and no wider.
+    setMarginWidth(kNumberMargin,
+                   QString(QString::number(std::max(lines(), 99)).size() + 1, QLatin1Char('0')));
 }
 
 void CSourceEditor::SetupShortcuts()
@@ -130,6 +132,7 @@ void CSourceEditor::ApplySettings()
     m_lexer->SetTextColours(text, background);
     setCaretForegroundColor(text);
     setMarginsFont(font);
+    FitNumberMargin();
     // The lexer's properties reach Scintilla when it is set.
     setLexer(m_lexer);
     setSelectionBackgroundColor(Qt::black);

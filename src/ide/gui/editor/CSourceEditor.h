@@ -101,6 +101,7 @@ private:
     QSet<int> ListedBreakpointLines() const;  // 1-based
     void CentreLine(int line);
     void SetupMargins();
+    void FitNumberMargin();
     void SetupShortcuts();
 
     CBrisoltApp& m_app;

@@ -14,6 +14,7 @@
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -71,8 +72,11 @@ TEST_F(EditorFont, TheHeightChosenInOptionIsDrawnNowAndAfterARestart)
         SCOPED_TRACE("a new document");
         ExpectDrawnAt(m_area->NewDocument(), pixels);
     }
-    // The margin's numbers keep pace with the text.
+    // The margin's numbers keep pace with the text, and the margin stays wide enough for them.
     EXPECT_GE(open->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL), 22);
+    QFont numbers = open->lexer()->font(CSourceLexer::Default);
+    numbers.setPixelSize(22);
+    EXPECT_GE(open->marginWidth(1), QFontMetrics(numbers).horizontalAdvance(QStringLiteral("99")));
 
     // A restart reads option.ini again.
     m_area.reset();
