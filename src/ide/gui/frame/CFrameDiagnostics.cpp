@@ -72,17 +72,21 @@ std::vector<CMainFrame::BuildDiagnostic> CMainFrame::BuildDiagnostics() const
 void CMainFrame::NoteBuildState()
 {
     const int state = m_app.BuildState().Value();
+    const unsigned starts = m_app.BuildState().Starts();
+    const bool begun = starts != m_buildStarts;
+    m_buildStarts = starts;
     if (state != 0) {
-        if (m_buildSeen == 0 && m_documents != nullptr) {
+        if ((m_buildSeen == 0 || begun) && m_documents != nullptr) {
             m_documents->ShowBuildDiagnostics({});  // the last build's marks are stale now
         }
         m_buildSeen |= state;
         return;
     }
-    if (m_buildSeen == 0) {
+    // Ended since the last look, or begun and ended in between (its bits unseen).
+    if (m_buildSeen == 0 && !begun) {
         return;
     }
-    const bool compileOnly = m_buildSeen == CBuildState::Compiling;
+    const bool compileOnly = m_buildSeen == CBuildState::Compiling && !begun;
     m_buildSeen = 0;
     m_ui.Flush();  // the last of the output into the BUILD tab
     std::vector<SourceDiagnostic> marks;

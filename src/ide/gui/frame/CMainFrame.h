@@ -164,7 +164,8 @@ private:
     std::vector<QAction*> m_windowListActions;
     QTimer* m_refresh = nullptr;
     bool m_docksSettled = false;
-    int m_buildSeen = 0;  // the build state bits seen since the last build ended
+    int m_buildSeen = 0;         // the build state bits seen since the last build ended
+    unsigned m_buildStarts = 0;  // the build state's starts when last looked at
     QString m_lastDebugStatus;
     std::map<int, QSizeF> m_dockShares;
     QSize m_sharesNotedAt;

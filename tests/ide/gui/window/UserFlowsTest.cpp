@@ -201,7 +201,10 @@ TEST_F(UserFlows, BuildErrorsAreMarkedInTheMarginAndWalkedWithF4)
     editor->selectAll();
     editor->removeSelectedText();
     editor->insert(QString::fromUtf8(good));
-    buildWithKey();  // saves the document first
+    // Built as a macro does, through the command map: the frame learns of it on its next tick
+    // even when the build began and ended in between.
+    BuildWith(CommandId::Build);  // saves the document first
+    window->Frame().RefreshCommandStates();
     EXPECT_TRUE(editor->BuildErrorLines().isEmpty());
     EXPECT_TRUE(window->Frame().statusBar()->currentMessage().startsWith("Build finished: 0 error"))
         << window->Frame().statusBar()->currentMessage().toStdString();
