@@ -313,11 +313,11 @@ TEST_F(BrisoltSessionTest, CloseWorkspaceLeavesNothingOfTheSessionInTheWindows)
     ASSERT_FALSE(window->App().Workspace().IsOpen());
     EXPECT_FALSE(Debugger().State().debugging.load());
     window->Ui().Flush();
+    EXPECT_EQ(window->Frame().statusBar()->currentMessage(), "Debug session ended");
     EXPECT_EQ(PaneTexts(), cleared);
     EXPECT_EQ(window->Ui().LinePane(), "LINE");
     EXPECT_EQ(window->Frame().findChild<QLabel*>("LinePane")->text(), "LINE");
     EXPECT_EQ(window->DebugWindows().Watch().Grid().model()->index(0, 1).data().toString(), "");
-    EXPECT_EQ(window->Frame().statusBar()->currentMessage(), "Debug session ended");
 }
 
 TEST_F(BrisoltSessionTest, CancellingTheSaveQuestionOfACloseKeepsTheSessionGoing)
