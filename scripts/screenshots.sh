@@ -43,9 +43,16 @@ tests() {
 shot brisolt_main brisolt "$work/demo/demo.tvp"
 # The IDE stopped in a debug session, every docking window filled from the simulator.
 tests KORVAN_SCREENSHOT_DIR 'BrisoltSessionTest.*'
-# The debug windows one by one and the two hardware dialogs.
+# The debug windows one by one and the two hardware dialogs; the SFR grid after "ff" was typed
+# into P1's hex column.
 tests KORVAN_SCREENSHOT_DIR \
     'DebugWindowsSessionTest.AStopFillsEveryWindowWithTheTargetsValues:HardwareDialogsTest.*'
+tests KORVAN_SCREENSHOT_DIR 'DebugWindowsSessionTest.SfrValuesAreReadInTheColumnsBaseAndRefused*'
+# The window after Edit > Option's OK with a 20-pixel font, the Window menu with three
+# documents, and the documents as tabs.
+tests KORVAN_SCREENSHOT_DIR 'UserFlows.TheFontChosenInOptionIsDrawnInTheOpenSource'
+tests KORVAN_SCREENSHOT_DIR 'MdiFeatures.TheWindowMenuListsTheOpenDocuments*'
+tests KORVAN_SCREENSHOT_DIR 'MdiFeatures.DocumentTabsShowEveryDocument*'
 # Find in Files, the Option sheet, the Device dialog and the workspace dialogs.
 tests KORVAN_SCREENSHOT_DIR 'FindInFilesDialogTest.NoTextIsCutOff'
 tests KORVAN_SHOTS_DIR 'DialogShotsTest.*'

@@ -13,6 +13,7 @@ packages=(
   sdcc sdcc-ucsim
   libqt6svg6 qt6-svg-dev  # the toolbar icons are SVG
   xvfb  # screenshots of the windows under a real X server
+  libx11-dev  # the lock keys' states for the status bar under X11
   binutils-powerpc-linux-gnu  # its assembler makes the ELF/stabs test files
   python3-jsonschema  # checks the debug adapter's transcript against the protocol schema
   dpkg-dev file lintian  # the Debian package: its library dependencies, and its check

@@ -135,11 +135,18 @@ void CHardwareConfiguration::TypeClock(const QString& text)
 
 bool CHardwareConfiguration::ResolveClockFinal()
 {
+    // The Clock page comes into view before the reason is shown.
+    const auto refuse = [this](const QString& reason) {
+        if (m_showPage) {
+            m_showPage(Page::Clock);
+        }
+        m_ui.MessageBox(reason);
+        return false;
+    };
     QString error;
     const auto table = CFrequencyTable::Load(SystemDirectory(), &error);
     if (!table) {
-        m_ui.MessageBox(error);
-        return false;
+        return refuse(error);
     }
     // A listed clock takes its word from the table; with fewer words than clocks, the
     // previous word stays.
@@ -151,8 +158,7 @@ bool CHardwareConfiguration::ResolveClockFinal()
     }
     QString word;
     if (!FindPllWord(ClockTextToMHz(m_clock.text), &word, m_pllDiagnostics)) {
-        m_ui.MessageBox(kClockOutOfRange);
-        return false;
+        return refuse(kClockOutOfRange);
     }
     m_settings.m_CLOCKFINAL = word;
     return true;

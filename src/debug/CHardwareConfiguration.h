@@ -68,6 +68,9 @@ public:
     // Where FindPllWord writes its diagnostic lines (standard output unless changed; null for
     // none).
     void SetPllDiagnostics(std::FILE* sink) { m_pllDiagnostics = sink; }
+    // Called with the page whose value OK refuses, before the reason is shown, so that a dialog
+    // can bring that page into view.
+    void SetShowPage(std::function<void(Page)> show) { m_showPage = std::move(show); }
 
     // Fills the pages from the settings. A device that always runs from the emulator's memory
     // gets `EMULROM` and `EMULRAM` set to "0" here, and its ROM and RAM pages hide the target's
@@ -106,6 +109,7 @@ private:
     IUserInterface& m_ui;
     SerialDeviceLister m_serialDevices;
     std::FILE* m_pllDiagnostics = stdout;
+    std::function<void(Page)> m_showPage;
 
     QList<Page> m_pages;
     CommunicationState m_communication;

@@ -133,6 +133,59 @@ bool CSfrModel::EditCell(int row, int column, const QString& text)
     return true;
 }
 
+namespace {
+
+// The digits of a typed value and their base; false when it holds anything else.
+bool ReadTypedByte(int column, const QString& text, std::uint32_t& value)
+{
+    QStringView digits = QStringView(text).trimmed();
+    int base = column == CSfrModel::ColumnHexBinary ? 16 : 10;
+    if (base == 16) {
+        if (const qsizetype bracket = digits.indexOf(u'('); bracket >= 0) {
+            digits = digits.left(bracket).trimmed();
+        }
+    }
+    // An explicit "0x" is hexadecimal in either column.
+    if (digits.startsWith(u"0x", Qt::CaseInsensitive)) {
+        digits = digits.mid(2);
+        base = 16;
+    }
+    if (digits.isEmpty() || digits.size() > 8) {
+        return false;
+    }
+    value = 0;
+    for (QChar c : digits) {
+        const int digit = base == 16 ? NumberText::HexDigitValue(c) : c.digitValue();
+        if (digit < 0 || digit >= base || c.unicode() > 0x7F) {
+            return false;
+        }
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CSfrModel::EnterValue(int row, int column, const QString& text, QString* refusal)
+{
+    if (!IsEditable(row, column) || column == ColumnName) {
+        return false;
+    }
+    std::uint32_t value = 0;
+    if (!ReadTypedByte(column, text, value) || value > 0xFF) {
+        if (refusal != nullptr) {
+            *refusal = column == ColumnHexBinary
+                           ? QStringLiteral("%1 is not written: \"%2\" is not a hexadecimal "
+                                            "value from 0 to ff.")
+                           : QStringLiteral("%1 is not written: \"%2\" is not a decimal value "
+                                            "from 0 to 255.");
+            *refusal = refusal->arg(Cell(row, ColumnName), text.trimmed());
+        }
+        return false;
+    }
+    return EditCell(row, column, QString::asprintf("0x%x", value));
+}
+
 void CSfrModel::Clear()
 {
     for (std::size_t row = 1; row < m_rows.size(); ++row) {

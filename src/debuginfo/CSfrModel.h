@@ -62,6 +62,14 @@ public:
     // False when the cell is not editable.
     bool EditCell(int row, int column, const QString& text);
 
+    // What the user typed into a value cell of the grid, read as that column shows numbers:
+    // hexadecimal in the hex column (with or without "0x"; a binary part in brackets, as the
+    // cell shows it, is left out), decimal in the decimal column unless it starts with "0x". The value must fit the 8-bit
+    // register. A refusal writes nothing and keeps the cell; it returns false with the reason in
+    // `refusal` (empty when the cell is not editable). Otherwise the value is written as
+    // EditCell does, in the form the write command reads as hexadecimal.
+    bool EnterValue(int row, int column, const QString& text, QString* refusal = nullptr);
+
     // Empties every cell below the header and makes them read-only again.
     void Clear();
 

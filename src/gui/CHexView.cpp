@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -409,6 +410,39 @@ void CHexView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+int CHexView::ByteAtX(int x, bool& lowNibble) const
+{
+    const int cw = CharWidth();
+    lowNibble = false;
+    const int asciiStart = AsciiColumn() * cw;
+    if (x >= asciiStart) {
+        return x < asciiStart + kBytesPerRow * cw ? (x - asciiStart) / cw : -1;
+    }
+    // The hex area, from half a character before the first byte to the gap before the
+    // characters: a click between two bytes takes the nearer one, on its high nibble, so that
+    // the next digit typed never goes to the byte the cursor was on before.
+    const int hexStart = ByteHexColumn(0) * cw;
+    const int hexEnd = (ByteHexColumn(kBytesPerRow - 1) + 3) * cw;
+    if (x < hexStart - cw / 2 || x >= hexEnd) {
+        return -1;
+    }
+    int nearest = 0;
+    int nearestDistance = std::numeric_limits<int>::max();
+    for (int i = 0; i < kBytesPerRow; ++i) {
+        const int left = ByteHexColumn(i) * cw;
+        const int right = left + 2 * cw;
+        const int distance = x < left ? left - x : x >= right ? x - right + 1 : 0;
+        if (distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    if (nearestDistance == 0) {
+        lowNibble = x >= (ByteHexColumn(nearest) + 1) * cw;
+    }
+    return nearest;
+}
+
 void CHexView::mousePressEvent(QMouseEvent* event)
 {
     if (m_source == nullptr || event->button() != Qt::LeftButton) {
@@ -418,21 +452,8 @@ void CHexView::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     const int row = FirstVisibleRow() + pos.y() / LineHeight();
     const int x = pos.x() + horizontalScrollBar()->value() - Margin();
-    const int column = x < 0 ? -1 : x / CharWidth();
-    int index = -1;
     bool low = false;
-    if (column >= AsciiColumn() && column < AsciiColumn() + kBytesPerRow) {
-        index = column - AsciiColumn();
-    } else {
-        for (int i = 0; i < kBytesPerRow; ++i) {
-            const int start = ByteHexColumn(i);
-            if (column == start || column == start + 1) {
-                index = i;
-                low = column == start + 1;
-                break;
-            }
-        }
-    }
+    const int index = ByteAtX(x, low);
     const int offset = row * kBytesPerRow + index;
     if (index >= 0 && row < RowCount() && offset < ByteCount()) {
         MoveCursor(offset, low);

@@ -74,6 +74,8 @@ private:
     int AsciiColumn() const;
     int ContentWidth() const;
     int ByteHexColumn(int indexInRow) const;
+    // The byte in a row under a content x (-1 for none), and whether x is on its low nibble.
+    int ByteAtX(int x, bool& lowNibble) const;
     QString AddressText(int row) const;
     QString HexText(int row) const;
     QString AsciiText(int row) const;

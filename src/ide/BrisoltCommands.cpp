@@ -256,6 +256,7 @@ void CBrisoltApp::RegisterOtherCommands()
              {ViewWindowTool, "Window &Tool"},
              {ViewDebugTool, "Debug T&ool"},
              {ViewBuildTool, "Build Too&l"},
+             {ViewDocumentTabs, "Document T&abs"},
              {HardwareConfiguration, "&Hardware Configuration"},
              {Device, "&Device"},
              {WindowNew, "&New Window"},

@@ -1,9 +1,12 @@
 // Brisolt's composition root: the subsystems, their wiring and the start and end of the program.
 #include "ide/CBrisoltApp.h"
 
+#include "seam/CUserInterfaceCore.h"
+
 #include "devices/DeviceTable.h"
 #include "host/NumberText.h"
 #include "link/CCommandSequencer.h"
+#include "seam/CUserInterfaceCore.h"
 #include "seam/IUserInterface.h"
 
 #include <QFileInfo>
@@ -69,6 +72,7 @@ void CBrisoltApp::WireHooks()
     WorkspaceHooks workspace;
     workspace.resetMainWindow = [this] {
         m_views->Clear();
+        m_ui.SetLinePane(CUserInterfaceCore::kLinePaneIdle);
         if (m_hooks.resetMainWindow) {
             m_hooks.resetMainWindow();
         }

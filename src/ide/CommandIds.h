@@ -48,6 +48,7 @@ enum : int {
     ViewWindowTool = 32847,
     ViewDebugTool = 32824,
     ViewBuildTool = 32856,
+    ViewDocumentTabs = 32900,  // the open documents as tabs (a setting of the user's)
     // Project
     AddNewFile = 32820,
     AddFiles = 32821,

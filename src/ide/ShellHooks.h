@@ -39,7 +39,8 @@ struct ShellHooks {
     std::function<void()> saveModifiedDocuments;
     std::function<void(const QString& path, int lineIndex)> openAtLine;
     std::function<void(const QString& path)> openDocument;
-    std::function<void()> closeAllDocuments;
+    // False when the user kept a document open (Cancel on its save question).
+    std::function<bool()> closeAllDocuments;
     // The main window's panes are reset before a workspace opens; the project tree changed.
     std::function<void()> resetMainWindow;
     std::function<void()> fileViewChanged;

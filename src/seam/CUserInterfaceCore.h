@@ -23,6 +23,8 @@ public:
     static inline const QString kBuildTitle = QStringLiteral("   BUILD   ");
     static inline const QString kDebugTitle = QStringLiteral("   DEBUG   ");
     static QString TabTitle(int tab);  // "  Find in Files %d  " for the Find tabs
+    // The line pane before a source view shows its caret there.
+    static inline const QString kLinePaneIdle = QStringLiteral("LINE");
 
     CUserInterfaceCore();
     ~CUserInterfaceCore() override;
@@ -96,7 +98,7 @@ private:
     int m_currentTab = TabBuild;
     int m_findTab = 0;
     QString m_debugStatus = QStringLiteral("EXIT");
-    QString m_linePane = QStringLiteral("LINE");
+    QString m_linePane = kLinePaneIdle;
     QString m_title = QStringLiteral("KORVAN");
     std::atomic<bool> m_macroRunning{false};
     std::map<QString, std::function<void()>> m_handOvers;

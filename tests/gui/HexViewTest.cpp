@@ -201,6 +201,53 @@ TEST_F(HexViewTest, ClicksSelectTheByteAndNibbleUnderThePointer)
     EXPECT_FALSE(m_view.CursorOnLowNibble());
 }
 
+// Every pixel of a row's hex area takes a click: one between two bytes goes to the nearer byte,
+// on its high nibble, so the next digit typed edits that byte and not the one clicked before.
+TEST_F(HexViewTest, AClickBetweenTwoBytesTakesTheNearerOne)
+{
+    CCountingSource source(0x100);
+    source.m_editable = true;
+    Show(&source);
+    const int row = 2;
+    const int first = row * CHexView::kBytesPerRow;
+    const int y = m_view.ByteRect(first).center().y();
+    const int charWidth = m_view.ByteRect(first).width() / 2;
+    for (int i = 0; i + 1 < CHexView::kBytesPerRow; ++i) {
+        const QRect left = m_view.ByteRect(first + i);
+        const QRect right = m_view.ByteRect(first + i + 1);
+        for (int x = left.right() + 1; x < right.left(); ++x) {
+            SCOPED_TRACE(::testing::Message() << "byte " << i << " x " << x);
+            // Somewhere else first, as the user's cursor was.
+            ClickByte(0xF0);
+            ASSERT_EQ(m_view.CursorOffset(), 0xF0);
+            QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+            const int nearer = x - left.right() <= right.left() - x ? i : i + 1;
+            EXPECT_EQ(m_view.CursorOffset(), first + nearer);
+            EXPECT_FALSE(m_view.CursorOnLowNibble());
+        }
+    }
+    // Half a character before the first byte and the blank after the last also count.
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {},
+                      QPoint(m_view.ByteRect(first).left() - charWidth / 3, y));
+    EXPECT_EQ(m_view.CursorOffset(), first);
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {},
+                      QPoint(m_view.ByteRect(first + 15).right() + charWidth / 2, y));
+    EXPECT_EQ(m_view.CursorOffset(), first + 15);
+
+    // The digit typed after a click in a gap goes to the byte the click took.
+    source.m_edits.clear();
+    const QRect a = m_view.ByteRect(first + 7);
+    const QRect b = m_view.ByteRect(first + 8);  // the wider gap after the eighth byte
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, QPoint(b.left() - 2, y));
+    QTest::keyClick(&m_view, Qt::Key_A);
+    ASSERT_EQ(source.m_edits.size(), 1u);
+    EXPECT_EQ(source.m_edits[0], (CCountingSource::CEdit{first + 8, false, 0xA}));
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, QPoint(a.right() + 2, y));
+    QTest::keyClick(&m_view, Qt::Key_B);
+    ASSERT_EQ(source.m_edits.size(), 2u);
+    EXPECT_EQ(source.m_edits[1], (CCountingSource::CEdit{first + 7, false, 0xB}));
+}
+
 TEST_F(HexViewTest, KeysMoveTheCursorAndKeepItInSight)
 {
     CCountingSource source;

@@ -173,6 +173,7 @@ const Rule kRules[] = {
     {HardwareConfiguration, "1111111111"},
     {Device, "1111111111"},
     {WindowNew, "1111111111"},
+    {ViewDocumentTabs, "1111111111"},
     {WindowCascade, "1111111111"},
     {WindowTile, "1111111111"},
     {DownloadAndRun, "1000000000"},

@@ -56,7 +56,11 @@ TEST_F(WorkspaceCommandsTest, CloseAsksBeforeStoppingTheDebuggerUnlessAMacroRuns
         calls << "end";
         session = false;
     };
-    hooks.closeAllDocuments = [&] { calls << "close documents"; };
+    bool documentsClose = true;
+    hooks.closeAllDocuments = [&] {
+        calls << "close documents";
+        return documentsClose;
+    };
     m_ws.SetHooks(hooks);
 
     m_ui.ScriptAnswers({false});
@@ -65,11 +69,21 @@ TEST_F(WorkspaceCommandsTest, CloseAsksBeforeStoppingTheDebuggerUnlessAMacroRuns
     EXPECT_TRUE(m_ws.IsOpen());
     EXPECT_TRUE(calls.isEmpty());
 
+    // A document the user keeps open (Cancel on its save question) keeps everything.
     m_ui.SetMacroRunning(true);
+    documentsClose = false;
+    EXPECT_EQ(m_ws.CloseWorkspace(), 1);
+    EXPECT_EQ(calls, QStringList({"close documents"}));
+    EXPECT_TRUE(session);
+    EXPECT_TRUE(m_ws.IsOpen());
+    EXPECT_FALSE(m_ws.FileView().IsEmpty());
+
+    calls.clear();
+    documentsClose = true;
     m_settings.m_EMULROM = "1";
     EXPECT_EQ(m_ws.CloseWorkspace(), 0);
     EXPECT_EQ(m_ui.Questions().size(), 1);
-    EXPECT_EQ(calls, QStringList({"end", "close documents"}));
+    EXPECT_EQ(calls, QStringList({"close documents", "end"}));
     EXPECT_FALSE(m_ws.IsOpen());
     EXPECT_FALSE(m_ws.IsLibraryProject());
     EXPECT_TRUE(m_ws.FileView().IsEmpty());

@@ -1,8 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 class QWidget;
+
+// A diagnostic of the last build in a source file: its full path and 0-based line.
+struct SourceDiagnostic {
+    QString path;
+    int lineIndex = 0;
+    bool error = true;  // else a warning
+};
 
 // The main window's source documents (the MDI area of editors) as the frame and the shell see
 // them: what the enabling rules read, where the debugger's execute line and the workspace's
@@ -36,4 +46,14 @@ public:
     virtual void SaveModifiedDocuments() = 0;
     // Closes every document; a modified one asks first. False when the user cancelled.
     virtual bool CloseAllDocuments() = 0;
+
+    // File > Recent Files: the menu texts of the list's entries (an empty text for an empty
+    // entry), and opening entry `index`.
+    virtual QStringList RecentFileNames() const { return {}; }
+    // The last build's diagnostics, marked in the margin of their files' views now and when they
+    // open later; an empty list removes the marks.
+    virtual void ShowBuildDiagnostics(const std::vector<SourceDiagnostic>& /*diagnostics*/) {}
+    // The active source view types over the text (Insert switched it): the OVR indicator.
+    virtual bool ActiveOverwrite() const { return false; }
+    virtual void OpenRecentFile(int /*index*/) {}
 };

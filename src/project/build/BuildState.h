@@ -17,11 +17,22 @@ public:
     };
 
     int Value() const { return m_word.load(); }
-    void Set(int value) { m_word.store(value); }
-    void Add(int flags) { m_word.fetch_or(flags); }
+    void Set(int value) { NoteStart(m_word.exchange(value), value); }
+    void Add(int flags) { NoteStart(m_word.fetch_or(flags), flags); }
     void Remove(int flags) { m_word.fetch_and(~flags); }
     bool HasAny(int flags) const { return (Value() & flags) != 0; }
+    // How many times the word has left idle: a watcher that looks now and then still sees a
+    // build that began and ended in between.
+    unsigned Starts() const { return m_starts.load(); }
 
 private:
+    void NoteStart(int before, int added)
+    {
+        if (before == Idle && added != Idle) {
+            ++m_starts;
+        }
+    }
+
     std::atomic<int> m_word{Idle};
+    std::atomic<unsigned> m_starts{0};
 };

@@ -3,6 +3,7 @@
 #include "build/BuildBackup.h"
 #include "build/BuildSummary.h"
 #include "build/CBuildPipeline.h"
+#include "build/DiagnosticLine.h"
 #include "build/MainSource.h"
 #include "devices/DeviceTable.h"
 #include "hex/IntelHex.h"
@@ -149,6 +150,16 @@ void CBuildPipeline::ReportResult(bool ok)
     }
 }
 
+bool CBuildPipeline::CompileReportedErrors(const QString& log, int style)
+{
+    for (QStringView line : QStringView(log).split(u'\n')) {
+        if (ParseDiagnosticLine(line, style) && line.contains(u"error", Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CBuildPipeline::RunFindMainSource()
 {
     const auto job = Job();
@@ -160,8 +171,14 @@ void CBuildPipeline::RunFindMainSource()
         RunLinkStep(main.index);
         return;
     }
-    m_ui.MessageBox(kCannotFindAssembly.arg(main.missingAsm));
-    m_ui.MessageBox(kNotFoundMain);
+    const QString missing = kCannotFindAssembly.arg(main.missingAsm);
+    if (CompileReportedErrors(m_output.Log(), job->tools.style)) {
+        // The compiler's errors explain the missing file; boxes would point away from them.
+        m_output.AppendToTab(missing + u'\n' + kNotFoundMain + u'\n');
+    } else {
+        m_ui.MessageBox(missing);
+        m_ui.MessageBox(kNotFoundMain);
+    }
     if ((m_state.Value() & CBuildState::RunAfterBuild) != 0) {
         std::lock_guard lock(m_mutex);
         if (!m_followUp.empty()) {

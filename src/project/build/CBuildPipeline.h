@@ -131,6 +131,8 @@ private:
     void DiscardStoppedStep(const QString& step, const QStringList& outputs);
     void ProcessFollowUp();
     void RunFindMainSource();
+    // The build log holds a diagnostic of the compiler's that is an error.
+    static bool CompileReportedErrors(const QString& log, int style);
     void RunLinkStep(int mainIndex);
     void AfterLink();
     void RecordLink(const BuildJob& job);

@@ -1,37 +1,31 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "workspace/CRecentList.h"
 
 // The five most recently opened workspace files, kept in the per-user profile under the section
-// "Recently Workspace List" as "RTS1".."RTS5". Entries keep their positions as read, so an entry
-// may be empty.
-class CRecentWorkspaceList {
+// "Recently Workspace List" as "RTS1".."RTS5".
+class CRecentWorkspaceList : public CRecentList {
 public:
     static constexpr int kSize = 5;
     static constexpr int kDisplayLength = 30;
     static inline const QString kSection = QStringLiteral("Recently Workspace List");
     static inline const QString kEntryFormat = QStringLiteral("RTS%1");
 
-    explicit CRecentWorkspaceList(QString profilePath);
+    explicit CRecentWorkspaceList(QString profilePath)
+        : CRecentList(std::move(profilePath), kSection, kEntryFormat, kSize, kDisplayLength)
+    {}
+};
 
-    // False when the profile exists but cannot be read (ReadError() says why); the list then
-    // keeps the entries it had.
-    bool ReadList();
-    const QString& ReadError() const { return m_readError; }
-    // Replaces the list in the profile in one atomic write; a profile that cannot be read is
-    // left alone (false).
-    bool WriteList() const;
-    // Puts the path first, dropping an earlier occurrence or else the oldest entry.
-    void Add(const QString& path);
+// The four most recently opened source files (File > Recent Files), in the same profile under
+// "Recent File List" as "File1".."File4".
+class CRecentFileList : public CRecentList {
+public:
+    static constexpr int kSize = 4;
+    static constexpr int kDisplayLength = 40;
+    static inline const QString kSection = QStringLiteral("Recent File List");
+    static inline const QString kEntryFormat = QStringLiteral("File%1");
 
-    QString Entry(int index) const { return m_entries.value(index); }
-    // The entry shortened to kDisplayLength characters for the menu.
-    QString DisplayName(int index) const;
-    const QString& ProfilePath() const { return m_profilePath; }
-
-private:
-    QString m_profilePath;
-    QString m_readError;
-    QStringList m_entries;
+    explicit CRecentFileList(QString profilePath)
+        : CRecentList(std::move(profilePath), kSection, kEntryFormat, kSize, kDisplayLength)
+    {}
 };

@@ -268,16 +268,17 @@ int CWorkspace::CloseWorkspace()
     if (!m_open) {
         return 0;
     }
-    if (m_hooks.debugSessionActive && m_hooks.debugSessionActive()) {
-        if (!m_ui.MacroRunning() && !m_ui.AskYesNo(kAskStopDebugger)) {
-            return 1;
-        }
-        if (m_hooks.endDebugSession) {
-            m_hooks.endDebugSession();
-        }
+    const bool debugging = m_hooks.debugSessionActive && m_hooks.debugSessionActive();
+    if (debugging && !m_ui.MacroRunning() && !m_ui.AskYesNo(kAskStopDebugger)) {
+        return 1;
     }
-    if (m_hooks.closeAllDocuments) {
-        m_hooks.closeAllDocuments();
+    // The documents close before the session ends, as at exit: Cancel on a save question keeps
+    // the workspace, its documents and the session as they were.
+    if (m_hooks.closeAllDocuments && !m_hooks.closeAllDocuments()) {
+        return 1;
+    }
+    if (debugging && m_hooks.endDebugSession) {
+        m_hooks.endDebugSession();
     }
     SaveWorkspace();
     m_settings.m_LibraryProject = false;
@@ -288,6 +289,8 @@ int CWorkspace::CloseWorkspace()
     if (m_hooks.fileViewChanged) {
         m_hooks.fileViewChanged();
     }
+    // Nothing of the closed project's last session stays in the debug windows.
+    ResetMainWindow();
     return 0;
 }
 

@@ -12,8 +12,9 @@ struct WorkspaceHooks {
     std::function<void()> resetMainWindow;
     std::function<bool()> debugSessionActive;
     std::function<void()> endDebugSession;
-    // Gives each open editor document its close-time handling, then closes them all.
-    std::function<void()> closeAllDocuments;
+    // Gives each open editor document its close-time handling, then closes them all. False when
+    // the user kept one open (Cancel on its save question): the workspace then stays open.
+    std::function<bool()> closeAllDocuments;
     std::function<void(const QString& path)> openDocument;
     // Removes the breakpoint marks from every open source view (Clear All Breakpoints).
     std::function<void()> clearBreakpointMarks;

@@ -18,7 +18,7 @@ CDebugWindowCommands::CDebugWindowCommands(CBrisoltApp& app, QWidget* dialogPare
     : m_app(app),
       m_dialogParent(dialogParent),
       m_watch(new CWatchWindow(app.Views())),
-      m_sfr(new CSfrWindow(app.Views())),
+      m_sfr(new CSfrWindow(app.Views(), app.Ui())),
       m_registers(new CRegisterWindow(app.Views())),
       m_disassembly(new CDisassemblyWindow(app.Views(), app.DebugInfo().Disassembly())),
       m_memory(new CMemoryWindow(app.Views(), [&app] { return app.Settings().m_Device; }))

@@ -58,7 +58,9 @@ QVariant CGridTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return m_source.cell(0, section);
+    // The header texts keep the escaped ampersand of menu texts ("Value(Hex && Binary)"); a
+    // header shows its text as it stands.
+    return m_source.cell(0, section).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 Qt::ItemFlags CGridTableModel::flags(const QModelIndex& index) const

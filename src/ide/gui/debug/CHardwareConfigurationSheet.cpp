@@ -67,6 +67,7 @@ CHardwareConfigurationSheet::CHardwareConfigurationSheet(CSettingsStore& setting
     m_tabs->setObjectName(QStringLiteral("hardwareConfigurationPages"));
     m_tabs->setUsesScrollButtons(false);  // every page's tab in sight
     m_configuration.Open();
+    m_configuration.SetShowPage([this](Page page) { ShowPage(page); });
     for (const Page page : m_configuration.Pages()) {
         switch (page) {
         case Page::Communication:
@@ -189,6 +190,21 @@ QWidget* CHardwareConfigurationSheet::ClockPage()
                                 state.source, page));
     layout->addStretch();
     return page;
+}
+
+void CHardwareConfigurationSheet::ShowPage(Page page)
+{
+    const qsizetype index = m_configuration.Pages().indexOf(page);
+    if (index < 0) {
+        return;
+    }
+    m_tabs->setCurrentIndex(static_cast<int>(index));
+    if (page == Page::Clock) {
+        if (auto* clock = m_tabs->widget(static_cast<int>(index))->findChild<QComboBox*>()) {
+            clock->setFocus();
+            clock->lineEdit()->selectAll();
+        }
+    }
 }
 
 void CHardwareConfigurationSheet::accept()

@@ -21,6 +21,7 @@ public:
     void accept() override;
 
 private:
+    void ShowPage(CHardwareConfiguration::Page page);
     QWidget* CommunicationPage();
     QWidget* SourcePage(const QString& name, const QString& emulatorText, const QString& targetText,
                         CHardwareConfiguration::SourceChoice& choice);

@@ -3,13 +3,15 @@
 #include "debug/CDebugViews.h"
 #include "ide/gui/debug/CDebugGrid.h"
 #include "ide/gui/debug/CGridTableModel.h"
+#include "seam/IUserInterface.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-CSfrWindow::CSfrWindow(CDebugViews& views, QWidget* parent)
+CSfrWindow::CSfrWindow(CDebugViews& views, IUserInterface& ui, QWidget* parent)
     : CDebugWindow(views, IDebugViews::Sfr, parent),
-      m_model(views.Registers().Sfr())
+      m_model(views.Registers().Sfr()),
+      m_ui(ui)
 {
     setObjectName(QStringLiteral("sfrWindow"));
     GridSource source;
@@ -19,7 +21,17 @@ CSfrWindow::CSfrWindow(CDebugViews& views, QWidget* parent)
         return column != CSfrModel::ColumnName && m_model.IsEditable(row, column);
     };
     source.edit = [this](int row, int column, const QString& text) {
-        return m_model.EditCell(row, column, text);
+        QString refusal;
+        if (m_model.EnterValue(row, column, text, &refusal)) {
+            return true;
+        }
+        if (!refusal.isEmpty()) {
+            // After the cell editor has closed: a box shown while it commits would take its focus
+            // and commit it again.
+            QMetaObject::invokeMethod(
+                this, [this, refusal] { m_ui.MessageBox(refusal); }, Qt::QueuedConnection);
+        }
+        return false;
     };
     source.background = [](int) { return CSfrModel::kBackground; };
     source.changes = &m_model.Changes();

@@ -159,15 +159,23 @@ void CDocumentArea::Activate(CSourceEditor* editor)
 
 void CDocumentArea::UpdateTitle(CSourceEditor* editor)
 {
-    QMdiSubWindow* window = WindowOf(editor);
-    if (window == nullptr) {
-        return;
+    CSourceEditor* document = DocumentOf(editor);
+    const QString name = document->Path().isEmpty() ? document->property("untitled").toString()
+                                                    : QFileInfo(document->Path()).fileName();
+    // Several views of one document are told apart as "main.c:1", "main.c:2".
+    const std::vector<CSourceEditor*> views = ViewsOf(document);
+    for (std::size_t k = 0; k < views.size(); ++k) {
+        QMdiSubWindow* window = WindowOf(views[k]);
+        if (window == nullptr) {
+            continue;
+        }
+        views[k]->SetPath(document->Path());
+        const QString number = views.size() > 1 ? QStringLiteral(":%1").arg(k + 1) : QString();
+        const QString readOnly = document->isReadOnly() ? kReadOnlyMark : QString();
+        window->setWindowTitle(name + number + QStringLiteral("[*]") + readOnly);
+        window->setWindowModified(document->isModified());
+        window->setToolTip(document->Path());
     }
-    const QString name = editor->Path().isEmpty() ? editor->property("untitled").toString()
-                                                  : QFileInfo(editor->Path()).fileName();
-    window->setWindowTitle(name + QStringLiteral("[*]"));
-    window->setWindowModified(editor->isModified());
-    window->setToolTip(editor->Path());
 }
 
 CSourceEditor* CDocumentArea::AddEditor(const QString& path)
@@ -181,6 +189,8 @@ CSourceEditor* CDocumentArea::AddEditor(const QString& path)
     window->installEventFilter(this);
     m_order.emplace_back(editor);
     connect(editor, &QsciScintilla::modificationChanged, this,
+            [this, editor](bool) { UpdateTitle(editor); });
+    connect(editor, &CSourceEditor::readOnlyChanged, this,
             [this, editor](bool) { UpdateTitle(editor); });
     if (maximised) {
         window->showMaximized();
@@ -221,8 +231,10 @@ CSourceEditor* CDocumentArea::Open(const QString& given)
     CSourceEditor* editor = AddEditor(path);
     editor->SetFileTime(ModificationTime(path));
     editor->SetDocument(SourceText::Decode(bytes));
-    // The view's initial marking: the workspace's lists, then the execute line of a stop here.
+    // The view's initial marking: the workspace's lists, the last build's diagnostics, then the
+    // execute line of a stop here.
     editor->MarkFromWorkspace();
+    MarkBuildDiagnostics(editor);
     const CDebuggerState& state = m_app.Debugger().State();
     if (state.debugging) {
         const CDebuggerState::Location at = state.ExecutionLocation();
@@ -234,6 +246,7 @@ CSourceEditor* CDocumentArea::Open(const QString& given)
     UpdateTitle(editor);
     Activate(editor);
     m_lastDirectory = QFileInfo(path).absolutePath();
+    NoteRecentFile(path);
     return editor;
 }
 
@@ -325,6 +338,7 @@ bool CDocumentArea::SaveAs(CSourceEditor* editor)
         m_app.Workspace().NoteOpenFile(path);
     }
     m_lastDirectory = QFileInfo(path).absolutePath();
+    NoteRecentFile(path);
     AfterSave(editor);
     return true;
 }
@@ -371,6 +385,16 @@ bool CDocumentArea::eventFilter(QObject* watched, QEvent* event)
         return QMdiArea::eventFilter(watched, event);
     }
     auto* editor = qobject_cast<CSourceEditor*>(window->widget());
+    if (editor != nullptr && IsExtraView(editor)) {
+        // One of several views: the document stays open in the others.
+        CSourceEditor* document = DocumentOf(editor);
+        editor->setProperty("closing", true);  // a later close event asks nothing either
+        std::erase_if(m_extraViews, [editor](const auto& v) { return v.first == editor; });
+        if (document != nullptr) {
+            UpdateTitle(document);
+        }
+        return QMdiArea::eventFilter(watched, event);
+    }
     // The window may see its close more than once; the question is asked the first time.
     if (editor != nullptr && !editor->property("closing").toBool()) {
         if (!AskToSave(editor)) {
@@ -382,6 +406,7 @@ bool CDocumentArea::eventFilter(QObject* watched, QEvent* event)
             m_app.Workspace().NoteClosedFile(editor->Path());
         }
         editor->setProperty("closing", true);
+        CloseOtherViews(editor);
         // Gone from the list at once, though the window is deleted later.
         std::erase_if(m_order, [editor](const QPointer<CSourceEditor>& e) { return e == editor; });
     }
@@ -399,6 +424,7 @@ bool CDocumentArea::CloseAllDocuments()
     // The workspace keeps its open files, to reopen them next time.
     m_closingAll = true;
     for (CSourceEditor* editor : Documents()) {
+        CloseOtherViews(editor);
         if (QMdiSubWindow* window = WindowOf(editor)) {
             window->close();
             delete window;
@@ -406,6 +432,7 @@ bool CDocumentArea::CloseAllDocuments()
     }
     m_closingAll = false;
     m_order.clear();
+    m_extraViews.clear();
     return true;
 }
 
@@ -460,7 +487,7 @@ bool CDocumentArea::ActiveDocumentHasBookmarks() const
 
 QString CDocumentArea::ActiveDocument() const
 {
-    const CSourceEditor* editor = ActiveEditor();
+    const CSourceEditor* editor = DocumentOf(ActiveEditor());
     return editor ? editor->Path() : QString();
 }
 

@@ -5,6 +5,7 @@
 #include "ide/gui/editor/CFindReplaceDialog.h"
 
 #include <QMdiArea>
+#include <QStringList>
 #include <QPointer>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
     static inline const QString kCannotEncode =
         QStringLiteral("Cannot save %1: it holds characters its character set cannot keep.");
     static inline const QString kUntitled = QStringLiteral("Brisol%1");
+    // After the title of a document switched to Read Only.
+    static inline const QString kReadOnlyMark = QStringLiteral(" [Read Only]");
     static constexpr int kFileCheckMs = 2000;
     static const QStringList kOpenFilters;
 
@@ -68,6 +71,10 @@ public:
     void BreakpointMarksChanged() override;
     void SaveModifiedDocuments() override;
     bool CloseAllDocuments() override;
+    QStringList RecentFileNames() const override;
+    bool ActiveOverwrite() const override;
+    void ShowBuildDiagnostics(const std::vector<SourceDiagnostic>& diagnostics) override;
+    void OpenRecentFile(int index) override;
 
     // ---- IWindowCommands ----
     bool HandleWindowCommand(int commandId) override;
@@ -80,6 +87,12 @@ public:
     CSourceEditor* FindDocument(const QString& path) const;
     // Opens or activates; null when the file cannot be read (reported).
     CSourceEditor* Open(const QString& path);
+    // Window > New Window: another view of the active document, which shares its text, marks and
+    // modified state; null without a document. Closing a view closes only it; closing the
+    // document (its first view) closes them all.
+    CSourceEditor* NewWindow();
+    // The document a view shows (the view itself for a document's first view).
+    CSourceEditor* DocumentOf(CSourceEditor* view) const;
     CSourceEditor* NewDocument();
     bool Save(CSourceEditor* editor);
     bool SaveAs(CSourceEditor* editor);
@@ -91,6 +104,12 @@ public:
 
 private:
     QMdiSubWindow* WindowOf(const CSourceEditor* editor) const;
+    // A document's views, its first view first.
+    std::vector<CSourceEditor*> ViewsOf(CSourceEditor* document) const;
+    void CloseOtherViews(CSourceEditor* document);
+    bool IsExtraView(const CSourceEditor* editor) const;
+    void NoteRecentFile(const QString& path);
+    void MarkBuildDiagnostics(CSourceEditor* editor) const;
     CSourceEditor* AddEditor(const QString& path);
     void UpdateTitle(CSourceEditor* editor);
     bool AskToSave(CSourceEditor* editor);
@@ -114,6 +133,9 @@ private:
     CBrisoltApp& m_app;
     DocumentDialogs m_dialogs;
     std::vector<QPointer<CSourceEditor>> m_order;
+    // The further views of documents (New Window), with the document each shows.
+    std::vector<std::pair<QPointer<CSourceEditor>, QPointer<CSourceEditor>>> m_extraViews;
+    std::vector<SourceDiagnostic> m_diagnostics;
     int m_untitledCount = 0;
     int m_openFilterIndex = 0;
     QString m_lastDirectory;

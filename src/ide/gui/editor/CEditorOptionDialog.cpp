@@ -1,6 +1,7 @@
 #include "ide/gui/editor/CEditorOptionDialog.h"
 
 #include "host/NumberText.h"
+#include "ide/gui/editor/EditorFontSetting.h"
 #include "settings/CSettingsStore.h"
 
 #include <QColorDialog>
@@ -11,7 +12,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <cstdlib>
 
 namespace {
 
@@ -42,14 +42,12 @@ CEditorOptionDialog::CEditorOptionDialog(const CSettingsStore& settings, QWidget
     m_textButton->setObjectName(QStringLiteral("textColour"));
     m_backButton->setObjectName(QStringLiteral("backgroundColour"));
     m_face->setFontFilters(QFontComboBox::MonospacedFonts);
-    if (!settings.m_FONTFACENAME.isEmpty()) {
-        m_face->setCurrentFont(QFont(settings.m_FONTFACENAME));
-    }
-    m_height->setRange(6, 72);
+    // Chosen from the list only: typed text would be stored as a face that does not exist.
+    m_face->setEditable(false);
+    m_face->setCurrentFont(QFont(EditorFontSetting::Face(settings.m_FONTFACENAME)));
+    m_height->setRange(EditorFontSetting::kMinPixelHeight, EditorFontSetting::kMaxPixelHeight);
     m_height->setSuffix(tr(" px"));
-    const int height =
-        std::abs(static_cast<std::int32_t>(NumberText::ParseHex(settings.m_FONTSIZE)));
-    m_height->setValue(height > 0 ? std::min(height, 72) : 13);
+    m_height->setValue(EditorFontSetting::PixelHeight(settings.m_FONTSIZE));
     ShowColour(m_textButton, m_text);
     ShowColour(m_backButton, m_back);
 
@@ -78,16 +76,10 @@ QString CEditorOptionDialog::ColourText(const QColor& colour)
     return QString::number(value, 16);
 }
 
-QString CEditorOptionDialog::HeightText(int pixelHeight)
-{
-    // A character height, as font dialogs write it: negative.
-    return QString::number(static_cast<std::uint32_t>(-pixelHeight), 16);
-}
-
 void CEditorOptionDialog::Store(CSettingsStore& settings) const
 {
     settings.m_FONTFACENAME = m_face->currentFont().family();
-    settings.m_FONTSIZE = HeightText(m_height->value());
+    settings.m_FONTSIZE = EditorFontSetting::HeightText(m_height->value());
     settings.m_FONTCOLORFOR = ColourText(m_text);
     settings.m_FONTCOLORBACK = ColourText(m_back);
 }

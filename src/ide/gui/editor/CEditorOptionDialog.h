@@ -20,7 +20,6 @@ public:
     void Store(CSettingsStore& settings) const;
 
     static QString ColourText(const QColor& colour);
-    static QString HeightText(int pixelHeight);
 
 private:
     void ChooseColour(QColor& colour, QPushButton* button);

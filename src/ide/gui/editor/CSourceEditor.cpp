@@ -4,6 +4,7 @@
 #include "ide/CBrisoltApp.h"
 #include "ide/CommandIds.h"
 #include "ide/gui/editor/CSourceLexer.h"
+#include "ide/gui/editor/EditorFontSetting.h"
 #include "seam/IUserInterface.h"
 
 #include <QApplication>
@@ -28,23 +29,6 @@ QColor SettingsColour(const QString& text, const QColor& otherwise)
     }
     const std::uint32_t value = NumberText::ParseHex(text);
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-// The settings font: FONTSIZE is a font height in hexadecimal, negative for the character height
-// (as font dialogs write it); 0 or empty leaves the default size.
-QFont SettingsFont(const QString& face, const QString& size)
-{
-    QFont font(face.trimmed().isEmpty() ? QStringLiteral("Courier") : face.trimmed());
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setWeight(QFont::Normal);
-    const int height = std::abs(static_cast<std::int32_t>(NumberText::ParseHex(size)));
-    if (height > 0 && height < 500) {
-        font.setPixelSize(height);
-    } else {
-        font.setPointSize(10);
-    }
-    return font;
 }
 
 }  // namespace
@@ -85,16 +69,12 @@ void CSourceEditor::SetupMargins()
     setMarginType(kSymbolMargin, SymbolMargin);
     setMarginWidth(kSymbolMargin, 18);
     setMarginSensitivity(kSymbolMargin, true);
-    setMarginMarkerMask(kSymbolMargin,
-                        (1 << MarkBreakpoint) | (1 << MarkBookmark) | (1 << MarkExecute));
+    setMarginMarkerMask(kSymbolMargin, (1 << MarkBreakpoint) | (1 << MarkBookmark) |
+                                           (1 << MarkExecute) | (1 << MarkBuildError) |
+                                           (1 << MarkBuildWarning));
     setMarginType(kNumberMargin, NumberMargin);
-    // Wide enough for the last line's number, and no wider.
-    const auto fitNumbers = [this] {
-        setMarginWidth(kNumberMargin, QString(QString::number(std::max(lines(), 99)).size() + 1,
-                                              QLatin1Char('0')));
-    };
-    fitNumbers();
-    connect(this, &QsciScintilla::linesChanged, this, fitNumbers);
+    FitNumberMargin();
+    connect(this, &QsciScintilla::linesChanged, this, &CSourceEditor::FitNumberMargin);
     setMarginMarkerMask(kNumberMargin, 0);
     // The selection margin takes the system's scroll-bar colour.
     setMarginsBackgroundColor(QApplication::palette().color(QPalette::Button));
@@ -111,6 +91,20 @@ void CSourceEditor::SetupMargins()
     setMarkerForegroundColor(QColor(0x60, 0x50, 0x00), MarkExecute);
     markerDefine(Background, MarkExecuteBackground);
     setMarkerBackgroundColor(QColor(0xFF, 0xF4, 0xB0), MarkExecuteBackground);
+    // The last build's diagnostics: a red or an amber mark beside the line.
+    markerDefine(SmallRectangle, MarkBuildError);
+    setMarkerBackgroundColor(QColor(0xE0, 0x20, 0x20), MarkBuildError);
+    setMarkerForegroundColor(QColor(0x80, 0x00, 0x00), MarkBuildError);
+    markerDefine(SmallRectangle, MarkBuildWarning);
+    setMarkerBackgroundColor(QColor(0xF0, 0xA0, 0x00), MarkBuildWarning);
+    setMarkerForegroundColor(QColor(0x80, 0x50, 0x00), MarkBuildWarning);
+}
+
+void CSourceEditor::FitNumberMargin()
+{
+    // Wide enough for the last line's number in the margin's font, and no wider.
+    setMarginWidth(kNumberMargin,
+                   QString(QString::number(std::max(lines(), 99)).size() + 1, QLatin1Char('0')));
 }
 
 void CSourceEditor::SetupShortcuts()
@@ -131,12 +125,14 @@ void CSourceEditor::ApplySettings()
     const CSettingsStore& settings = m_app.Settings();
     const QColor text = SettingsColour(settings.m_FONTCOLORFOR, Qt::black);
     const QColor background = SettingsColour(settings.m_FONTCOLORBACK, Qt::white);
-    const QFont font = SettingsFont(settings.m_FONTFACENAME, settings.m_FONTSIZE);
+    const QFont font =
+        EditorFontSetting::Font(settings.m_FONTFACENAME, settings.m_FONTSIZE, logicalDpiY());
     m_lexer->setDefaultFont(font);
     m_lexer->setFont(font, -1);
     m_lexer->SetTextColours(text, background);
     setCaretForegroundColor(text);
     setMarginsFont(font);
+    FitNumberMargin();
     // The lexer's properties reach Scintilla when it is set.
     setLexer(m_lexer);
     setSelectionBackgroundColor(Qt::black);
@@ -186,6 +182,19 @@ QString CSourceEditor::DocumentText() const
 }
 
 // ---- marks ----
+
+void CSourceEditor::MarkBuildDiagnostics(const QList<int>& errorLines,
+                                         const QList<int>& warningLines)
+{
+    markerDeleteAll(MarkBuildError);
+    markerDeleteAll(MarkBuildWarning);
+    for (int line : warningLines) {
+        markerAdd(line, MarkBuildWarning);
+    }
+    for (int line : errorLines) {
+        markerAdd(line, MarkBuildError);
+    }
+}
 
 QList<int> CSourceEditor::MarkedLines(int marker) const
 {
@@ -405,6 +414,7 @@ void CSourceEditor::ShowCaretPosition()
 void CSourceEditor::ToggleReadOnly()
 {
     setReadOnly(!isReadOnly());
+    emit readOnlyChanged(isReadOnly());
     if (isReadOnly()) {
         m_app.Ui().MessageBox(kReadOnlyNotice);
     }

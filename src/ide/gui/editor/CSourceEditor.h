@@ -26,7 +26,9 @@ public:
         MarkBreakpoint = 0,
         MarkBookmark = 1,
         MarkExecute = 2,
-        MarkExecuteBackground = 3
+        MarkExecuteBackground = 3,
+        MarkBuildError = 4,
+        MarkBuildWarning = 5
     };
     static inline const QString kReadOnlyNotice = QStringLiteral("Document now read-only!");
     static inline const QString kLinePaneFormat = QStringLiteral("Ln %1,Col %2");
@@ -61,6 +63,10 @@ public:
     QList<int> BreakpointLines() const { return MarkedLines(MarkBreakpoint); }
     QList<int> BookmarkLines() const { return MarkedLines(MarkBookmark); }
     QList<int> ExecuteLines() const { return MarkedLines(MarkExecute); }
+    // The last build's diagnostics in this file (0-based lines), replacing earlier ones.
+    void MarkBuildDiagnostics(const QList<int>& errorLines, const QList<int>& warningLines);
+    QList<int> BuildErrorLines() const { return MarkedLines(MarkBuildError); }
+    QList<int> BuildWarningLines() const { return MarkedLines(MarkBuildWarning); }
     void MarkExecuteLine(int line);
     void ClearExecuteLines();
     void GoToLine(int line);
@@ -81,6 +87,10 @@ public:
     // The context menu's items, built for the current state (the caller owns it).
     QMenu* CreateContextMenu();
 
+signals:
+    // Read Only was switched (the document's title shows it).
+    void readOnlyChanged(bool readOnly);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -91,6 +101,7 @@ private:
     QSet<int> ListedBreakpointLines() const;  // 1-based
     void CentreLine(int line);
     void SetupMargins();
+    void FitNumberMargin();
     void SetupShortcuts();
 
     CBrisoltApp& m_app;

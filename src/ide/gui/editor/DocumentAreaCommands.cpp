@@ -21,11 +21,8 @@ bool CDocumentArea::HandleWindowCommand(int commandId)
         return true;
     }
     switch (commandId) {
-    case CommandId::WindowCascade:
-        cascadeSubWindows();
-        return true;
-    case CommandId::WindowTile:
-        tileSubWindows();
+    case CommandId::WindowNew:
+        NewWindow();
         return true;
     case CommandId::EditorOption:
         EditOptions();
@@ -61,10 +58,10 @@ bool CDocumentArea::HandleFileCommand(int commandId)
         }
         return true;
     case CommandId::FileSave:
-        Save(ActiveEditor());
+        Save(DocumentOf(ActiveEditor()));
         return true;
     case CommandId::FileSaveAs:
-        SaveAs(ActiveEditor());
+        SaveAs(DocumentOf(ActiveEditor()));
         return true;
     case CommandId::FilePrint:
         Print(ActiveEditor());
@@ -266,13 +263,20 @@ void CDocumentArea::EditOptions()
         return;
     }
     dialog.Store(m_app.Settings());
-    m_app.Settings().SaveToOptionIni();
     ApplySettingsToAll();
+    if (!m_app.Settings().SaveToOptionIni()) {
+        // Shown now, gone at the next start: the user should know.
+        m_app.Ui().MessageBox(kCannotWrite.arg(
+            QDir::toNativeSeparators(m_app.Settings().OptionIniPath()),
+            QStringLiteral("the font and colours apply until Brisolt ends")));
+    }
 }
 
 void CDocumentArea::ApplySettingsToAll()
 {
-    for (CSourceEditor* editor : Documents()) {
-        editor->ApplySettings();
+    for (QMdiSubWindow* window : subWindowList()) {
+        if (auto* editor = qobject_cast<CSourceEditor*>(window->widget())) {
+            editor->ApplySettings();
+        }
     }
 }

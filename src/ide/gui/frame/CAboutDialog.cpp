@@ -1,6 +1,9 @@
 #include "ide/gui/frame/CAboutDialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -14,6 +17,16 @@ QString CAboutDialog::GuidePath()
     return QStringLiteral("/usr/share/doc/korvan/user-guide.md");
 }
 
+int CAboutDialog::MinimumWidthForTitle(const QString& title, const QWidget* dialog)
+{
+    // The title bar's font is the window manager's; the application's bold font is a fair
+    // stand-in, and three title-bar heights leave room for the icon and the close button.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int bar = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(font).horizontalAdvance(title) + 3 * std::max(bar, 24) + 24;
+}
+
 QString CAboutDialog::VersionText()
 {
     return QStringLiteral("Korvan ver ") + QCoreApplication::applicationVersion();
@@ -23,6 +36,8 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("Korvan Info"));
+    // A box to read and close: no minimise or maximise buttons eating into the title bar.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/frame/icons/korvan.svg")).pixmap(32, 32));
     auto* text = new QLabel(VersionText(), this);
@@ -42,5 +57,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(row);
     layout->addWidget(guide);
     layout->addWidget(buttons);
+    // Wide enough for the title beside the window manager's icon and buttons.
+    layout->addStrut(MinimumWidthForTitle(windowTitle(), this));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

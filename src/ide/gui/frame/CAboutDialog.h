@@ -10,4 +10,6 @@ public:
     static QString VersionText();
     // The installed user guide, linked from the dialog.
     static QString GuidePath();
+    // The least width at which a dialog's title shows whole in its title bar.
+    static int MinimumWidthForTitle(const QString& title, const QWidget* dialog);
 };

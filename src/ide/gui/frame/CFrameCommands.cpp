@@ -10,6 +10,8 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -56,8 +58,55 @@ std::optional<bool> CMainFrame::OwnCommandChecked(int id) const
     if (id == CommandId::ViewStatusBar) {
         return statusBar()->isVisibleTo(this);
     }
+    if (id == CommandId::ViewDocumentTabs) {
+        const QMdiArea* area = MdiArea();
+        return area != nullptr && area->viewMode() == QMdiArea::TabbedView;
+    }
     return std::nullopt;
 }
+
+namespace {
+
+// Window > Cascade: each window one title bar below and right of the one before, the active one
+// last and on top, all as large as the steps leave room for (the toolkit's own cascade shrinks source views
+// to their small size hint).
+void CascadeDocuments(QMdiArea& area)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : area.subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isMinimized() && window->isVisible()) {
+            windows << window;
+        }
+    }
+    if (windows.isEmpty()) {
+        return;
+    }
+    // The active window ends on top, at the last step.
+    QMdiSubWindow* active = area.activeSubWindow();
+    if (windows.removeOne(active)) {
+        windows << active;
+    }
+    const QSize room = area.viewport()->size();
+    const int step =
+        std::max(windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
+                                                       windows.front()) + 4,
+                 16);
+    // Steps beyond two fifths of the room start again at the corner.
+    const int steps = std::max(1, std::min<int>(windows.size(), 1 + room.height() * 2 / 5 / step));
+    const QSize size(std::max(room.width() - (steps - 1) * step, room.width() * 3 / 5),
+                     std::max(room.height() - (steps - 1) * step, room.height() * 3 / 5));
+    for (int k = 0; k < windows.size(); ++k) {
+        QMdiSubWindow* window = windows[k];
+        window->showNormal();
+        window->setGeometry(QRect(QPoint((k % steps) * step, (k % steps) * step), size));
+        window->raise();
+    }
+    if (active != nullptr) {
+        area.setActiveSubWindow(active);
+    }
+}
+
+}  // namespace
 
 bool CMainFrame::HandleOwnCommand(int id)
 {
@@ -75,12 +124,16 @@ bool CMainFrame::HandleOwnCommand(int id)
         statusBar()->setVisible(!statusBar()->isVisibleTo(this));
         RefreshToggle(ViewStatusBar);
         return true;
+    case ViewDocumentTabs:
+        SetDocumentTabs(!OwnCommandChecked(ViewDocumentTabs).value_or(false));
+        RefreshToggle(ViewDocumentTabs);
+        return true;
     case AppExit:
         close();
         return true;
     case WindowCascade:
         if (QMdiArea* area = MdiArea()) {
-            area->cascadeSubWindows();
+            CascadeDocuments(*area);
         }
         return true;
     case WindowTile:
@@ -197,9 +250,7 @@ ShellHooks CMainFrame::BuildShellHooks()
         }
     };
     h.closeAllDocuments = [this] {
-        if (m_documents != nullptr) {
-            m_documents->CloseAllDocuments();
-        }
+        return m_documents == nullptr || m_documents->CloseAllDocuments();
     };
 
     // The window's own commands, then the parts'.

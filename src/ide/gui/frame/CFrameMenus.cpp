@@ -1,11 +1,17 @@
 // The main window's menus, keys and command actions, and their enabling from the command map.
+#include "gui/KeyboardLocks.h"
 #include "ide/CBrisoltApp.h"
+#include "ide/CommandIds.h"
+#include "ide/gui/IDocumentArea.h"
 #include "ide/gui/frame/CMainFrame.h"
 #include "ide/gui/frame/FrameCommandTables.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace {
 
@@ -35,6 +41,7 @@ QAction* CMainFrame::MakeCommandAction(int id)
     action->setObjectName(QStringLiteral("Command%1").arg(id));
     action->setData(id);
     action->setCheckable(FrameTables::ShowsCheck(id));
+    action->setStatusTip(FrameTables::StatusTip(id));
     if (!keyText.isEmpty()) {
         if (AcceleratorKeyOf(id, keyText) != nullptr) {
             action->setShortcut(QKeySequence(keyText));
@@ -64,6 +71,10 @@ void CMainFrame::FillMenu(QMenu* menu, const std::vector<int>& ids)
     for (int id : ids) {
         if (id == 0) {
             menu->addSeparator();
+        } else if (id == CommandId::RecentFile) {
+            const CCommandMap::Command* command = m_app.Commands().Find(id);
+            m_recentFilesMenu = menu->addMenu(command != nullptr ? command->menuText : QString());
+            m_recentFilesMenu->setObjectName(QStringLiteral("RecentFilesMenu"));
         } else if (id == -1) {
             QMenu* sub = menu->addMenu(FrameTables::kAddToProjectTitle);
             sub->setObjectName(QStringLiteral("AddToProjectMenu"));
@@ -81,7 +92,10 @@ QMenu* CMainFrame::AddMenu(QMenuBar* bar, const QString& title, const std::vecto
     FillMenu(menu, ids);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         if (menu == m_fileMenu) {
+            RebuildRecentFiles();
             RebuildRecentWorkspaces(menu);
+        } else if (menu == m_windowMenu) {
+            RebuildWindowList();
         }
         QList<QAction*> actions;
         for (QAction* a : menu->actions()) {
@@ -103,6 +117,9 @@ void CMainFrame::CreateMenus()
         QMenu* menu = AddMenu(bar, spec.title, spec.ids);
         if (m_fileMenu == nullptr) {
             m_fileMenu = menu;
+        }
+        if (spec.ids.front() == CommandId::WindowNew) {
+            m_windowMenu = menu;
         }
     }
 }
@@ -148,6 +165,7 @@ void CMainFrame::RebuildRecentWorkspaces(QMenu* fileMenu)
         QAction* item = m_recentMenu->addAction(list.DisplayName(k));
         const int id = CommandId::RecentWorkspace0 + k;
         item->setObjectName(QStringLiteral("Command%1").arg(id));
+        item->setStatusTip(tr("Open this workspace"));
         item->setData(id);
         connect(item, &QAction::triggered, this, [this, id] {
             m_app.Commands().Execute(id);
@@ -155,6 +173,74 @@ void CMainFrame::RebuildRecentWorkspaces(QMenu* fileMenu)
         });
     }
     fileMenu->addMenu(m_recentMenu);
+}
+
+void CMainFrame::RebuildRecentFiles()
+{
+    if (m_recentFilesMenu == nullptr) {
+        return;
+    }
+    m_recentFilesMenu->clear();
+    const QStringList names =
+        m_documents != nullptr ? m_documents->RecentFileNames() : QStringList();
+    for (int k = 0; k < names.size(); ++k) {
+        if (names[k].isEmpty()) {
+            continue;
+        }
+        QAction* item = m_recentFilesMenu->addAction(QStringLiteral("&%1 %2").arg(k + 1).arg(
+            QString(names[k]).replace(QStringLiteral("&"), QStringLiteral("&&"))));
+        item->setObjectName(QStringLiteral("RecentFile%1").arg(k));
+        item->setStatusTip(tr("Open this file"));
+        connect(item, &QAction::triggered, this, [this, k] {
+            if (m_documents != nullptr) {
+                m_documents->OpenRecentFile(k);
+            }
+            RefreshCommandStates();
+        });
+    }
+    m_recentFilesMenu->setEnabled(!m_recentFilesMenu->isEmpty());
+}
+
+void CMainFrame::RebuildWindowList()
+{
+    for (QAction* action : m_windowListActions) {
+        m_windowMenu->removeAction(action);
+        action->deleteLater();
+    }
+    m_windowListActions.clear();
+    QMdiArea* area = MdiArea();
+    const QList<QMdiSubWindow*> windows =
+        area != nullptr ? area->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow*>();
+    if (windows.isEmpty()) {
+        return;
+    }
+    m_windowListActions.push_back(m_windowMenu->addSeparator());
+    for (int k = 0; k < windows.size(); ++k) {
+        QPointer<QMdiSubWindow> window = windows[k];
+        QString title = window->windowTitle();
+        title.replace(QStringLiteral("[*]"),
+                      window->isWindowModified() ? QStringLiteral("*") : QString());
+        // The usual numbering: the first nine take their digit as the mnemonic.
+        const QString number = k < 9 ? QStringLiteral("&%1").arg(k + 1) : QString::number(k + 1);
+        QAction* item = m_windowMenu->addAction(
+            number + u' ' + title.replace(QStringLiteral("&"), QStringLiteral("&&")));
+        item->setObjectName(QStringLiteral("WindowListItem%1").arg(k));
+        item->setStatusTip(tr("Activate this window"));
+        // Only the active window carries a check (an empty box beside each other reads as a
+        // choice to tick).
+        const bool active = window == area->activeSubWindow();
+        item->setCheckable(active);
+        item->setChecked(active);
+        connect(item, &QAction::triggered, this, [area, window] {
+            if (window) {
+                area->setActiveSubWindow(window);
+                if (window->widget() != nullptr) {
+                    window->widget()->setFocus();
+                }
+            }
+        });
+        m_windowListActions.push_back(item);
+    }
 }
 
 void CMainFrame::RefreshActions(const QList<QAction*>& actions)
@@ -171,6 +257,8 @@ void CMainFrame::RefreshActions(const QList<QAction*>& actions)
             action->setChecked(commands.IsChecked(id));
         }
     }
+    // After every command and on every tick: a build that a command started is seen at once.
+    NoteBuildState();
 }
 
 void CMainFrame::RefreshCommandStates()
@@ -180,6 +268,20 @@ void CMainFrame::RefreshCommandStates()
         m_targetPane->setText(m_app.TargetPaneText());
         m_targetPane->setToolTip(m_app.TargetPaneToolTip());
     }
+    RefreshIndicators();
+    NoteDockShares();
+}
+
+void CMainFrame::RefreshIndicators()
+{
+    if (m_indicators[2] == nullptr) {
+        return;
+    }
+    const std::optional<LockKeyStates> locks = ReadLockKeyStates();
+    m_indicators[0]->setEnabled(locks && locks->caps);
+    m_indicators[1]->setEnabled(locks && locks->num);
+    m_indicators[2]->setEnabled(m_documents != nullptr && m_documents->ActiveOverwrite());
+    m_indicators[3]->setEnabled(locks && locks->scroll);
 }
 
 void CMainFrame::RefreshToggle(int commandId)

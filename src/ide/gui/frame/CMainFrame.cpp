@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -68,6 +69,7 @@ CMainFrame::CMainFrame(CBrisoltApp& app, CQtUserInterface& ui, QWidget* parent)
     CreateDocks();
     CreateMenus();
     CreateAccelerators();
+    CreateDiagnosticKeys();
     DockInitially();
 
     m_ui.SetMainWindow(this);
@@ -160,14 +162,15 @@ void CMainFrame::CreateStatusBar()
     auto* message = new QLabel(tr("Ready"), bar);
     message->setObjectName(QStringLiteral("StatusMessage"));
     bar->addWidget(message, 1);
-    // Key-state indicators are drawn greyed: the platform does not report lock-key states.
-    for (const auto& [text, name] :
-         {std::pair{"CAP", "StatusCap"}, std::pair{"NUM", "StatusNum"},
-          std::pair{"OVR", "StatusOvr"}, std::pair{"SCRL", "StatusScrl"}}) {
-        QLabel* indicator =
-            MakeIndicator(QString::fromLatin1(text), QString::fromLatin1(name), bar);
-        indicator->setEnabled(false);
-        bar->addPermanentWidget(indicator);
+    // Key-state indicators: greyed while off (the lock keys stay greyed where the platform
+    // does not tell their states).
+    const std::pair<const char*, const char*> indicators[] = {
+        {"CAP", "StatusCap"}, {"NUM", "StatusNum"}, {"OVR", "StatusOvr"}, {"SCRL", "StatusScrl"}};
+    for (std::size_t k = 0; k < m_indicators.size(); ++k) {
+        const auto& [text, name] = indicators[k];
+        m_indicators[k] = MakeIndicator(QString::fromLatin1(text), QString::fromLatin1(name), bar);
+        m_indicators[k]->setEnabled(false);
+        bar->addPermanentWidget(m_indicators[k]);
     }
     // Yellow on dark red, and black on cyan.
     m_debugStatusPane =
@@ -269,6 +272,35 @@ void CMainFrame::SetDocumentArea(IDocumentArea* area)
     if (centralWidget() != central) {
         setCentralWidget(central);
     }
+    ApplyDocumentTabs(ShowDocumentTabs());
+}
+
+bool CMainFrame::ShowDocumentTabs() const
+{
+    return CProfileFile::ReadString(m_app.Workspace().RecentList().ProfilePath(),
+                                    kDocumentWindowsSection, QStringLiteral("Tabs")) == u"1";
+}
+
+void CMainFrame::SetDocumentTabs(bool tabs)
+{
+    CProfileFile::WriteString(m_app.Workspace().RecentList().ProfilePath(),
+                              kDocumentWindowsSection, QStringLiteral("Tabs"),
+                              tabs ? QStringLiteral("1") : QStringLiteral("0"));
+    ApplyDocumentTabs(tabs);
+}
+
+void CMainFrame::ApplyDocumentTabs(bool tabs)
+{
+    QMdiArea* area = MdiArea();
+    if (area == nullptr) {
+        return;
+    }
+    area->setViewMode(tabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (tabs) {
+        area->setDocumentMode(true);
+        area->setTabsClosable(true);
+        area->setTabsMovable(true);
+    }
 }
 
 QMdiArea* CMainFrame::MdiArea() const
@@ -314,6 +346,9 @@ bool CMainFrame::RestoreLayout()
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (!m_docksSettled) {
+        QTimer::singleShot(kDockSettleMs, this, [this] { m_docksSettled = true; });
+    }
     if (!m_defaultSizes) {
         return;
     }
@@ -325,6 +360,67 @@ void CMainFrame::showEvent(QShowEvent* event)
                 {w * 18 / 100, w * 30 / 100, w * 24 / 100}, Qt::Horizontal);
     resizeDocks({m_docks[DockProject], m_docks[DockRegisters]}, {3, 2}, Qt::Vertical);
     resizeDocks({m_docks[DockOutput]}, {height() / 4}, Qt::Vertical);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const QSize from = event->oldSize();
+    const QSize to = event->size();
+    if (!m_docksSettled || !from.isValid() || from.isEmpty()) {
+        return;
+    }
+    const auto changed = [](int a, int b) {
+        return std::abs(b - a) > kDockScaleChange * std::max(a, 1);
+    };
+    if (changed(from.width(), to.width()) || changed(from.height(), to.height())) {
+        ScaleDocks(to);
+    }
+}
+
+void CMainFrame::NoteDockShares()
+{
+    if (!m_docksSettled || width() <= 0 || height() <= 0) {
+        return;
+    }
+    // A smaller window squeezes the docks to their least sizes: the shares of the larger one
+    // are the ones to give back when it grows again.
+    if (m_sharesNotedAt.isValid() &&
+        (width() < m_sharesNotedAt.width() || height() < m_sharesNotedAt.height())) {
+        return;
+    }
+    m_sharesNotedAt = size();
+    for (const auto& [id, dock] : m_docks) {
+        m_dockShares[id] = {static_cast<double>(dock->width()) / width(),
+                            static_cast<double>(dock->height()) / height()};
+    }
+}
+
+void CMainFrame::ScaleDocks(const QSize& to)
+{
+    // The layout gives a resize to the documents alone; the docks would keep their pixels and,
+    // after a restore and a maximise, stay narrow and clip their grids. Their shares of the
+    // window before the change are given back.
+    QList<QDockWidget*> across;
+    QList<int> widths;
+    QList<QDockWidget*> down;
+    QList<int> heights;
+    for (const auto& [id, dock] : m_docks) {
+        const auto share = m_dockShares.find(id);
+        if (!dock->isVisible() || dock->isFloating() || share == m_dockShares.end()) {
+            continue;
+        }
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
+            across << dock;
+            widths << static_cast<int>(share->second.width() * to.width());
+        } else if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea) {
+            down << dock;
+            heights << static_cast<int>(share->second.height() * to.height());
+        }
+    }
+    resizeDocks(across, widths, Qt::Horizontal);
+    resizeDocks(down, heights, Qt::Vertical);
 }
 
 // ---- dropped files: a workspace opens as the workspace, anything else as a document ----

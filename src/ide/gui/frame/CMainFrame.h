@@ -1,10 +1,13 @@
 #pragma once
 
 #include "ide/ShellHooks.h"
+#include "ide/gui/IDocumentArea.h"
 
 #include <QMainWindow>
+#include <QSizeF>
 #include <QUrl>
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -42,6 +45,8 @@ public:
         DockRegisters = 129
     };
     static inline const QString kLayoutSection = QStringLiteral("KorvanBarState");
+    // View > Document Tabs, in the per-user profile.
+    static inline const QString kDocumentWindowsSection = QStringLiteral("Document Windows");
     static constexpr int kLayoutVersion = 1;
     static constexpr int kRefreshMs = 250;
 
@@ -72,6 +77,13 @@ public:
     // anything else as a document.
     void OpenFiles(const QList<QUrl>& files);
 
+    // The docks keep their share of the window when it is maximised or restored (a change of
+    // more than kDockScaleChange in width or height), from kDockSettleMs after the first show on:
+    // the start-up's own maximising keeps the sizes of the saved layout.
+    static constexpr double kDockScaleChange = 0.15;
+    static constexpr int kDockSettleMs = 1000;
+    bool DocksFollowResizes() const { return m_docksSettled; }
+
     // Layout "KorvanBarState" in the per-user profile.
     bool SaveLayout() const;
     bool RestoreLayout();
@@ -79,6 +91,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -96,6 +109,10 @@ private:
     void RefreshActions(const QList<QAction*>& actions);
     void RefreshToggle(int commandId);
     void RebuildRecentWorkspaces(QMenu* fileMenu);
+    void RebuildRecentFiles();
+    void RefreshIndicators();
+    // The Window menu's list of the open windows, the active one checked.
+    void RebuildWindowList();
     ShellHooks BuildShellHooks();
 
     void RunWindowCommand(int id);
@@ -103,6 +120,23 @@ private:
     bool HandleOwnCommand(int id);
     std::optional<bool> OwnCommandChecked(int id) const;
     void ShowAbout();
+    bool ShowDocumentTabs() const;
+    void SetDocumentTabs(bool tabs);
+    void ApplyDocumentTabs(bool tabs);
+    // ---- the last build's diagnostics, the end of a build or a session ----
+    struct BuildDiagnostic {
+        int block = 0;  // the line of the BUILD tab
+        SourceDiagnostic where;
+    };
+    static constexpr int kEndMessageMs = 10000;
+    void CreateDiagnosticKeys();
+    std::vector<BuildDiagnostic> BuildDiagnostics() const;
+    void NoteBuildState();
+    void GoToDiagnostic(int direction);
+    void ScaleDocks(const QSize& to);
+    // Each dock's share of the window's width and height, noted on the refresh timer while the
+    // window is not smaller than when they were last noted.
+    void NoteDockShares();
     void FocusPreviousPane();
 
     CBrisoltApp& m_app;
@@ -117,6 +151,8 @@ private:
     QLabel* m_debugStatusPane = nullptr;
     QLabel* m_targetPane = nullptr;
     QLabel* m_linePane = nullptr;
+    // CAP, NUM, OVR, SCRL.
+    std::array<QLabel*, 4> m_indicators{};
     std::map<int, QDockWidget*> m_docks;
     std::map<int, QToolBar*> m_toolBars;  // by view-toggle command id
     std::map<int, QDockWidget*> m_dockToggles;
@@ -124,6 +160,15 @@ private:
     std::vector<QAction*> m_allActions;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_recentFilesMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    std::vector<QAction*> m_windowListActions;
     QTimer* m_refresh = nullptr;
+    bool m_docksSettled = false;
+    int m_buildSeen = 0;         // the build state bits seen since the last build ended
+    unsigned m_buildStarts = 0;  // the build state's starts when last looked at
+    QString m_lastDebugStatus;
+    std::map<int, QSizeF> m_dockShares;
+    QSize m_sharesNotedAt;
     bool m_defaultSizes = true;  // no saved layout: the first show sets the docks' sizes
 };

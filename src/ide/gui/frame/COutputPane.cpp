@@ -25,6 +25,9 @@ COutputPane::COutputPane(QWidget* parent) : QWidget(parent)
         auto* text = new QPlainTextEdit(m_tabs);
         text->setObjectName(QStringLiteral("OutputText%1").arg(tab));
         text->setReadOnly(true);
+        // Read-only text takes no keys by default: the arrows must move the caret so that
+        // Enter opens the line chosen from the keyboard.
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setUndoRedoEnabled(false);
         text->setLineWrapMode(QPlainTextEdit::NoWrap);
         text->setFont(fixed);
@@ -32,6 +35,8 @@ COutputPane::COutputPane(QWidget* parent) : QWidget(parent)
         text->installEventFilter(this);
         text->viewport()->installEventFilter(this);
         m_texts[tab] = text;
+        connect(text, &QPlainTextEdit::cursorPositionChanged, this,
+                [this, text] { MarkCaretLine(text); });
         m_tabs->addTab(text, CUserInterfaceCore::TabTitle(tab));
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
@@ -105,6 +110,22 @@ int COutputPane::TabOf(QObject* object) const
     return -1;
 }
 
+void COutputPane::MarkCaretLine(QPlainTextEdit* edit)
+{
+    // The caret of read-only text is easily missed: while the text has the keyboard, the line
+    // Enter would open is shaded.
+    if (!edit->hasFocus()) {
+        edit->setExtraSelections({});
+        return;
+    }
+    QTextEdit::ExtraSelection line;
+    line.format.setBackground(edit->palette().color(QPalette::AlternateBase).darker(108));
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    line.cursor = edit->textCursor();
+    line.cursor.clearSelection();
+    edit->setExtraSelections({line});
+}
+
 void COutputPane::ActivateLine(int tab, const QString& line)
 {
     for (const LineHandler& handler : m_lineHandlers) {
@@ -122,6 +143,12 @@ bool COutputPane::eventFilter(QObject* watched, QEvent* event)
     }
     QPlainTextEdit* edit = m_texts[tab];
     switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (watched == edit) {
+            MarkCaretLine(edit);
+        }
+        break;
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QTextCursor at = edit->cursorForPosition(mouse->position().toPoint());

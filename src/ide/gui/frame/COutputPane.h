@@ -12,8 +12,9 @@ class QTabWidget;
 // The "Output" dock's content: five read-only text tabs (BUILD, DEBUG, Find in Files 1 to 3).
 // It shows what CQtUserInterface tells it and holds no state of its own beyond the widgets: text
 // arrives in pieces and is appended at the end (never re-set), so a long build stays cheap.
-// A double click or Enter on a line hands the line to the line handlers (the BUILD tab's
-// diagnostics open their file at the line). User-interface thread.
+// The arrow keys move the caret, whose line is shaded. A double click or Enter on a line hands
+// the line to the line handlers (the BUILD tab's diagnostics open their file at the line).
+// User-interface thread.
 class COutputPane : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,7 @@ protected:
 
 private:
     void ActivateLine(int tab, const QString& line);
+    void MarkCaretLine(QPlainTextEdit* edit);
     int TabOf(QObject* object) const;
 
     QTabWidget* m_tabs = nullptr;

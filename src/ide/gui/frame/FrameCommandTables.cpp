@@ -90,7 +90,7 @@ const std::vector<MenuSpec>& Menus()
           0,
           FindInFiles}},
         {QStringLiteral("&View"),
-         {ViewStatusBar, 0, ViewProject, ViewWatch, ViewSfr, ViewRegisters, ViewMemory,
+         {ViewStatusBar, ViewDocumentTabs, 0, ViewProject, ViewWatch, ViewSfr, ViewRegisters, ViewMemory,
           ViewDisassembly, ViewOutput, 0, ViewEditTool, ViewWindowTool, ViewDebugTool,
           ViewBuildTool}},
         {QStringLiteral("&Project"),
@@ -162,6 +162,7 @@ bool ShowsCheck(int id)
     case ViewWindowTool:
     case ViewDebugTool:
     case ViewBuildTool:
+    case ViewDocumentTabs:
     case ReadOnly:
     case FindInFiles:
     case ViewUartMessage:

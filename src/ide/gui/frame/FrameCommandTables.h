@@ -89,4 +89,7 @@ const std::vector<Accelerator>& Accelerators();
 // Commands whose items and buttons show a check (or a pressed button).
 bool ShowsCheck(int id);
 
+// The status bar's one-line description of a command; empty for none.
+QString StatusTip(int id);
+
 }  // namespace FrameTables

@@ -18,6 +18,7 @@
 
 namespace {
 
+const QString kAllFilesFilter = QStringLiteral("All Files (*)");
 const QString kToolFilter =
     QStringLiteral("EXE Files(*.EXE)|*.EXE|COM Files(*.COM)|*.COM|All Files(*.*)|*.*||");
 
@@ -161,6 +162,11 @@ void COptionDialog::ChooseTool(ToolPage& tool)
 {
     const QString current = tool.pathEdit->text();
     const QString start = current.isEmpty() ? QString() : Host::DirectoryOf(current);
+    // The tools of this host have no ".exe": the chooser starts on every file until the user
+    // picks another filter.
+    if (tool.lastFilter != nullptr && tool.lastFilter->isEmpty()) {
+        *tool.lastFilter = kAllFilesFilter;
+    }
     const QString chosen =
         m_hooks.OpenFile(this, QString(), start, QtFileFilter(kToolFilter), tool.lastFilter);
     if (chosen.isEmpty()) {

@@ -63,7 +63,7 @@ void CWorkspaceCommands::OpenWorkspace()
 {
     CWorkspace& workspace = m_app.Workspace();
     if (workspace.IsOpen() && workspace.CloseWorkspace() != 0) {
-        return;  // the user kept the debugger running
+        return;  // the user kept the debugger running or a document open
     }
     const QString path = m_hooks.OpenFile(m_parent, QStringLiteral("Open Workspace"), QString(),
                                           QtFileFilter(kWorkspaceFilter));

@@ -127,7 +127,7 @@ protected:
 
     CDebugStack m_stack{CDebugStack::Windows::Models};
     CWatchWindow m_watch{m_stack.models};
-    CSfrWindow m_sfr{m_stack.models};
+    CSfrWindow m_sfr{m_stack.models, m_stack.link.ui};
     CRegisterWindow m_registers{m_stack.models};
     CDisassemblyWindow m_disassembly{m_stack.models, m_stack.info.Disassembly()};
     CMemoryWindow m_memory{m_stack.models, [this] { return m_stack.link.settings.m_Device; }};
@@ -142,7 +142,10 @@ TEST_F(DebugWindowsSessionTest, AStopFillsEveryWindowWithTheTargetsValues)
 
     // SFR: the device's rows, the program counter's bytes from the stop.
     CDebugGrid& sfr = m_sfr.Grid();
-    EXPECT_EQ(sfr.model()->headerData(1, Qt::Horizontal).toString(), "Value(Hex && Binary)");
+    // The header shows one ampersand, in both grids (the model keeps the escaped text).
+    EXPECT_EQ(sfr.model()->headerData(1, Qt::Horizontal).toString(), "Value(Hex & Binary)");
+    EXPECT_EQ(m_watch.Grid().model()->headerData(1, Qt::Horizontal).toString(),
+              "Value(Hex & Binary)");
     EXPECT_EQ(Text(sfr, 0, 0), "P0");
     const int pcHigh = RowNamed(sfr, "PC_HIGH");
     ASSERT_GE(pcHigh, 0);
@@ -236,7 +239,10 @@ TEST_F(DebugWindowsSessionTest, AMemoryByteTypedByNibblesIsWrittenAndReadBack)
 {
     ASSERT_TRUE(ReadInternal(kSpotAddress, 0x34));
     CHexView& view = m_memory.HexView();
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.ByteRect(2).center());
+    // On the blank just before the byte, after the cursor was elsewhere: the byte takes the click.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.ByteRect(0).center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(view.ByteRect(2).left() - 2, view.ByteRect(2).center().y()));
     ASSERT_EQ(view.CursorOffset(), 2);
     QTest::keyClick(&view, Qt::Key_A);
     EXPECT_TRUE(view.RowText(0).contains(" 34 12 A7 ")) << view.RowText(0).toStdString();
@@ -260,6 +266,64 @@ TEST_F(DebugWindowsSessionTest, AnSfrValueTypedIntoTheGridIsWrittenAndReadBack)
     TypeIntoCell(grid, row, 2, "33");
     ASSERT_TRUE(WaitUntil([&] { return Text(grid, row, 1) == "0x21 (00100001b)"; }))
         << Text(grid, row, 1).toStdString();
+}
+
+// The hex column reads hexadecimal with or without "0x", the decimal column decimal; what does not
+// parse or does not fit a byte is refused with a message and nothing reaches the target.
+TEST_F(DebugWindowsSessionTest, SfrValuesAreReadInTheColumnsBaseAndRefusedWhenTheyDoNotFit)
+{
+    CDebugGrid& grid = m_sfr.Grid();
+    const int row = RowNamed(grid, "P1");
+    ASSERT_GE(row, 0);
+    struct Case {
+        int column;
+        const char* typed;
+        const char* readBack;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {1, "ff", "0xff (11111111b)"},
+        {1, "3c", "0x3c (00111100b)"},
+        {1, "0x5A (00000000b)", "0x5a (01011010b)"},  // the cell's own form, edited
+        {2, "10", "0xa (00001010b)"},
+        {2, "0x11", "0x11 (00010001b)"},
+        {2, "255", "0xff (11111111b)"},
+        {2, "300", nullptr},
+        {2, "ff", nullptr},
+        {2, "-1", nullptr},
+        {1, "100", nullptr},
+        {1, "0xfff", nullptr},
+        {1, "zz", nullptr},
+        {1, " ", nullptr},
+    };
+    QString shown = Text(grid, row, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in column " + std::to_string(c.column));
+        const int messages = m_stack.link.ui.Messages().size();
+        TypeIntoCell(grid, row, c.column, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(m_stack.Settled());
+        if (c.readBack != nullptr) {
+            ASSERT_TRUE(WaitUntil([&] { return Text(grid, row, 1) == c.readBack; }))
+                << Text(grid, row, 1).toStdString();
+            EXPECT_EQ(m_stack.link.ui.Messages().size(), messages);
+            shown = Text(grid, row, 1);
+            if (QString::fromLatin1(c.typed) == "ff") {
+                grid.setCurrentIndex(grid.model()->index(row, 1));
+                EXPECT_TRUE(DebugWindowsTest::SaveScreenshot(m_sfr, "sfr_value_typed"));
+            }
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return m_stack.link.ui.Messages().size() == messages + 1; }));
+        const QString message = m_stack.link.ui.Messages().back();
+        EXPECT_TRUE(message.startsWith("P1 is not written")) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.column == 1 ? "hexadecimal" : "decimal"));
+        EXPECT_EQ(Text(grid, row, 1), shown);
+        // The target kept its value: a fresh read shows it.
+        m_stack.models.Registers().Sfr().Clear();
+        m_stack.link.sequencer.QueueCommand("Sfr");
+        m_stack.link.sequencer.DispatchNext();
+        ASSERT_TRUE(WaitUntil([&] { return Text(grid, row, 1) == shown; }))
+            << Text(grid, row, 1).toStdString();
+    }
 }
 
 }  // namespace

@@ -249,4 +249,27 @@ TEST_F(HardwareDialogsTest, AClockOutOfRangeKeepsTheSheetOpen)
     EXPECT_EQ(OptionIni("CLOCKFINAL"), "0406350487");
 }
 
+// The first OK of a new installation refuses its clock while the Communication page shows: the
+// Clock page comes into view before the reason, its field ready for typing.
+TEST_F(HardwareDialogsTest, AClockRefusedFromAnotherPageBringsTheClockPageIntoView)
+{
+    CHardwareConfigurationSheet sheet(m_settings, m_ws, m_ui);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* clock = Find<QComboBox>(sheet, "hwClock");
+    clock->setEditText("31");
+    emit clock->lineEdit()->textEdited("31");
+    sheet.Pages().setCurrentIndex(0);
+    ASSERT_EQ(sheet.Pages().currentWidget()->objectName(), "hwCommunicationPage");
+    QString pageAtMessage;
+    m_ui.SetErrorSink([&](const QString&) {
+        pageAtMessage = sheet.Pages().currentWidget()->objectName();
+    });
+    QTest::mouseClick(Find<QPushButton>(sheet, "hardwareOk"), Qt::LeftButton);
+    EXPECT_EQ(m_ui.Messages(), QStringList{"Clock is out of range"});
+    EXPECT_EQ(pageAtMessage, "hwClockPage");
+    EXPECT_EQ(sheet.Pages().currentWidget()->objectName(), "hwClockPage");
+    EXPECT_TRUE(sheet.isVisible());
+}
+
 }  // namespace

@@ -98,8 +98,17 @@ TEST_F(Editing, ReadOnlyRefusesEditsUntilSwitchedOff)
     m_area->HandleWindowCommand(CommandId::EditCut);
     EXPECT_EQ(editor->text(), QStringLiteral("int a;\n"));
     EXPECT_FALSE(editor->isModified());
+    // The document says so in its title, and in the title of a second view of it.
+    const auto title = [this](int k) { return m_area->subWindowList()[k]->windowTitle(); };
+    EXPECT_EQ(title(0), "main.c[*] [Read Only]");
+    ASSERT_NE(m_area->NewWindow(), nullptr);
+    EXPECT_EQ(title(1), "main.c:2[*] [Read Only]");
+    m_area->activateNextSubWindow();
+    ASSERT_EQ(m_area->ActiveEditor(), editor);
 
     ASSERT_TRUE(m_area->HandleWindowCommand(CommandId::ReadOnly));
+    EXPECT_EQ(title(0), "main.c:1[*]");
+    EXPECT_EQ(title(1), "main.c:2[*]");
     EXPECT_EQ(m_area->WindowCommandChecked(CommandId::ReadOnly), std::optional<bool>(false));
     EXPECT_EQ(m_ui.Messages().size(), 1);  // only turning it on says so
     editor->setCursorPosition(0, 0);
@@ -158,7 +167,8 @@ TEST_F(Editing, EditorOptionsWriteWhatTheEditorReadsBack)
     EXPECT_EQ(settings.m_FONTCOLORBACK, QStringLiteral("ff0000"));
 
     CSourceEditor* editor = m_area->NewDocument();
-    EXPECT_EQ(editor->lexer()->font(CSourceLexer::Default).pixelSize(), 16);
+    // Drawn at the height chosen (the styles take points; a pixel size would draw tiny text).
+    EXPECT_GE(editor->textHeight(0), 16);
     EXPECT_EQ(editor->lexer()->paper(CSourceLexer::Default), QColor(0, 0, 0xFF));
 }
 

@@ -145,7 +145,9 @@ TEST_F(LexerIncremental, SettingsGiveTextAndBackgroundColours)
     EXPECT_EQ(lexer->paper(S::Keyword), QColor(0, 0, 0xFF));
     EXPECT_EQ(lexer->color(S::Keyword), QColor(0, 0, 0xFF));
     EXPECT_EQ(lexer->color(S::Number), QColor(0x80, 0, 0));
-    EXPECT_EQ(lexer->font(S::Default).pixelSize(), 16);
+    // Drawn at that height: the styles take a point size, which a pixel-sized font lacks.
+    EXPECT_GE(editor->textHeight(0), 16);
+    EXPECT_GT(lexer->font(S::Default).pointSizeF(), 0);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include "ide/gui/frame/FrameCommandTables.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <set>
@@ -68,10 +72,14 @@ TEST_F(MainFrameMenuTest, EveryItemShowsItsCommandsTextAndKey)
             EXPECT_EQ(item->shortcut(), QKeySequence(key)) << label.toStdString();
         }
     }
-    // Every command with a menu text is on a menu, except the context menus' and the recent list.
-    const std::set<int> elsewhere = {CommandId::AddToWatch, CommandId::DeleteWatch,
-                                     CommandId::ClearOutput, CommandId::RemoveLibProject,
-                                     CommandId::RecentWorkspace0};
+    // Every command with a menu text is on a menu, except the context menus' and the recent
+    // lists, which are sub-menus.
+    const std::set<int> elsewhere = {CommandId::AddToWatch,       CommandId::DeleteWatch,
+                                     CommandId::ClearOutput,      CommandId::RemoveLibProject,
+                                     CommandId::RecentWorkspace0, CommandId::RecentFile};
+    auto* recentFiles = frame->findChild<QMenu*>(QStringLiteral("RecentFilesMenu"));
+    ASSERT_NE(recentFiles, nullptr);
+    EXPECT_EQ(recentFiles->title(), "Recent &Files");
     for (int id : app->Commands().Ids()) {
         if (!app->Commands().Find(id)->menuText.isEmpty() && !elsewhere.count(id)) {
             EXPECT_TRUE(shown.count(id)) << "missing " << id;
@@ -79,6 +87,36 @@ TEST_F(MainFrameMenuTest, EveryItemShowsItsCommandsTextAndKey)
     }
     const QAction* go = frame->CommandAction(CommandId::Go);
     EXPECT_EQ(go->text(), "&Go\tF5");
+}
+
+// The pointer on a menu item or a button puts its one-line description in the status bar.
+TEST_F(MainFrameMenuTest, ItemsAndButtonsDescribeThemselvesInTheStatusBar)
+{
+    for (QAction* item : AllMenuItems(frame->menuBar())) {
+        EXPECT_FALSE(item->statusTip().isEmpty()) << item->text().toStdString();
+    }
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    // File > Open under the pointer in the opened menu.
+    QMenu* file = frame->menuBar()->actions().first()->menu();
+    QAction* open = frame->CommandAction(CommandId::FileOpen);
+    ASSERT_NE(open, nullptr);
+    file->popup(frame->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    QTest::mouseMove(file, file->actionGeometry(open).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return frame->statusBar()->currentMessage() == "Open an existing source document";
+    })) << frame->statusBar()->currentMessage().toStdString();
+    file->close();
+
+    QWidget* build = frame->findChild<QWidget*>(QStringLiteral("Button%1").arg(CommandId::Build));
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->statusTip(), "Build the project");
+    // The pointer entering the button.
+    const QPointF at = build->rect().center();
+    QEnterEvent enter(at, at, build->mapToGlobal(at));
+    QApplication::sendEvent(build, &enter);
+    EXPECT_EQ(frame->statusBar()->currentMessage(), "Build the project");
 }
 
 TEST_F(MainFrameMenuTest, EachKeyRunsExactlyOneCommandTheOneOfTheAcceleratorTable)
@@ -123,7 +161,7 @@ TEST_F(MainFrameMenuTest, TheRecentWorkspacesSubMenuIsRebuiltOnceEachTimeTheFile
     }
     QList<QMenu*> recents;
     for (QAction* a : file->actions()) {
-        if (a->menu() != nullptr) {
+        if (a->menu() != nullptr && a->menu()->objectName() == "RecentWorkspacesMenu") {
             recents << a->menu();
         }
     }

@@ -222,12 +222,16 @@ TEST_F(MainFrameTest, AboutShowsTheVersionInKorvanInfo)
     QString title;
     QString text;
     QString guide;
+    int width = 0;
+    Qt::WindowFlags flags;
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
         text = box->findChild<QLabel*>("AboutVersion")->text();
         guide = box->findChild<QLabel*>("AboutGuide")->text();
+        width = box->width();
+        flags = box->windowFlags();
         box->close();
     });
     app->Commands().Execute(CommandId::About);
@@ -235,6 +239,12 @@ TEST_F(MainFrameTest, AboutShowsTheVersionInKorvanInfo)
     EXPECT_TRUE(text.startsWith("Korvan ver ")) << text.toStdString();
     // The link to the user guide where the package installs it.
     EXPECT_TRUE(guide.contains("file:///usr/share/doc/korvan/user-guide.md")) << guide.toStdString();
+    // The title shows whole in the title bar: its text in a bold face and room for the window
+    // manager's icon and close button (it was cut to "Ko... nfo"); no minimise or maximise.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 72);
+    EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint);
 }
 
 TEST_F(MainFrameTest, TheLayoutIsSavedOnCloseAndRestoredByTheNextFrame)

@@ -156,6 +156,35 @@ TEST_F(OutputPaneTest, DoubleClickOrEnterHandsTheLineToTheHandlers)
     EXPECT_EQ(seen[1].second, "linking");
 }
 
+// From the keyboard alone: the arrows move the caret through the lines, whatever was clicked
+// before, and Enter hands over the line the caret is on.
+TEST_F(OutputPaneTest, TheArrowKeysChooseTheLineThatEnterHandsOver)
+{
+    QStringList seen;
+    pane.AddLineHandler([&](int, const QString& text) {
+        seen << text;
+        return true;
+    });
+    ui.AppendFind("a.c(3): one\nb.c(9): two\nc.c(12): three\n");
+    ui.Flush();
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    QPlainTextEdit* text = pane.TabText(2);
+    EXPECT_TRUE(text->extraSelections().isEmpty());  // nothing shaded without the keyboard
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Down);
+    QTest::keyClick(text, Qt::Key_Down);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Up);
+    QTest::keyClick(text, Qt::Key_Enter);
+    EXPECT_EQ(seen, (QStringList{"c.c(12): three", "b.c(9): two"}));
+    // The line Enter would take is marked.
+    ASSERT_EQ(text->extraSelections().size(), 1);
+    EXPECT_EQ(text->extraSelections().front().cursor.block().text(), "b.c(9): two");
+}
+
 TEST_F(OutputPaneTest, AQuestionFromAWorkerWaitsForTheAnswerGivenOnTheUserInterfaceThread)
 {
     QStringList asked;

@@ -29,7 +29,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -290,6 +292,33 @@ TEST_F(BrisoltSessionTest, KeysAndClicksDriveASessionThatTheWindowsFollow)
 }
 
 }  // namespace
+
+// Close Workspace during a stop: after the "stop debugger" question nothing of the session stays
+// in the debug windows or the line pane.
+TEST_F(BrisoltSessionTest, CloseWorkspaceLeavesNothingOfTheSessionInTheWindows)
+{
+    const int callLine = SessionLine("/* call line */");
+    ClickMargin(callLine - 1);
+    QAction* go = window->Frame().CommandAction(CommandId::GoKey);
+    ASSERT_TRUE(WaitUntil([&] { return go->isEnabled(); }));
+    ASSERT_EQ(StepWith(CommandId::GoKey, Qt::Key_F5), callLine);
+    const QString zeros = QStringLiteral("00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00");
+    const QStringList cleared = {"r0 ", "r1 ", "r2 ", "r3 ", "r4 ", "r5 ",
+                                 "r6 ", "r7 ", zeros, zeros, zeros, zeros};
+    ASSERT_NE(PaneTexts(), cleared);
+    ASSERT_NE(window->Ui().LinePane(), "LINE");
+
+    window->App().Commands().Execute(CommandId::CloseWorkspace);
+    EXPECT_TRUE(messages.contains("This command will stop debugger."));
+    ASSERT_FALSE(window->App().Workspace().IsOpen());
+    EXPECT_FALSE(Debugger().State().debugging.load());
+    window->Ui().Flush();
+    EXPECT_EQ(window->Frame().statusBar()->currentMessage(), "Debug session ended");
+    EXPECT_EQ(PaneTexts(), cleared);
+    EXPECT_EQ(window->Ui().LinePane(), "LINE");
+    EXPECT_EQ(window->Frame().findChild<QLabel*>("LinePane")->text(), "LINE");
+    EXPECT_EQ(window->DebugWindows().Watch().Grid().model()->index(0, 1).data().toString(), "");
+}
 
 TEST_F(BrisoltSessionTest, CancellingTheSaveQuestionOfACloseKeepsTheSessionGoing)
 {

@@ -1,6 +1,6 @@
 // Brisolt's window as a user drives it: the whole composition (shell, frame, editor, project
 // tree) on a copy of the sample workspace, with the real SDCC build behind it.
-#include "TestEnvironment.h"
+#include "WindowFixture.h"
 #include "ide/CBrisoltApp.h"
 #include "ide/CommandIds.h"
 #include "debug/CDebugger.h"
@@ -29,79 +29,9 @@
 
 namespace {
 
-constexpr int kBuildWaitMs = 120000;
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// 0-based index of the first line of the file holding the text.
-int LineOf(const QString& path, const QByteArray& text)
-{
-    const QList<QByteArray> lines = ReadAll(path).split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(text)) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-class BrisoltWindowTest : public ::testing::Test {
-protected:
-    BrisoltWindowTest() : m_env("KORVAN_SYSTEM_DIR", (m_dir.path() + "/system/").toUtf8()) {}
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/system"));
-        const QString from = QStringLiteral(KORVAN_SAMPLES "/demo/");
-        m_project = m_dir.path() + "/demo/";
-        ASSERT_TRUE(QDir().mkpath(m_project));
-        for (const QString& name : QDir(from).entryList(QDir::Files)) {
-            ASSERT_TRUE(QFile::copy(from + name, m_project + name));
-        }
-        MakeWindow();
-    }
-
-    void MakeWindow()
-    {
-        window = std::make_unique<CBrisoltWindow>();
-        window->Ui().SetAnswerer([this](const QString& text, bool) {
-            messages << text;
-            return true;
-        });
-        DocumentDialogs dialogs;
-        dialogs.askSaveChanges = [](const QString&) { return DocumentDialogs::SaveAnswer::Save; };
-        window->Documents().SetDialogs(dialogs);
-    }
-
-    QString Workspace() const { return m_project + "demo.tvp"; }
-    QString Source() const { return m_project + "main.c"; }
-
-    CSourceEditor* OpenSource()
-    {
-        window->Documents().OpenDocument(Source());
-        return window->Documents().FindDocument(Source());
-    }
-
-    // Runs a build command and waits until the pipeline is idle again.
-    void BuildWith(int commandId)
-    {
-        CBrisoltApp& app = window->App();
-        ASSERT_TRUE(app.Commands().IsEnabled(commandId));
-        app.Commands().Execute(commandId);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.BuildState().Value() == 0; }, kBuildWaitMs));
-        window->Ui().Flush();
-    }
-
-    QTemporaryDir m_dir;
-    KorvanTest::ScopedEnv m_env;
-    QString m_project;
-    std::unique_ptr<CBrisoltWindow> window;
-    QStringList messages;
-};
+using BrisoltWindowTest = KorvanTest::WindowFixture;
+using KorvanTest::LineOf;
+using KorvanTest::ReadAll;
 
 // Opened from the recent list, edited in the editor, saved and built: the image appears and the
 // file on disk holds the edit.
@@ -137,15 +67,7 @@ TEST_F(BrisoltWindowTest, RecentWorkspaceEditSaveAndBuild)
 // A compiler error in the BUILD tab, double-clicked, opens the file with the caret on its line.
 TEST_F(BrisoltWindowTest, DoubleClickOnADiagnosticGoesToItsLine)
 {
-    const int brokenLine = LineOf(Source(), "put_hex(total);");
-    ASSERT_GT(brokenLine, 0);
-    {
-        QByteArray text = ReadAll(Source());
-        text.replace("put_hex(total);", "put_hex(total) undeclared_name;");
-        QFile file(Source());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
+    const int brokenLine = BreakSource();
     window->Start({Workspace()});
     BuildWith(CommandId::Build);
 
@@ -255,7 +177,7 @@ TEST_F(BrisoltWindowTest, F7BuildsAndRunsToTheSamplesBreakpointOnTheSimulatorCho
             return window->Ui().DebugStatus() == CDebuggerState::kStatusStop &&
                    debugger.State().Idle();
         },
-        kBuildWaitMs))
+        KorvanTest::kBuildWaitMs))
         << window->Ui().TabText(IUserInterface::TabBuild).toStdString()
         << window->Ui().TabText(IUserInterface::TabDebug).toStdString();
     EXPECT_TRUE(QFileInfo::exists(m_project + "demo.hex"));

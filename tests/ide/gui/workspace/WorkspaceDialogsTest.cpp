@@ -150,10 +150,12 @@ TEST_F(WorkspaceGuiTest, OptionSheetRoundTripsThroughOptionIniAndTheWorkspace)
     OpenSample();
     const QString tool = m_tmp.path() + "/tools/mycc";
     QString filterSeen;
+    QString filterAtStart;
     m_dialogHooks.openFile = [&](QWidget*, const QString&, const QString&, const QString& filter,
                                  QString* selected) {
         filterSeen = filter;
-        *selected = "All Files (*)";
+        filterAtStart = *selected;
+        *selected = "COM Files (*.COM *.com)";
         return tool;
     };
     m_commands.SetDialogHooks(m_dialogHooks);
@@ -174,6 +176,8 @@ TEST_F(WorkspaceGuiTest, OptionSheetRoundTripsThroughOptionIniAndTheWorkspace)
     };
     ASSERT_TRUE(Run(CommandId::ProjectOption));
     EXPECT_EQ(filterSeen, "EXE Files (*.EXE *.exe);;COM Files (*.COM *.com);;All Files (*)");
+    // This host's tools have no ".exe": the first choice starts on every file.
+    EXPECT_EQ(filterAtStart, "All Files (*)");
     const QString ini = SystemDir() + "option.ini";
     const QString tvp = m_tmp.path() + "/demo/demo.tvp";
     for (const QString& file : {ini, tvp}) {
@@ -207,7 +211,7 @@ TEST_F(WorkspaceGuiTest, OptionSheetRoundTripsThroughOptionIniAndTheWorkspace)
         dialog.reject();
     };
     ASSERT_TRUE(Run(CommandId::ProjectOption));
-    EXPECT_EQ(filterOffered, "All Files (*)");
+    EXPECT_EQ(filterOffered, "COM Files (*.COM *.com)");  // the one picked last
     EXPECT_EQ(Read(ini, "LinkerOption"), "--code-loc 0x100") << "Cancel changes nothing";
     EXPECT_EQ(m_app.Settings().m_LinkerOption, "--code-loc 0x100");
 }
