@@ -19,11 +19,10 @@ packages=(
   dpkg-dev file lintian  # the Debian package: its library dependencies, and its check
   groff-base  # the manual pages are checked with groff
   lcov  # genhtml draws the coverage report rariro-sim --exec writes
-  npm  # packs the VS Code extension that the Debian package ships
   ripgrep  # the Find in Files benchmark compares with it
 )
 if ! command -v npm >/dev/null; then
-  packages+=(nodejs npm)  # the debug adapter's client test suite
+  packages+=(nodejs npm)  # the debug adapter's client test suite; packs the VS Code extension
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
