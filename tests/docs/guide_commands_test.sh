@@ -16,7 +16,9 @@ fail() {
 }
 
 root="$work/opt/korvan"
-cmake --install "$build_dir" --prefix "$root" >"$work/install.log" || fail "cmake --install"
+# shellcheck source=../support/sh/install_to.sh
+source "$(dirname "$0")/../support/sh/install_to.sh"
+install_to "$build_dir" "$root" "$work" || exit 1
 mkdir -p "$work/links" "$work/home" "$work/tmp"
 for p in brisolt kelvaspar rariro-sim; do
   ln -s "$root/bin/$p" "$work/links/$p"

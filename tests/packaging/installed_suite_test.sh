@@ -18,17 +18,9 @@ fail() {
 }
 
 root="$work/root"
-# What `cmake --install` runs, except that its list of installed files (install_manifest.txt)
-# goes into $work: the build tree may belong to another user than the one running the tests.
-build_abs=$(cd "$build_dir" && pwd)
-sed "s|file(WRITE \"$build_abs/|file(WRITE \"$work/|" "$build_dir/cmake_install.cmake" \
-  >"$work/cmake_install.cmake"
-grep -q "file(WRITE \"$work/" "$work/cmake_install.cmake" ||
-  fail "cmake_install.cmake no longer writes its manifest where expected"
-cmake -DCMAKE_INSTALL_PREFIX="$root" -P "$work/cmake_install.cmake" >"$work/install.log" || {
-  cat "$work/install.log"
-  fail "cmake --install"
-}
+# shellcheck source=../support/sh/install_to.sh
+source "$(dirname "$0")/../support/sh/install_to.sh"
+install_to "$build_dir" "$root" "$work" || exit 1
 for f in bin/brisolt bin/kelvaspar bin/rariro-sim bin/new/rozod bin/new/asx8051 bin/new/aslink \
   bin/new/ar bin/new/ranlib include_new lib/build/small samples/demo/demo.tvp; do
   [[ -e "$root/$f" ]] || fail "$f is not installed"
