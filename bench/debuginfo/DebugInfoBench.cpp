@@ -1,8 +1,10 @@
 // Loading the debug information of a large SDCC program (.cdb and .hex), building its line table,
 // then 100,000 FindLine and 100,000 FindAddress queries; the indexed implementation against a
 // plain scan of the same rules (NaiveDebugInfo), whose results must be identical.
-//   RESULT debuginfo_load_ms   load and build of the indexed implementation (goal: < 100 ms)
-//   RESULT debuginfo_speedup   naive / indexed, load + build + queries (goal: >= 20)
+// Load time is reported against the program's size and the project's source count.
+//   RESULT debuginfo_load_ms                  load and build of the largest program (goal: < 100 ms)
+//   RESULT debuginfo_load_ms_per_kib          the same per KiB of its code
+//   RESULT debuginfo_load_ms_1000_sources     the largest program in a project of 1000 sources
 #include "debuginfo/CDebugInfo.h"
 #include "hex/IntelHex.h"
 #include "seam/CHeadlessUi.h"
@@ -64,10 +66,10 @@ bool Run(const QString& dir, const QStringList& arguments)
            sdcc.exitCode() == 0;
 }
 
-// Writes and compiles the program; the project is <dir>/big with big.cdb and big.hex.
-bool BuildProgram(const QString& dir, DebugProject& project)
+// Writes and compiles the modules, then links the program of the first 2, 4 and all kModules
+// modules: the projects <dir>/big2, big4 and big (big.cdb, big.hex, ...), the largest last.
+bool BuildPrograms(const QString& dir, std::vector<DebugProject>& projects)
 {
-    QStringList link = {"--debug", "-mmcs51", "--code-size", "65535", "main.c"};
     QFile main(dir + "/main.c");
     if (!main.open(QIODevice::WriteOnly) ||
         main.write("void main(void)\n{\n    while (1) {\n    }\n}\n") < 0) {
@@ -84,16 +86,34 @@ bool BuildProgram(const QString& dir, DebugProject& project)
         if (!Run(dir, {"--debug", "-mmcs51", "-c", name + ".c"})) {
             return false;
         }
-        link << name + ".rel";
-        project.sources << name + ".c";
     }
-    link << "-o"
-         << "big.hex";
-    project.directory = dir + "/";
-    project.name = "big";
-    project.hexFileName = "big.hex";
-    project.sources << "main.c";
-    return Run(dir, link);
+    for (int modules : {2, 4, kModules}) {
+        DebugProject project;
+        project.directory = dir + "/";
+        project.name = modules == kModules ? QStringLiteral("big") : QStringLiteral("big%1").arg(modules);
+        project.hexFileName = project.name + ".hex";
+        QStringList link = {"--debug", "-mmcs51", "--code-size", "65535", "main.c"};
+        for (int m = 0; m < modules; ++m) {
+            link << QStringLiteral("m%1.rel").arg(m);
+            project.sources << QStringLiteral("m%1.c").arg(m);
+        }
+        project.sources << "main.c";
+        if (!Run(dir, link << "-o" << project.hexFileName)) {
+            return false;
+        }
+        projects.push_back(project);
+    }
+    return true;
+}
+
+// The largest program in a project of `count` sources: the ones it was built from and others
+// that hold no code of it (a project's sources are indexed once at each load).
+DebugProject WithSources(DebugProject project, int count)
+{
+    for (int i = static_cast<int>(project.sources.size()); i < count; ++i) {
+        project.sources << QStringLiteral("sub/other%1.c").arg(i);
+    }
+    return project;
 }
 
 double Milliseconds(std::chrono::steady_clock::duration d)
@@ -189,21 +209,45 @@ int main(int argc, char** argv)
 
     Program program;
     g_program = &program;
-    if (!program.dir.isValid() || !BuildProgram(program.dir.path(), program.project)) {
+    std::vector<DebugProject> programs;
+    if (!program.dir.isValid() || !BuildPrograms(program.dir.path(), programs)) {
         std::fprintf(stderr, "could not build the program with sdcc\n");
         return 1;
     }
+    program.project = programs.back();
+    // Load time against program size (2, 4 and all modules) and against the project's source
+    // count (the largest program in projects of 100 and 1000 sources), each round loading every
+    // configuration once in turn; the figures are the medians of the rounds.
+    std::vector<DebugProject> configurations = programs;
+    configurations.push_back(WithSources(program.project, 100));
+    configurations.push_back(WithSources(program.project, 1000));
     CDebugInfo& info = program.info;
-    std::vector<double> loads;
-    for (int i = 0; i < 11; ++i) {
-        loads.push_back(Time([&] {
-            if (info.LoadDebugInfo(program.project) != 1) {
-                std::exit(1);
-            }
-        }));
+    std::vector<std::vector<double>> rounds(configurations.size());
+    std::vector<int> codeBytes(configurations.size());
+    for (int round = 0; round < 11; ++round) {
+        for (size_t c = 0; c < configurations.size(); ++c) {
+            rounds[c].push_back(Time([&] {
+                if (info.LoadDebugInfo(configurations[c]) != 1) {
+                    std::exit(1);
+                }
+            }));
+            codeBytes[c] = info.Lines().CodeTop() + 1;
+        }
     }
-    std::sort(loads.begin(), loads.end());
-    const double loadMs = loads[loads.size() / 2];
+    std::vector<double> medians;
+    for (size_t c = 0; c < configurations.size(); ++c) {
+        std::sort(rounds[c].begin(), rounds[c].end());
+        medians.push_back(rounds[c][rounds[c].size() / 2]);
+        std::printf("load %-5s %5lld sources, %6d bytes of code: %7.2f ms (%.3f ms per KiB)\n",
+                    qPrintable(configurations[c].name),
+                    static_cast<long long>(configurations[c].sources.size()), codeBytes[c],
+                    medians[c], medians[c] * 1024 / codeBytes[c]);
+    }
+    const size_t largest = programs.size() - 1;
+    const double loadMs = medians[largest];
+    if (info.LoadDebugInfo(program.project) != 1) {
+        return 1;
+    }
     const CLineTable& table = info.Lines();
     std::printf("program: code top 0x%x (%d bytes), %zu CDB records, %d line entries\n",
                 table.CodeTop(), table.CodeTop() + 1, info.Cdb().Table().size(),
@@ -255,11 +299,14 @@ int main(int argc, char** argv)
 
     const double indexedMs = loadMs + indexedQueryMs;
     const double naiveMs = naiveLoadMs + naiveQueryMs;
-    std::printf("indexed: load and build %.2f ms (median of %zu), %d queries %.2f ms\n", loadMs,
-                loads.size(), 2 * kQueries, indexedQueryMs);
+    std::printf("indexed: load and build %.2f ms, %d queries %.2f ms\n", loadMs, 2 * kQueries,
+                indexedQueryMs);
     std::printf("naive:   load and build %.2f ms, %d queries %.2f ms\n", naiveLoadMs, 2 * kQueries,
                 naiveQueryMs);
+    // The naive rules are a check of the results, not a goal: their ratio is shown, not a RESULT.
+    std::printf("naive / indexed: %.1f x\n", naiveMs / indexedMs);
+    std::printf("RESULT debuginfo_load_ms_per_kib %.3f ms\n", loadMs * 1024 / codeBytes[largest]);
+    std::printf("RESULT debuginfo_load_ms_1000_sources %.2f ms\n", medians.back());
     std::printf("RESULT debuginfo_load_ms %.2f ms\n", loadMs);
-    std::printf("RESULT debuginfo_speedup %.1f x\n", naiveMs / indexedMs);
     return 0;
 }

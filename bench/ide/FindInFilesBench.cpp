@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -83,8 +84,12 @@ struct Run {
     int lines = 0;
 };
 
+// Lines the output sink got: a tab keeps only its tail, so a long result is counted as printed.
+std::atomic<long long> g_printedLines{0};
+
 Run RunFind(CHeadlessUi& ui, const QString& root, const QString& word, bool wholeWord)
 {
+    g_printedLines = 0;
     CFindInFiles find(ui);
     QElapsedTimer timer;
     timer.start();
@@ -94,8 +99,7 @@ Run RunFind(CHeadlessUi& ui, const QString& root, const QString& word, bool whol
                 false});
     find.Wait();
     Run run{timer.nsecsElapsed() / 1e6, 0};
-    const QString text = ui.TabText(IUserInterface::TabFind1 + ui.CurrentFindTab());
-    run.lines = static_cast<int>(text.count(u'\n')) - 2;  // less the first and the closing line
+    run.lines = static_cast<int>(g_printedLines - 2);  // less the first and the closing line
     return run;
 }
 
@@ -222,7 +226,7 @@ int main(int argc, char** argv)
         return 1;
     }
     CHeadlessUi ui;
-    ui.SetOutputSink([](const QString&) {});
+    ui.SetOutputSink([](const QString& text) { g_printedLines += text.count(u'\n'); });
     std::vector<double> ratios;
     if (!Compare(ui, root, kWord, true, {{"grep", "grep", {"-rnwF", kWord, root}}}, ratios)) {
         return 1;

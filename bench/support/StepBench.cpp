@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string>
 
 namespace StepBench {
 
@@ -167,6 +168,13 @@ int Run(int& argc, char** argv, const Benchmark& bench)
         std::printf(", %.1f round trips", result.framesSent);
     }
     std::printf(")\n");
+    // The bytes beside the ratio: "stepover_wire_ratio" gives "stepover_bytes".
+    std::string bytesName = bench.result;
+    const std::size_t suffix = bytesName.rfind("_wire_ratio");
+    if (suffix != std::string::npos) {
+        std::printf("RESULT %s_bytes %.0f bytes\n", bytesName.substr(0, suffix).c_str(),
+                    result.bytes);
+    }
     std::printf("RESULT %s %.3f x\n", bench.result, result.stepMs / result.WireMs());
     return 0;
 }

@@ -57,10 +57,15 @@ void CHeadlessUi::OnAppended(int tab, const QString& text)
         Emit(m_output, text);
         return;
     }
-    m_printed[tab] += text;
-    const QString before = std::exchange(m_shownBefore[tab], QString());
-    if (!before.isEmpty() && text.startsWith(before)) {
-        Emit(m_output, text.mid(before.size()));  // the same text shown again, and more
+    CPrinted& printed = m_printed[tab];
+    printed.tail += text;
+    printed.dropped += KeepTail(printed.tail);
+    // The same text shown again, and more: of a long text only its tail was kept to compare.
+    const CPrinted before = std::exchange(m_shownBefore[tab], CPrinted());
+    const qsizetype shown = before.dropped + before.tail.size();
+    if (!before.tail.isEmpty() && text.size() >= shown &&
+        QStringView(text).sliced(before.dropped, before.tail.size()) == before.tail) {
+        Emit(m_output, text.mid(shown));
         return;
     }
     Emit(m_output, text);
@@ -70,7 +75,7 @@ void CHeadlessUi::OnCleared(int tab)
 {
     std::lock_guard lock(m_headlessMutex);
     if (tab >= 0 && tab < TabCount) {
-        m_shownBefore[tab] = std::exchange(m_printed[tab], QString());
+        m_shownBefore[tab] = std::exchange(m_printed[tab], CPrinted());
     }
 }
 

@@ -41,10 +41,15 @@ private:
     Sink m_output;
     Sink m_error;
     std::deque<bool> m_answers;
-    // Per tab: what the sink got since the tab was last cleared; after a clear, until the next
-    // append, what it had got before.
-    QString m_printed[TabCount];
-    QString m_shownBefore[TabCount];
+    // Per tab: the tail of what the sink got since the tab was last cleared (kTabTail, as the
+    // tab keeps) and how much of its start was cut; after a clear, until the next append, the
+    // same of what it had got before.
+    struct CPrinted {
+        QString tail;
+        qsizetype dropped = 0;
+    };
+    CPrinted m_printed[TabCount];
+    CPrinted m_shownBefore[TabCount];
     bool m_defaultAnswer = false;
     QStringList m_messages;
     QStringList m_questions;

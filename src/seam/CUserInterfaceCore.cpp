@@ -67,7 +67,22 @@ void CUserInterfaceCore::Append(int tab, const QString& text, bool switchTab)
         MakeCurrent(tab);
     }
     m_tabs[tab] += text;
+    KeepTail(m_tabs[tab]);
     OnAppended(tab, text);
+}
+
+qsizetype CUserInterfaceCore::KeepTail(QString& text)
+{
+    if (text.size() <= kTabTail + kTabTail / 4) {
+        return 0;
+    }
+    qsizetype cut = text.size() - kTabTail;
+    const qsizetype lineEnd = text.indexOf(u'\n', cut - 1);
+    if (lineEnd >= 0 && lineEnd + 1 < text.size()) {
+        cut = lineEnd + 1;
+    }
+    text.remove(0, cut);
+    return cut;
 }
 
 void CUserInterfaceCore::AppendBuild(const QString& text)

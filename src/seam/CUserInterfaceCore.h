@@ -23,6 +23,12 @@ public:
     static inline const QString kBuildTitle = QStringLiteral("   BUILD   ");
     static inline const QString kDebugTitle = QStringLiteral("   DEBUG   ");
     static QString TabTitle(int tab);  // "  Find in Files %d  " for the Find tabs
+    // A tab keeps the last kTabTail characters of its text (cut at a line start), so a long
+    // session's output costs bounded memory; it is cut once it passes kTabTail by a quarter.
+    static constexpr qsizetype kTabTail = qsizetype(1) << 20;
+    // Cuts text to its tail as a tab does; returns how many characters it dropped (0 while the
+    // text is short enough).
+    static qsizetype KeepTail(QString& text);
     // The line pane before a source view shows its caret there.
     static inline const QString kLinePaneIdle = QStringLiteral("LINE");
 

@@ -44,6 +44,33 @@ TEST_F(UserInterfaceTest, OutputSwitchesTabsUnlessMacroRuns)
     EXPECT_EQ(m_ui.TabText(IUserInterface::TabBuild), "compiling\n");
 }
 
+// A long session's tab keeps its last kTabTail characters from a line start, the sink still gets
+// every line once, and a long tab cleared and shown again with more prints only what is new.
+TEST_F(UserInterfaceTest, TabsKeepABoundedTailAndTheSinkEveryLine)
+{
+    const QString line = QStringLiteral(">Stop at %1\n");
+    QString all;
+    for (int i = 0; all.size() < 3 * CHeadlessUi::kTabTail; ++i) {
+        const QString piece = line.arg(i, 6, 10, QChar(u'0'));
+        all += piece;
+        m_ui.AppendBuild(piece);
+    }
+    EXPECT_EQ(m_out, all);
+    const QString tab = m_ui.TabText(IUserInterface::TabBuild);
+    EXPECT_LE(tab.size(), CHeadlessUi::kTabTail + CHeadlessUi::kTabTail / 4);
+    EXPECT_GE(tab.size(), CHeadlessUi::kTabTail - line.size());
+    EXPECT_TRUE(all.endsWith(tab));
+    EXPECT_TRUE(tab.startsWith(">Stop at "));
+
+    m_out.clear();
+    m_ui.ClearBuild();
+    m_ui.AppendBuild(all + "0 error(s)\n");
+    EXPECT_EQ(m_out, "0 error(s)\n");
+    m_ui.ClearBuild();
+    m_ui.AppendBuild("other\n");  // not the text shown before: printed whole
+    EXPECT_EQ(m_out, "0 error(s)\nother\n");
+}
+
 TEST_F(UserInterfaceTest, FindTabsRotateAndActiveTextSelectsFindTab)
 {
     for (int i = 0; i < 4; ++i) {
