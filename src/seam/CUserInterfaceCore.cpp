@@ -67,7 +67,20 @@ void CUserInterfaceCore::Append(int tab, const QString& text, bool switchTab)
         MakeCurrent(tab);
     }
     m_tabs[tab] += text;
+    KeepTabTextBounded(m_tabs[tab]);
     OnAppended(tab, text);
+}
+
+void CUserInterfaceCore::KeepTabTextBounded(QString& text)
+{
+    if (text.size() <= kTabTextLimit) {
+        return;
+    }
+    // A quarter of the limit goes at once, so that a long session does not move the text on
+    // every line it prints.
+    const qsizetype excess = text.size() - kTabTextLimit + kTabTextLimit / 4;
+    const qsizetype lineEnd = text.indexOf(u'\n', excess - 1);
+    text.remove(0, lineEnd < 0 ? excess : lineEnd + 1);
 }
 
 void CUserInterfaceCore::AppendBuild(const QString& text)

@@ -64,6 +64,11 @@ public:
     // True on the thread that created this object.
     bool OnUserInterfaceThread() const;
 
+    // What an output tab keeps: a session that prints for days keeps only its latest text.
+    static constexpr qsizetype kTabTextLimit = qsizetype(1) << 20;  // characters
+    // Drops whole lines from the front of text until it fits kTabTextLimit.
+    static void KeepTabTextBounded(QString& text);
+
 protected:
     virtual void OnAppended(int /*tab*/, const QString& /*text*/) {}
     virtual void OnCleared(int /*tab*/) {}
