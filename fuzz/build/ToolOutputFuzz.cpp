@@ -1,6 +1,6 @@
 // Feeds arbitrary tool output, line by line, to the diagnostic-line parser of every compiler
 // style: a line is either no diagnostic or a file name and a line number of at least 1, read
-// from the first 100 characters only.
+// from the first 4096 characters only (a deep path makes lines long; the bound keeps them cheap).
 #include "build/DiagnosticLine.h"
 
 #include <QString>
@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr qsizetype kReadChars = 4096;
 
 void Require(bool condition)
 {
@@ -29,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (found) {
                 Require(found->line >= 1);
                 Require(!found->file.isEmpty());
-                Require(found->file.size() <= 100);
-                // What lies past the first 100 characters never changes the answer.
-                if (line.size() >= 100) {
-                    const auto again = ParseDiagnosticLine(line.left(100) + "tail:9: x", style);
+                Require(found->file.size() <= kReadChars);
+                // What lies past the first characters read never changes the answer.
+                if (line.size() >= kReadChars) {
+                    const auto again =
+                        ParseDiagnosticLine(line.left(kReadChars) + "tail:9: x", style);
                     Require(again && again->file == found->file && again->line == found->line);
                 }
             }

@@ -103,7 +103,10 @@ void CheckReport(const MacroRun& run)
         Require(outcome.success == outcome.error.isEmpty());
     }
     Require(run.end.has_value());
-    Require(run.end->logLines.endsWith(QStringLiteral("MACRO : Close \n")));
+    // A macro whose first command is unknown never ran: it logs no close line.
+    const bool neverRan =
+        run.end->reason == MacroEndReason::UnknownCommand && run.outcomes.empty();
+    Require(neverRan || run.end->logLines.endsWith(QStringLiteral("MACRO : Close \n")));
     QXmlStreamReader xml(JUnitReportText(QStringLiteral("fuzz"), run));
     int cases = 0;
     int declared = -1;

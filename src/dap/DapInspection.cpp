@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -253,8 +254,16 @@ QJsonObject CDapAdapter::VariableOf(const Node& node, const QString& name)
     }
     int reference = 0;
     if (node.kind != Node::Plain) {
-        m_nodes.push_back(node);
-        reference = kFirstNode + static_cast<int>(m_nodes.size()) - 1;
+        // The same expression asked for again in this stop keeps its reference, so a client
+        // that refreshes its view while the target stays stopped does not grow the list.
+        auto known = std::find_if(m_nodes.begin(), m_nodes.end(), [&](const Node& n) {
+            return n.expression == node.expression && n.kind == node.kind;
+        });
+        if (known == m_nodes.end()) {
+            m_nodes.push_back(node);
+            known = std::prev(m_nodes.end());
+        }
+        reference = kFirstNode + static_cast<int>(known - m_nodes.begin());
     }
     QJsonObject variable{{"name", name},
                          {"value", value},

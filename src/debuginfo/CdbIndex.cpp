@@ -24,6 +24,7 @@ void CCdbIndex::Clear()
     m_lineRecords.clear();
     m_functionEnd.clear();
     m_staticFunctionEnd.clear();
+    m_staticEndByName.clear();
     m_symbolByName.clear();
     m_typeByTag.clear();
     m_locals.clear();
@@ -39,6 +40,7 @@ void CCdbIndex::Build(const CdbTable& table)
             m_locals.insert(r.LocalName);
         } else if (r.RecordType == 'L' && r.RecordSpec == 'Y') {
             InsertFirst(m_staticFunctionEnd, r.ScopeName + u'$' + r.Name, r.Address);
+            InsertFirst(m_staticEndByName, r.Name, r.Address);
         } else if (r.RecordType == 'S' && r.RecordSpec == 'G') {
             InsertFirst(m_symbolByName, r.Name, r.RecordIndex);
         } else if (r.RecordType == 'T') {

@@ -49,6 +49,7 @@ public:
     std::vector<int> m_lineRecords;          // line records in record order
     QHash<QString, uint32_t> m_functionEnd;        // first L:XG per name
     QHash<QString, uint32_t> m_staticFunctionEnd;  // first L:XF per module$name
+    QHash<QString, uint32_t> m_staticEndByName;    // first L:XF per bare name, in file order
     QHash<QString, int> m_symbolByName;      // first S:G per name
     QHash<QString, int> m_typeByTag;         // first T per tag
     QSet<QString> m_locals;                  // LocalName of every L:L

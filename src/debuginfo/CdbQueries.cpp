@@ -73,12 +73,11 @@ int64_t CCdbReader::CdbFunctionEnd(const QString& name) const
     if (it != m_index.m_functionEnd.constEnd()) {
         return int64_t(*it);
     }
-    // A static function: its L:XF, named with its module.
-    for (auto end = m_index.m_staticFunctionEnd.constBegin();
-         end != m_index.m_staticFunctionEnd.constEnd(); ++end) {
-        if (end.key().section(u'$', 1) == name) {
-            return int64_t(end.value());
-        }
+    // A static function: the first L:XF of that name in the file (the same answer on every run,
+    // whichever module holds it).
+    const auto staticEnd = m_index.m_staticEndByName.constFind(name);
+    if (staticEnd != m_index.m_staticEndByName.constEnd()) {
+        return int64_t(*staticEnd);
     }
     return -1;
 }

@@ -12,6 +12,16 @@ void WriteTo(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// Message boxes and questions kept for a caller to read: the latest ones only, so that a session
+// that runs for days holds a bounded list.
+void KeepLatest(QStringList& list)
+{
+    constexpr qsizetype kKept = 1000;
+    if (list.size() > kKept) {
+        list.remove(0, list.size() - kKept);
+    }
+}
+
 }  // namespace
 
 CHeadlessUi::CHeadlessUi()
@@ -83,6 +93,7 @@ void CHeadlessUi::MessageBox(const QString& text)
 {
     std::lock_guard lock(m_headlessMutex);
     m_messages << text;
+    KeepLatest(m_messages);
     Emit(m_error, text.endsWith(u'\n') ? text : text + u'\n');
 }
 
@@ -90,6 +101,7 @@ bool CHeadlessUi::AskYesNo(const QString& text)
 {
     std::lock_guard lock(m_headlessMutex);
     m_questions << text;
+    KeepLatest(m_questions);
     bool answer = m_defaultAnswer;
     if (!m_answers.empty()) {
         answer = m_answers.front();

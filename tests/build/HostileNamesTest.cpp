@@ -96,4 +96,29 @@ TEST_F(HostileNames, ProjectBuildsAndNothingInANameRuns)
     EXPECT_FALSE(QFileInfo::exists(m_marker));
 }
 
+// Sources named like options reach every tool as files ("./-rf.c"), never as options.
+TEST_F(HostileNames, SourcesNamedLikeOptionsBuild)
+{
+    const QString mainFile = "-rf.c";
+    const QString other = "--version.c";
+    const QString asmFile = "-o.asm";
+    Write("opt/" + mainFile,
+          "#include <DO80Z520.h>\nunsigned char f1(void);\nunsigned char twice(unsigned char v);\n"
+          "void main(void)\n{\n    P1 = twice(f1());\n    for (;;) {\n    }\n}\n");
+    Write("opt/" + other, "unsigned char f1(void)\n{\n    return 1;\n}\n");
+    Write("opt/" + asmFile, "\t.module util\n\t.globl _twice\n\t.area CSEG (CODE)\n_twice:\n"
+                            "\tmov\ta,dpl\n\tadd\ta,dpl\n\tmov\tdpl,a\n\tret\n");
+    WriteProject("opt", "opt", {mainFile, other, asmFile});
+    Open("opt", "opt");
+
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path("opt/opt.hex"))) << BuildTab().toStdString();
+    const QByteArray map = Bytes("opt/opt.map");
+    for (const char* symbol : {"_f1", "_twice", "_main"}) {
+        EXPECT_TRUE(map.contains(symbol)) << symbol;
+    }
+}
+
 }  // namespace

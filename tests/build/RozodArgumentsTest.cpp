@@ -69,6 +69,13 @@ TEST(RozodArguments, NamesTheToolsCannotCarryAreSanitized)
     EXPECT_TRUE(IsLinkerSafePath("../lib/x.rel"));
     EXPECT_FALSE(IsLinkerSafePath("a;b.rel"));
     EXPECT_EQ(SanitizedName("a;b&c|d \"e'$f`.c"), "a_b_c_d__e__f_.c");
+    // Names the tools would read as options.
+    EXPECT_FALSE(IsCompilerSafeName("-rf.c"));
+    EXPECT_TRUE(IsCompilerSafeName("a-b.c"));
+    EXPECT_FALSE(IsLinkerSafePath("-rf.rel"));
+    EXPECT_FALSE(IsLinkerSafePath("./-rf.rel"));
+    EXPECT_TRUE(IsLinkerSafePath("./a-b.rel"));
+    EXPECT_EQ(SanitizedName("-rf.c"), "_rf.c");
 }
 
 }  // namespace

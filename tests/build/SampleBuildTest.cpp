@@ -323,6 +323,38 @@ TEST_F(SampleBuild, BackupAllKeepsSameNamedSourcesApart)
     EXPECT_EQ(Bytes(folder + "demo.hex"), Bytes("p/demo.hex"));
 }
 
+// A symbolic link in the backup folder's way (the folder itself, the dated folder, a file in it)
+// is never followed: nothing lands where it points, and the build output names it.
+TEST_F(SampleBuild, BackupNeverFollowsALink)
+{
+    Write("p/main.c", "void main(void) { for (;;) { } }\n");
+    WriteProject("p", "demo", {"main.c"});
+    Write("away/keep.txt", "kept\n");
+    Open("p", "demo");
+    m_build.SetClock([] { return QDateTime(QDate(2024, 3, 7), QTime(9, 5)); });
+    m_settings.m_BackupType = 6;
+    const QString dated = "p/Backup/2024_03_07_09_05";
+    for (const QString& link : {QString("p/Backup"), dated, dated + "/main.c"}) {
+        SCOPED_TRACE(link.toStdString());
+        QFile::remove(Path("p/Backup"));  // the link of the round before, never what it points to
+        QDir(Path("p/Backup")).removeRecursively();
+        QDir().mkpath(QFileInfo(Path(link)).absolutePath());
+        const QString target = link.endsWith(".c") ? Path("away/main.c") : Path("away");
+        ASSERT_TRUE(QFile::link(target, Path(link)));
+        m_results.clear();
+        m_build.ReBuildAll();
+        ASSERT_TRUE(WaitForBuild());
+        EXPECT_EQ(m_results, QStringList{"ok"});
+        EXPECT_EQ(QDir(Path("away")).entryList(QDir::Files), QStringList{"keep.txt"});
+        EXPECT_FALSE(QFileInfo::exists(Path("away/2024_03_07_09_05")));
+        EXPECT_TRUE(BuildTab().contains("Cannot back up " + Path(link) +
+                                        " (a symbolic link: not followed)"))
+            << BuildTab().toStdString();
+    }
+    // The files beside a refused one are still copied.
+    EXPECT_EQ(Bytes(dated + "/demo.hex"), Bytes("p/demo.hex"));
+}
+
 TEST_F(SampleBuild, BuildAndRunStartsTheProgramOrTheFlashUpdate)
 {
     CopySample("ticker");

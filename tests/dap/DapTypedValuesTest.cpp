@@ -101,6 +101,11 @@ TEST_F(DapTypedValuesTest, VariablesShowTheProgramsValuesAndLeadToTheirBytes)
     const QJsonObject evaluated =
         m_client.Request("evaluate", {{"expression", "p_x->l"}, {"context", "watch"}});
     EXPECT_EQ(u"-7 (0xfffffff9)", Body(evaluated).value("result").toString());
+
+    // Asked for again in the same stop, a structure keeps its reference: a client refreshing
+    // its view does not make the adapter hold one more node each time.
+    EXPECT_EQ(globals["x_rec"].value("variablesReference").toInt(),
+              Scope("Globals")["x_rec"].value("variablesReference").toInt());
 }
 
 TEST_F(DapTypedValuesTest, SetVariableWritesOnlyAResolvedSymbolAndWhatFitsIt)

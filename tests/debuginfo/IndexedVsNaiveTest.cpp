@@ -16,11 +16,12 @@ std::string RandomCdb(std::mt19937& random)
     auto hex = [&](int max) { return QString::number(pick(max), 16).toStdString(); };
     const char* files[] = {"a.c", "b.c", "c.ASM"};
     const char* functions[] = {"f", "g", "h"};
+    const char* modules[] = {"a", "b"};
     std::string text;
     const int count = pick(30);
     for (int i = 0; i < count; ++i) {
         const std::string line = std::to_string(pick(14) - 1);
-        switch (pick(6)) {
+        switch (pick(8)) {
         case 0:
         case 1:
             text +=
@@ -34,6 +35,14 @@ std::string RandomCdb(std::mt19937& random)
             break;
         case 4:
             text += std::string("L:XG$") + functions[pick(3)] + "$0$0:" + hex(0x34) + "\n";
+            break;
+        case 5:  // static functions: the same name in two modules, or beside a global one
+            text += std::string("L:F") + modules[pick(2)] + "$" + functions[pick(3)] +
+                    "$0$0:" + hex(0x34) + "\n";
+            break;
+        case 6:
+            text += std::string("L:XF") + modules[pick(2)] + "$" + functions[pick(3)] +
+                    "$0$0:" + hex(0x34) + "\n";
             break;
         default:
             text += "L:C$a.c$" + line + "$0$0:" + hex(0x100000) + "\n";  // mostly outside the code
@@ -93,6 +102,10 @@ TEST(IndexedVsNaive, SameTableAndAnswersOnRandomPrograms)
                 ASSERT_EQ(naive.FindAddress(file, line), t.FindAddress(file, line));
                 ASSERT_EQ(naive.FindLineEnd(file, line), t.FindLineEnd(file, line));
             }
+        }
+        for (const char* function : {"f", "g", "h", "x"}) {
+            ASSERT_EQ(naive.CdbFunctionEnd(function), built.cdb.CdbFunctionEnd(function))
+                << function;
         }
         for (int index = -1; index <= t.EntryCount(); ++index) {
             ASSERT_EQ(naive.NextLineAddress(index), t.NextLineAddress(index)) << index;

@@ -184,4 +184,29 @@ TEST_F(UserInterfaceTest, MessagesAndScriptedAnswers)
     EXPECT_TRUE(m_err.endsWith("cannot read cdb file.\n"));
 }
 
+// A session that prints for days keeps a bounded text per tab (its latest whole lines) and a
+// bounded list of messages, while the stream still gets every line once.
+TEST_F(UserInterfaceTest, TabsAndMessagesKeepOnlyTheirLatest)
+{
+    const QString line = QStringLiteral(">Stop at 0012 main.c:14 after a step of the soak\n");
+    const qsizetype lines = 3 * CUserInterfaceCore::kTabTail / line.size();
+    for (qsizetype i = 0; i < lines; ++i) {
+        m_ui.AppendDebug(QString::number(i) + line);
+    }
+    const QString kept = m_ui.TabText(IUserInterface::TabDebug);
+    EXPECT_LE(kept.size(), CUserInterfaceCore::kTabTail + CUserInterfaceCore::kTabTail / 4);
+    EXPECT_GT(kept.size(), CUserInterfaceCore::kTabTail / 2);
+    EXPECT_TRUE(kept.endsWith(QString::number(lines - 1) + line));
+    const qsizetype first = kept.section(u'>', 0, 0).toLongLong();
+    EXPECT_TRUE(kept.startsWith(QString::number(first) + line));  // a whole line
+    EXPECT_EQ(m_out.count(line), lines);
+
+    for (int i = 0; i < 5000; ++i) {
+        m_ui.MessageBox(QStringLiteral("message %1").arg(i));
+    }
+    const QStringList messages = m_ui.Messages();
+    EXPECT_LE(messages.size(), 1000);
+    EXPECT_EQ(messages.last(), "message 4999");
+}
+
 }  // namespace

@@ -169,12 +169,16 @@ bool IsErrorLine(const std::string& line)
 
 bool IsCompilerSafeName(const std::string& fileName)
 {
-    return std::all_of(fileName.begin(), fileName.end(), IsCompilerSafeChar);
+    // A name starting with '-' would reach sdcc's assembler as an option.
+    return !fileName.empty() && fileName.front() != '-' &&
+           std::all_of(fileName.begin(), fileName.end(), IsCompilerSafeChar);
 }
 
 bool IsLinkerSafePath(const std::string& path)
 {
-    return std::all_of(path.begin(), path.end(),
+    // The linker's script takes a line starting with '-' for an option.
+    return !path.empty() && path.front() != '-' && path.find("/-") == std::string::npos &&
+           std::all_of(path.begin(), path.end(),
                        [](char c) { return c == '/' || IsCompilerSafeChar(c); });
 }
 
@@ -183,5 +187,8 @@ std::string SanitizedName(const std::string& fileName)
     std::string out = fileName;
     std::replace_if(
         out.begin(), out.end(), [](char c) { return !IsCompilerSafeChar(c); }, '_');
+    if (!out.empty() && out.front() == '-') {
+        out.front() = '_';
+    }
     return out;
 }

@@ -41,8 +41,9 @@ bool IsErrorLine(const std::string& line);
 // sdcc writes a source's file name into assembler labels of its debug records and the linker
 // reads object names from a script split at blanks and ';'; names outside these sets are
 // therefore compiled and linked under aliases.
+// A name starting with '-' is unsafe too: the tools sdcc runs would read it as an option.
 bool IsCompilerSafeName(const std::string& fileName);  // letters, digits, _ . + -
 bool IsLinkerSafePath(const std::string& path);        // the same and '/'
-// The file name with every character outside the compiler's set replaced by '_' (as sdcc
-// itself does with blanks in its labels).
+// The file name with every character outside the compiler's set, and a leading '-', replaced
+// by '_' (as sdcc itself does with blanks in its labels).
 std::string SanitizedName(const std::string& fileName);

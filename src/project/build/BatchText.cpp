@@ -4,6 +4,7 @@
 #include "host/Paths.h"
 #include "settings/ToolchainProfile.h"
 
+using CommandLine::Operand;
 using CommandLine::Quote;
 
 namespace BatchText {
@@ -74,10 +75,10 @@ QString AssembleStep(const BuildTools& t, const QString& source)
 QString SourceStep(const BuildTools& tools, const QString& source, bool withOptions)
 {
     if (IsCSource(source)) {
-        return CompileStep(tools, source, withOptions);
+        return CompileStep(tools, Operand(source), withOptions);
     }
     if (IsAsmSource(source)) {
-        return AssembleStep(tools, source);
+        return AssembleStep(tools, Operand(source));
     }
     return QString();
 }
@@ -105,9 +106,9 @@ QString LinkCommand(const BuildTools& t, const LinkObjects& objects, const QStri
         line = Quote(t.linker) + " ";
         break;
     }
-    line += Quote(objects.main);
+    line += Quote(Operand(objects.main));
     for (const QString& object : objects.others) {
-        line += separator + Quote(object);
+        line += separator + Quote(Operand(object));
     }
     if (!objects.libraries.isEmpty()) {
         line += " -L.";
@@ -146,7 +147,7 @@ QString LibraryLines(const BuildTools& t, const LibraryBatch& library)
         text += step;
         // The compiler names an object after the source without its last extension
         // ("crc.v2.c" makes "crc.v2.rel"), so the archive lists it that way too.
-        objects += " " + Quote(WithoutExtension(source) + ".rel");
+        objects += " " + Quote(Operand(WithoutExtension(source) + ".rel"));
     }
     const QString tools = DirectoryWithSeparator(t.assembler);
     const QString archive = Quote("Lib" + library.name + ".a");

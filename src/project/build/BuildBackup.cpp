@@ -27,16 +27,45 @@ QString PlaceInBackup(const QString& file, const QString& projectDirectory)
     return QStringLiteral("outside/") + path;
 }
 
-bool CopyOver(const QString& from, const QString& folder, const QString& projectDirectory)
+// The first symbolic link on the way from P + "Backup" down to path (path itself included), or
+// empty. A link there would make the copies land wherever it points, outside the project.
+QString FirstLinkOnTheWay(const QString& projectDirectory, const QString& path)
+{
+    const QString root = projectDirectory + QStringLiteral("Backup");
+    QString walked = root;
+    const QStringList below = path.mid(root.size()).split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = -1; i < below.size(); ++i) {
+        if (i >= 0) {
+            walked += u'/' + below[i];
+        }
+        if (QFileInfo(walked).isSymLink()) {
+            return walked;
+        }
+    }
+    return QString();
+}
+
+QString RefusedLink(const QString& link)
+{
+    return QStringLiteral("%1 (a symbolic link: not followed)").arg(link);
+}
+
+// Copies one file; on failure returns what could not be backed up (the file, or the link that
+// was in the way).
+QString CopyOver(const QString& from, const QString& folder, const QString& projectDirectory)
 {
     const QString to = folder + PlaceInBackup(from, projectDirectory);
+    const QString link = FirstLinkOnTheWay(projectDirectory, to);
+    if (!link.isEmpty()) {
+        return RefusedLink(link);
+    }
     if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
-        return false;
+        return from;
     }
     if (QFileInfo(to).isFile()) {
         QFile::remove(to);
     }
-    return QFile::copy(from, to);
+    return QFile::copy(from, to) ? QString() : from;
 }
 
 }  // namespace
@@ -59,9 +88,10 @@ QString MakeBackup(const BackupRequest& r, QStringList* failed)
         return QString();
     }
     const QString folder = BackupFolder(r.projectDirectory, r.when);
-    if (!QDir().mkpath(folder)) {
+    const QString link = FirstLinkOnTheWay(r.projectDirectory, folder);
+    if (!link.isEmpty() || !QDir().mkpath(folder)) {
         if (failed != nullptr) {
-            *failed << folder;
+            *failed << (link.isEmpty() ? folder : RefusedLink(link));
         }
         return QString();
     }
@@ -70,8 +100,9 @@ QString MakeBackup(const BackupRequest& r, QStringList* failed)
         files << r.sourcePaths << r.workspaceFile;
     }
     for (const QString& file : files) {
-        if (!CopyOver(file, folder, r.projectDirectory) && failed != nullptr) {
-            *failed << file;
+        const QString notCopied = CopyOver(file, folder, r.projectDirectory);
+        if (!notCopied.isEmpty() && failed != nullptr) {
+            *failed << notCopied;
         }
     }
     return folder;

@@ -20,5 +20,6 @@ struct BackupRequest {
 QString BackupFolder(const QString& projectDirectory, const QDateTime& when);
 
 // Makes the backup; returns the folder, or empty when nothing was made. Files that cannot be
-// copied are listed in *failed when given.
+// copied are listed in *failed when given. A symbolic link at or below P + "Backup" is never
+// followed: what it would take is listed as "LINK (a symbolic link: not followed)".
 QString MakeBackup(const BackupRequest& request, QStringList* failed = nullptr);

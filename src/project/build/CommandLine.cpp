@@ -81,6 +81,11 @@ QStringList Split(QStringView line)
     return words;
 }
 
+QString Operand(const QString& path)
+{
+    return path.startsWith(u'-') ? QStringLiteral("./") + path : path;
+}
+
 QString Quote(const QString& word)
 {
     if (!NeedsQuotes(word)) {

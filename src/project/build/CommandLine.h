@@ -22,6 +22,10 @@ QStringList Split(QStringView line);
 // (& | < > ^ % ; ,) are quoted too, so the line also means the same there.
 QString Quote(const QString& word);
 
+// A file name as a tool's operand: one starting with '-' ("-rf.c") gets "./" so that no tool
+// reads it as an option.
+QString Operand(const QString& path);
+
 // The words quoted and joined with single blanks.
 QString Join(const QStringList& words);
 

@@ -54,25 +54,39 @@ int CNaiveDebugInfo::CdbLineAt(uint32_t address, QString& file, int& exact) cons
     return best;
 }
 
-int64_t CNaiveDebugInfo::CdbFunctionEnd(const QString& name) const
+// The address of the first L:X record of a kind ('X' global, 'Y' static) matching the name and,
+// when given, the module; -1 when there is none.
+static int64_t FirstEnd(const CdbTable& table, char spec, const QString& name,
+                        const QString* module)
 {
-    for (const CdbRecord& r : m_table) {
-        if (r.RecordType == 'L' && r.RecordSpec == 'X' && r.Name == name) {
+    for (const CdbRecord& r : table) {
+        if (r.RecordType == 'L' && r.RecordSpec == spec && r.Name == name &&
+            (module == nullptr || r.ScopeName == *module)) {
             return r.Address;
         }
     }
     return -1;
 }
 
+int64_t CNaiveDebugInfo::CdbFunctionEnd(const QString& name) const
+{
+    const int64_t global = FirstEnd(m_table, 'X', name, nullptr);
+    return global != -1 ? global : FirstEnd(m_table, 'Y', name, nullptr);
+}
+
 int64_t CNaiveDebugInfo::CdbFunctionAt(uint32_t address, QString& name) const
 {
+    // Global functions run from L:G to their L:XG, static ones from L:F to the L:XF of their
+    // module; the first such record in the file that covers the address names it.
     for (const CdbRecord& r : m_table) {
-        if (r.RecordType == 'L' && r.RecordSpec == 'G') {
+        if (r.RecordType != 'L' || (r.RecordSpec != 'G' && r.RecordSpec != 'F')) {
+            continue;
+        }
+        const int64_t end = r.RecordSpec == 'G' ? FirstEnd(m_table, 'X', r.Name, nullptr)
+                                                : FirstEnd(m_table, 'Y', r.Name, &r.ScopeName);
+        if (end != -1 && r.Address <= address && address <= end) {
             name = r.Name;
-            const int64_t end = CdbFunctionEnd(name);
-            if (end != -1 && r.Address <= address && address <= end) {
-                return r.Address;
-            }
+            return r.Address;
         }
     }
     name.clear();
