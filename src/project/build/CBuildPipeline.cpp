@@ -73,7 +73,8 @@ CBuildPipeline::CBuildPipeline(CSettingsStore& settings, CWorkspace& workspace, 
 {
     m_runner.SetCallbacks({{},
                            [this](const QString& text) { m_output.AppendToolOutput(text); },
-                           [this](const QString& path) { OnBatchEnded(path); }});
+                           [this](const QString& path) { OnBatchEnded(path); },
+                           [this] { NotifyBuildEndedIfIdle(); }});
     m_ui.SetTimerHandler(IUserInterface::TimerBuildAndRun,
                          [this] { OnRetryTimer(Kind::BuildAndRun); });
     m_ui.SetTimerHandler(IUserInterface::TimerRebuildAll,
@@ -214,6 +215,7 @@ bool CBuildPipeline::StartBatch(const QString& path, const QString& step,
         std::lock_guard lock(m_mutex);
         m_steps.push_back({step, outputs});
     }
+    m_noticeDue = true;
     if (m_runner.Start(path)) {
         return true;
     }
@@ -263,6 +265,7 @@ void CBuildPipeline::Compile(const QString& activeDocument)
     const QString batch = job.Path("comp.bat");
     if (!WriteBatch(batch, step) || !StartBatch(batch, "2", {object})) {
         m_state.Set(0);
+        NotifyBuildEndedIfIdle();
     }
 }
 
@@ -375,6 +378,7 @@ void CBuildPipeline::StartBuild(Kind kind)
     if (text.isEmpty()) {
         m_state.Remove(CBuildState::Compiling);
         ProcessFollowUp();
+        NotifyBuildEndedIfIdle();  // all up to date: no batch may have run
         return;
     }
     if (!StartBatch(batch, "2", objects)) {
