@@ -58,6 +58,9 @@ void CHeadlessUi::OnAppended(int tab, const QString& text)
         return;
     }
     m_printed[tab] += text;
+    if (m_onlyTab >= 0 && tab != m_onlyTab) {
+        return;
+    }
     const QString before = std::exchange(m_shownBefore[tab], QString());
     if (!before.isEmpty() && text.startsWith(before)) {
         Emit(m_output, text.mid(before.size()));  // the same text shown again, and more

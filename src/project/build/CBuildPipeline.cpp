@@ -448,10 +448,10 @@ void CBuildPipeline::MakeLibrary()
 
 // --- Clean ---
 
-void CBuildPipeline::Clean()
+bool CBuildPipeline::Clean()
 {
     if (!m_workspace.IsOpen()) {
-        return;
+        return false;
     }
     const BuildJob job = SnapshotJob(m_workspace, m_settings, false);
     CleanInputs inputs{job.directory, job.name, {}, {}, job.libraryProject};
@@ -461,9 +461,11 @@ void CBuildPipeline::Clean()
     for (const BuildLibrary& library : job.libraries) {
         inputs.libraryNames << library.name;
     }
-    for (const QString& file : CleanProjectDirectory(inputs)) {
+    const QStringList kept = CleanProjectDirectory(inputs);
+    for (const QString& file : kept) {
         m_output.AppendToTab(QStringLiteral("Cannot delete %1\n").arg(file));
     }
+    return kept.isEmpty();
 }
 
 // --- diagnostics ---

@@ -88,7 +88,8 @@ public:
     void ReBuildAll();
     void BuildAndRun();
     void MakeLibrary();
-    void Clean();
+    // False when a file could not be deleted (each is named in BUILD).
+    bool Clean();
 
     // A double click (or Enter) on a line of the BUILD tab: opens the file a diagnostic in it
     // names at its line, through the openAtLine hook. False when the line names no file.
