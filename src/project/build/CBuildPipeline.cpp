@@ -2,6 +2,7 @@
 
 #include "build/BuildClean.h"
 #include "build/CommandLine.h"
+#include "build/CompileDatabase.h"
 #include "build/DiagnosticLine.h"
 #include "host/AtomicFile.h"
 #include "host/FileTime.h"
@@ -365,6 +366,10 @@ void CBuildPipeline::StartBuild(Kind kind)
     if (!WriteBatch(batch, text)) {
         Abandon();
         return;
+    }
+    // For editors only: the build goes on without it.
+    if (QString error; !CompileDatabase::Write(*job, &error)) {
+        m_output.AppendToTabAndLog(kCannotWrite.arg(CompileDatabase::PathOf(*job), error));
     }
     {
         // Queued before anything can end, so the worker finds both in order.
