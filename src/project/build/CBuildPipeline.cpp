@@ -3,6 +3,7 @@
 #include "build/BuildClean.h"
 #include "build/CommandLine.h"
 #include "build/CompileDatabase.h"
+#include "build/CompileRecord.h"
 #include "build/DiagnosticLine.h"
 #include "host/AtomicFile.h"
 #include "host/FileTime.h"
@@ -348,12 +349,15 @@ void CBuildPipeline::StartBuild(Kind kind)
 
     QString text;
     QStringList objects;
+    // Objects of other settings are not kept; their deletion below keeps the record true.
+    const bool keepObjects = !rebuild && !CompileRecord::SettingsChanged(*job);
+    CompileRecord::Write(*job);
     for (const BuildSource& source : job->sources) {
         if (!source.IsCompiled()) {
             continue;
         }
         const QString object = job->ObjectOf(source);
-        if (!rebuild && QFileInfo::exists(object) && OlderThan(source.path, object)) {
+        if (keepObjects && QFileInfo::exists(object) && OlderThan(source.path, object)) {
             m_output.AppendToTabAndLog(kSkipping.arg(source.entry));
             continue;
         }
