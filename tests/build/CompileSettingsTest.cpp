@@ -60,3 +60,45 @@ TEST_F(CompileSettings, ChangedSettingsCompileEverySourceAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// The compiler's list of the headers a source includes: a changed header compiles the sources
+// that include it, and only those; a deleted one compiles them too (the build then reports it).
+TEST_F(CompileSettings, AChangedHeaderCompilesTheSourcesThatIncludeIt)
+{
+    Write("p/inc/limit.h", "#define LIMIT 3\n");
+    Write("p/main.c", "#include \"inc/limit.h\"\nint twice(int);\n"
+                      "void main(void) { twice(LIMIT); for (;;) {} }\n");
+    Write("p/util.c", "int twice(int x) { return 2 * x; }\n");
+    WriteProject("p", "deps", {"main.c", "util.c"});
+    Open("p", "deps");
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    ASSERT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+    ASSERT_TRUE(Bytes("p/main.d").contains("inc/limit.h")) << Bytes("p/main.d").toStdString();
+
+    const QByteArray hexBefore = Bytes("p/deps.hex");
+    for (const char* file : {"p/main.c", "p/util.c"}) {
+        SetAge(Path(file), 120);  // the sources older than their objects
+    }
+    for (const char* file : {"p/main.rel", "p/util.rel"}) {
+        SetAge(Path(file), 60);
+    }
+    Write("p/inc/limit.h", "#define LIMIT 7\n");
+    m_results.clear();
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_EQ(m_results, QStringList{"ok"}) << BuildTab().toStdString();
+    EXPECT_FALSE(BuildTab().contains("Skipping ... main.c")) << BuildTab().toStdString();
+    EXPECT_TRUE(BuildTab().contains("Skipping ... util.c")) << BuildTab().toStdString();
+    // The new constant is in the program: the image changed.
+    EXPECT_NE(Bytes("p/deps.hex"), hexBefore);
+
+    // Nothing changed since: both objects are kept.
+    m_build.Build();
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_TRUE(BuildTab().contains("Skipping ... main.c")) << BuildTab().toStdString();
+}
+
+}  // namespace

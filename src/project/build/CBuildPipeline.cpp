@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,6 +33,27 @@ bool OlderThan(const QString& path, const QString& than)
     const auto a = Host::FileModificationTime(path);
     const auto b = Host::FileModificationTime(than);
     return a && b && *a < *b;
+}
+
+// The headers the compiler listed for an object (its ".d" file, make's form, paths relative to
+// the project directory) are all older than it; true when there is no list.
+bool HeadersOlderThan(const QString& object, const QString& directory)
+{
+    QFile list(object.left(object.lastIndexOf(u'.')) + ".d");
+    if (!list.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    QString text = QString::fromLocal8Bit(list.readAll());
+    text.replace(QStringLiteral("\\\n"), QStringLiteral(" "));
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    if (colon < 0) {
+        return true;
+    }
+    const QStringList words = text.mid(colon + 2).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                        Qt::SkipEmptyParts);
+    return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return OlderThan(QDir(directory).absoluteFilePath(word), object);
+    });
 }
 
 // The `.c` or `.asm` source of the main project that the active document is (a trailing '*'
@@ -357,7 +379,8 @@ void CBuildPipeline::StartBuild(Kind kind)
             continue;
         }
         const QString object = job->ObjectOf(source);
-        if (keepObjects && QFileInfo::exists(object) && OlderThan(source.path, object)) {
+        if (keepObjects && QFileInfo::exists(object) && OlderThan(source.path, object) &&
+            HeadersOlderThan(object, job->directory)) {
             m_output.AppendToTabAndLog(kSkipping.arg(source.entry));
             continue;
         }
