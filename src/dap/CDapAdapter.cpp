@@ -95,6 +95,7 @@ CDapAdapter::CDapAdapter(CBrisoltApp& app, Sender send) : m_app(app), m_send(std
 CDapAdapter::~CDapAdapter()
 {
     m_app.Debugger().SetExtraBreakpoints({});
+    EndBuildWait();
 }
 
 void CDapAdapter::PostStatus(const QString& status)

@@ -96,7 +96,8 @@ private:
     bool OpenProgram(const QJsonObject& request);
     bool TakeTargetArguments(const QJsonObject& request);
     void LaunchReady(const QJsonObject& request);
-    void EndBuildPoll();
+    void EndBuildWait();
+    void OnLaunchBuildEnded(const QJsonObject& request, bool ok);
     void WarnOfUnsetHardware();
     void ConfigurationDone(const QJsonObject& request);
     bool StartSession(QString* error);
@@ -202,7 +203,7 @@ private:
     std::optional<QJsonObject> m_detaching;
     bool m_detachAwaitsStop = false;
     QTimer* m_detachGuard = nullptr;
-    QTimer* m_buildPoll = nullptr;  // Building
+    int m_buildListener = 0;  // Building: its completion notice
     std::optional<QJsonObject> m_buildingLaunch;  // Building: the launch that waits for it
     QString m_stopReason;
     CDapProgramWorkspace m_program;  // the stand-in of a program launched without a workspace

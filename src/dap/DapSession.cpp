@@ -140,26 +140,33 @@ void CDapAdapter::Launch(const QJsonObject& request)
         Fail(request, QStringLiteral("the project cannot be built now"));
         return;
     }
-    m_app.Build().Build();
     m_state = State::Building;
     m_buildingLaunch = request;
     m_waiting = true;
-    m_buildPoll = new QTimer(this);
-    connect(m_buildPoll, &QTimer::timeout, this, [this, request] {
-        if (m_app.Build().IsRunning() || m_app.Build().FollowUpPending()) {
-            return;
-        }
-        EndBuildPoll();
-        m_buildingLaunch.reset();
-        m_state = State::Idle;
-        if (!m_app.Build().LastBuildResult().value_or(false)) {
-            Fail(request, QStringLiteral("the build failed (see the BUILD output)"));
-        } else {
-            LaunchReady(request);
-        }
-        Drain();
+    // The notice comes on the build's worker (or at once, for a build with nothing to do); the
+    // launch goes on on this thread.
+    m_buildListener = m_app.Build().AddBuildEndedListener([this, request](std::optional<bool> ok) {
+        QMetaObject::invokeMethod(
+            this, [this, request, ok] { OnLaunchBuildEnded(request, ok.value_or(false)); },
+            Qt::QueuedConnection);
     });
-    m_buildPoll->start(20);
+    m_app.Build().Build();
+}
+
+void CDapAdapter::OnLaunchBuildEnded(const QJsonObject& request, bool ok)
+{
+    if (m_state != State::Building) {
+        return;  // the disconnect cancelled the launch meanwhile
+    }
+    EndBuildWait();
+    m_buildingLaunch.reset();
+    m_state = State::Idle;
+    if (!ok) {
+        Fail(request, QStringLiteral("the build failed (see the BUILD output)"));
+    } else {
+        LaunchReady(request);
+    }
+    Drain();
 }
 
 // A launch sets the emulator up from the hardware configuration; where its keys were saved
@@ -203,12 +210,11 @@ void CDapAdapter::Attach(const QJsonObject& request)
     LaunchReady(request);
 }
 
-void CDapAdapter::EndBuildPoll()
+void CDapAdapter::EndBuildWait()
 {
-    if (m_buildPoll != nullptr) {
-        m_buildPoll->stop();
-        m_buildPoll->deleteLater();
-        m_buildPoll = nullptr;
+    if (m_buildListener != 0) {
+        m_app.Build().RemoveBuildEndedListener(m_buildListener);
+        m_buildListener = 0;
     }
     m_waiting = false;
 }
@@ -293,7 +299,7 @@ void CDapAdapter::Disconnect(const QJsonObject& request)
     }
     if (m_state == State::Building) {
         // The build would only delay the end: its tools are stopped.
-        EndBuildPoll();
+        EndBuildWait();
         m_app.Build().Cancel();
         Emit("output", {{"category", "console"},
                         {"output", QStringLiteral("The build was cancelled.\n")}});

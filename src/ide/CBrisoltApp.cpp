@@ -38,6 +38,9 @@ CBrisoltApp::CBrisoltApp(IUserInterface& ui)
     m_link.SetSessionHooks(m_debugger.get());
     m_debugger->SetViews(m_views.get());
     m_macro = std::make_unique<CMacroEngine>(static_cast<IMacroHost&>(*this), m_ui);
+    m_build.AddBuildEndedListener([this](std::optional<bool>) {
+        m_uiThread.Post([this] { m_macro->OnBuildEnded(); });
+    });
     WireHooks();
     RegisterCommands();
 }

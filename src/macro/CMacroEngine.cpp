@@ -133,6 +133,7 @@ bool CMacroEngine::Start(const QString& path)
     m_currentCommand.clear();
     m_outcomePending = false;
     m_waitUntil.reset();
+    m_waitingForBuild = false;
     m_linesSinceCommand.clear();
     m_running = true;
     ++m_generation;
@@ -177,7 +178,11 @@ void CMacroEngine::Tick()
         }
         m_waitUntil.reset();
     }
-    if (m_host.BuildStepRunning() || m_host.DebuggerBusy()) {
+    if (m_host.BuildStepRunning()) {
+        m_waitingForBuild = true;  // OnBuildEnded arms the tick again
+        return;
+    }
+    if (m_host.DebuggerBusy()) {
         ArmTick();
         return;
     }
@@ -196,6 +201,14 @@ void CMacroEngine::Tick()
     }
     const Execution execution = Execute(m_programCounter);
     if (generation == m_generation && FinishStep(execution)) {
+        ArmTick();
+    }
+}
+
+void CMacroEngine::OnBuildEnded()
+{
+    if (m_waitingForBuild) {
+        m_waitingForBuild = false;
         ArmTick();
     }
 }

@@ -76,6 +76,10 @@ public:
 
     // The timer's handler; tests and the fuzz target call it directly instead of waiting.
     void Tick();
+    // The build's completion notice, on this thread: a macro held while a build step ran goes
+    // on (no tick is armed meanwhile).
+    void OnBuildEnded();
+    bool WaitsForBuild() const { return m_waitingForBuild; }
     bool TickArmed() const { return m_timer.isActive(); }
 
     // State the tests look at.
@@ -116,6 +120,7 @@ private:
     CMacroLog m_log;
     IMacroObserver* m_observer = nullptr;
     QTimer m_timer;
+    bool m_waitingForBuild = false;
 
     bool m_running = false;
     quint64 m_generation = 0;  // changes at every start and end, so a tick outlived by them stops

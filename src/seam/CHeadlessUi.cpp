@@ -70,6 +70,9 @@ void CHeadlessUi::OnAppended(int tab, const QString& text)
     CPrinted& printed = m_printed[tab];
     printed.tail += text;
     printed.dropped += KeepTail(printed.tail);
+    if (m_onlyTab >= 0 && tab != m_onlyTab) {
+        return;
+    }
     // The same text shown again, and more: of a long text only its tail was kept to compare.
     const CPrinted before = std::exchange(m_shownBefore[tab], CPrinted());
     const qsizetype shown = before.dropped + before.tail.size();

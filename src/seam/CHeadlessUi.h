@@ -18,6 +18,8 @@ public:
     CHeadlessUi();
 
     void SetOutputSink(Sink sink);
+    // Only this tab's text reaches the output sink (-1, the default: every tab's).
+    void SetOutputTab(int tab) { m_onlyTab = tab; }
     void SetErrorSink(Sink sink);
 
     // Answers for the next questions, in order; once used up, DefaultAnswer is given.
@@ -51,6 +53,7 @@ private:
     CPrinted m_printed[TabCount];
     CPrinted m_shownBefore[TabCount];
     bool m_defaultAnswer = false;
+    int m_onlyTab = -1;
     QStringList m_messages;
     QStringList m_questions;
 };

@@ -21,7 +21,8 @@ protected:
         m_runner.SetCallbacks(
             {[this](const QString& path) { Note("started " + path + " | " + m_ui.Title()); },
              [this](const QString& text) { Note("output " + text); },
-             [this](const QString& path) { OnEnded(path); }});
+             [this](const QString& path) { OnEnded(path); },
+             {}});
     }
 
     QString Batch(const QString& name, const QByteArray& text)

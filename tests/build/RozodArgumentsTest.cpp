@@ -22,6 +22,17 @@ TEST(RozodArguments, DropsTheDeviceOptionAndAddsTheDeviceHeaders)
     EXPECT_EQ(plan.sourceIndex, 2);
 }
 
+// --opt-code-size is a switch: it took the next argument as its value, and "-c" went with it.
+TEST(RozodArguments, SwitchesEndingLikeSizedOptionsTakeNoValue)
+{
+    const RozodPlan compile = Plan({"--opt-code-size", "-c", "main.c"});
+    EXPECT_FALSE(compile.link);
+    EXPECT_GE(compile.sourceIndex, 0);
+    const RozodPlan sized = Plan({"--xram-size", "1024", "-c", "main.c"});
+    EXPECT_FALSE(sized.link);
+    EXPECT_EQ(sized.sdccArguments[1], "1024");
+}
+
 TEST(RozodArguments, ASourceElsewhereGetsItsObjectBesideIt)
 {
     EXPECT_EQ(Plan({"-c", "../lib/util.c"}).Output(), "/w/p/../lib/");

@@ -99,7 +99,8 @@ TEST_P(MacroOutcomeTest, TickChecksTheOutcome)
     EXPECT_EQ(LogText(), QString::fromUtf8(row.log));
     EXPECT_EQ(m_engine->Running(), row.stillRunning);
     EXPECT_EQ(m_ui.MacroRunning(), row.stillRunning);
-    EXPECT_EQ(m_engine->TickArmed(), row.stillRunning);
+    // Still waiting: on its tick, or (for a build step) on the build's completion notice.
+    EXPECT_EQ(m_engine->TickArmed() || m_engine->WaitsForBuild(), row.stillRunning);
 }
 
 using H = CStubMacroHost;

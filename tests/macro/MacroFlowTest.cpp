@@ -222,6 +222,23 @@ TEST_F(MacroEngineFixture, NothingRunsWhileABuildStepOrTheDebuggerIsBusy)
     EXPECT_EQ(m_host.calls, QStringList({"Issue Clean", "AddWatch x"}));
 }
 
+// While a build step runs no tick is armed: the build's completion notice lets the macro go on.
+TEST_F(MacroEngineFixture, ABuildStepHoldsTheMacroUntilTheCompletionNotice)
+{
+    ASSERT_TRUE(StartText("Clean AddWatch,x"));
+    m_host.buildStepRunning = true;
+    m_engine->Tick();
+    EXPECT_FALSE(m_engine->TickArmed());
+    EXPECT_TRUE(m_engine->WaitsForBuild());
+    m_host.buildStepRunning = false;
+    m_engine->OnBuildEnded();
+    EXPECT_TRUE(m_engine->TickArmed());
+    EXPECT_FALSE(m_engine->WaitsForBuild());
+    m_engine->OnBuildEnded();  // a second notice changes nothing
+    RunTicks(1);
+    EXPECT_EQ(m_host.calls, QStringList({"Issue Clean", "AddWatch x"}));
+}
+
 // A command issued as the user would may run an event loop (a question box); the user may stop
 // the macro meanwhile. The tick that issued it must then leave the stopped state alone.
 TEST_F(MacroEngineFixture, StopFromInsideAnIssuedCommandIsHonoured)

@@ -30,7 +30,9 @@ bool TakesSeparateValue(const std::string& option)
         kShort.end()) {
         return true;
     }
-    if (!StartsWith(option, "--") || option.find('=') != std::string::npos) {
+    // --opt-code-size is a switch, though its name ends like --xram-size's.
+    if (!StartsWith(option, "--") || option.find('=') != std::string::npos ||
+        option == "--opt-code-size") {
         return false;
     }
     return EndsWithNoCase(option, "-loc") || EndsWithNoCase(option, "-size") ||

@@ -51,6 +51,32 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A compile also lists the headers its source includes, in make's form, beside the object
+// (main.rel gets main.d), so that the build recompiles the source when one of them changes.
+// The preprocessor's option takes no commas in the file name: such objects get no list.
+void AddDependencyOutput(RozodPlan& plan, const std::string& cwd)
+{
+    if (plan.link || plan.sourceIndex < 0) {
+        return;
+    }
+    const std::string& source = plan.sdccArguments[plan.sourceIndex];
+    const std::size_t slash = source.rfind('/');
+    std::string stem = slash == std::string::npos ? source : source.substr(slash + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    std::string object = plan.Output();
+    if (object.empty()) {
+        object = cwd + "/" + stem + ".rel";
+    } else if (object.back() == '/') {
+        object += stem + ".rel";
+    }
+    const std::size_t dot = object.rfind('.');
+    const std::string list =
+        (dot == std::string::npos || dot < object.rfind('/') ? object : object.substr(0, dot)) + ".d";
+    if (list.find(',') == std::string::npos) {
+        plan.sdccArguments.push_back("-Wp,-MMD," + list);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -61,6 +87,9 @@ int main(int argc, char** argv)
     const std::string output = plan.Output();
     CAliasRun aliases;
     const bool aliased = aliases.Prepare(plan, cwd);
+    if (!aliased) {
+        AddDependencyOutput(plan, cwd);
+    }
     const ToolRun run = RunTool("sdcc", "sdcc", plan.sdccArguments, aliases.OutputRewrites());
     if (aliased) {
         aliases.Finish();

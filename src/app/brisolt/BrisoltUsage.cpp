@@ -7,6 +7,7 @@ const char* BrisoltUsage()
 {
     return R"(Usage: brisolt [WORKSPACE.tvp | FILE...]
   or:  brisolt --batch FILE.MAC [--junit FILE] [--timeout SECONDS]
+  or:  brisolt --build WORKSPACE.tvp [--rebuild | --clean]
   or:  brisolt --dap [--dap-log FILE]
 The KORVAN IDE for 8051-family microcontrollers.
 
@@ -25,6 +26,13 @@ Batch mode, without a window:
   --timeout SECONDS    stop the macro when it has not ended after this many seconds
                        (default 3600; 0 for no limit; at most 86400, a day)
 
+Build mode, without a window:
+  --build WORKSPACE.tvp
+                       build this workspace as Build does (only what changed); the BUILD
+                       output is printed on standard output as it grows
+  --rebuild            with --build: rebuild everything, as ReBuild All does
+  --clean              with --build: delete what the builds made, as Clean does
+
 Debug adapter mode:
   --dap                serve the Debug Adapter Protocol on standard input and output
   --dap-log FILE       also write the protocol's messages to FILE
@@ -33,10 +41,12 @@ Other options:
   -h, --help           print this text and exit
 
 Exit status:
-  0                    success; in batch mode, the macro ran to its end
+  0                    success; in batch mode, the macro ran to its end; in build mode,
+                       the build (or clean) succeeded
   1                    the macro stopped on a failure (BUILD_ERROR, WRITEFLASH_ERROR,
                        STOP_ERROR, GO_ERROR, ASSERT_ERROR, a command no rule matches) or ran
-                       out of time
+                       out of time; in build mode, a build error or a workspace that
+                       cannot be read, opened or built
   2                    bad usage, or a macro file that cannot be read
 
 Environment:

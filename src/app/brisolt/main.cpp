@@ -1,10 +1,12 @@
 // The IDE. Without options it opens the main window (a ".tvp" argument opens that workspace);
-// `--batch FILE.MAC` runs a macro without a window; `--dap` serves a debug adapter on stdio.
+// `--batch FILE.MAC` runs a macro without a window; `--build WORKSPACE.tvp` builds without one;
+// `--dap` serves a debug adapter on stdio.
 #include "BrisoltUsage.h"
 #include "RunWindow.h"
 #include "dap/DapFrontEnd.h"
 #include "host/DisplayCheck.h"
 #include "ide/CBatchFrontEnd.h"
+#include "ide/CBuildFrontEnd.h"
 
 #include <QCoreApplication>
 
@@ -42,6 +44,17 @@ int RunBatch(int& argc, char** argv)
     return BatchFrontEnd::Run(*options);
 }
 
+int RunBuild(int& argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    const auto options = BuildFrontEnd::Parse(app.arguments().mid(1), &error);
+    if (!options) {
+        return UsageError(error);
+    }
+    return BuildFrontEnd::Run(*options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,6 +66,9 @@ int main(int argc, char** argv)
     }
     if (arguments.contains(QStringLiteral("--batch"))) {
         return RunBatch(argc, argv);
+    }
+    if (arguments.contains(QStringLiteral("--build"))) {
+        return RunBuild(argc, argv);
     }
     if (arguments.contains(QStringLiteral("--dap"))) {
         QCoreApplication app(argc, argv);

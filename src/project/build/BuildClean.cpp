@@ -14,7 +14,7 @@ namespace {
 
 const QStringList kSourceOutputs{"rel", "obj", "lst", "rst", "sym", "adb", "src", "d"};
 const QStringList kProjectOutputs{"hex", "ihx", "map", "mem", "cdb", "exe", "lk",
-                                  "lnk", "omf", "m51", "abs", "out", "objects"};
+                                  "lnk", "omf", "m51", "abs", "out", "objects", "settings"};
 const QStringList kFixedNames{"comp.bat",  "link.bat",    "libcomp.bat",          "target_code.ihex",
                               "temp.hex",  "cdb_info",    "stab_info",            "symtab_info",
                               "omf_info",  "type.def",    "dis_info",             "dis_info2",

@@ -134,6 +134,7 @@ void CBuildPipeline::Abandon()
     }
     ReportResult(false);
     m_state.Set(0);  // last: idle lets the next command in
+    NotifyBuildEndedIfIdle();  // when it ended before a batch ran, the runner will not tell
 }
 
 void CBuildPipeline::ReportResult(bool ok)
@@ -144,10 +145,41 @@ void CBuildPipeline::ReportResult(bool ok)
     {
         std::lock_guard lock(m_mutex);
         m_lastResult = ok;
+        m_resultToNotify = ok;
     }
+    m_noticeDue = true;
     if (m_hooks.buildResult) {
         m_hooks.buildResult(ok);
     }
+}
+
+void CBuildPipeline::NotifyBuildEndedIfIdle()
+{
+    if (m_quitting || m_runner.IsRunning() || FollowUpPending() || !m_noticeDue.exchange(false)) {
+        return;
+    }
+    std::optional<bool> result;
+    {
+        std::lock_guard lock(m_mutex);
+        result = std::exchange(m_resultToNotify, std::nullopt);
+    }
+    std::lock_guard lock(m_listenerMutex);
+    for (const auto& [id, listener] : m_listeners) {
+        listener(result);
+    }
+}
+
+int CBuildPipeline::AddBuildEndedListener(BuildEndedListener listener)
+{
+    std::lock_guard lock(m_listenerMutex);
+    m_listeners.emplace_back(m_nextListenerId, std::move(listener));
+    return m_nextListenerId++;
+}
+
+void CBuildPipeline::RemoveBuildEndedListener(int id)
+{
+    std::lock_guard lock(m_listenerMutex);
+    std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 bool CBuildPipeline::CompileReportedErrors(const QString& log, int style)

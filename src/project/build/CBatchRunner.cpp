@@ -137,11 +137,18 @@ void CBatchRunner::WorkerLoop()
         if (m_callbacks.onEnded) {
             m_callbacks.onEnded(job.path);
         }
-        std::lock_guard lock(m_mutex);
-        m_ending = false;
-        if (m_queue.empty() && m_cancelling) {
-            m_cancelling = false;
-            m_child.Reset();
+        bool idle = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = false;
+            idle = m_queue.empty() && !m_quit;
+            if (m_queue.empty() && m_cancelling) {
+                m_cancelling = false;
+                m_child.Reset();
+            }
+        }
+        if (idle && m_callbacks.onIdle) {
+            m_callbacks.onIdle();
         }
     }
     m_workerDone.store(true);

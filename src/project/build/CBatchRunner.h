@@ -19,6 +19,7 @@ class IUserInterface;
 //   onOutput(text)   echoed lines and the tools' output, in pieces, in order
 //   onEnded(path)    the batch ended and the title is restored; the caller's step handling
 //                    (and the start of the next batch) runs here
+//   onIdle()         the end handling is done and no batch is queued (IsRunning is false)
 // A Start while a batch runs shows "not completed!" and queues the new batch behind it, so two
 // batches never run in the same directory at once.
 //
@@ -36,6 +37,7 @@ public:
         std::function<void(const QString& batchPath)> onStarted;
         std::function<void(const QString& text)> onOutput;
         std::function<void(const QString& batchPath)> onEnded;
+        std::function<void()> onIdle;
     };
 
     explicit CBatchRunner(IUserInterface& ui);

@@ -2,6 +2,8 @@
 
 #include "build/BuildClean.h"
 #include "build/CommandLine.h"
+#include "build/CompileDatabase.h"
+#include "build/CompileRecord.h"
 #include "build/DiagnosticLine.h"
 #include "host/AtomicFile.h"
 #include "host/FileTime.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -30,6 +33,27 @@ bool OlderThan(const QString& path, const QString& than)
     const auto a = Host::FileModificationTime(path);
     const auto b = Host::FileModificationTime(than);
     return a && b && *a < *b;
+}
+
+// The headers the compiler listed for an object (its ".d" file, make's form, paths relative to
+// the project directory) are all older than it; true when there is no list.
+bool HeadersOlderThan(const QString& object, const QString& directory)
+{
+    QFile list(object.left(object.lastIndexOf(u'.')) + ".d");
+    if (!list.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    QString text = QString::fromLocal8Bit(list.readAll());
+    text.replace(QStringLiteral("\\\n"), QStringLiteral(" "));
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    if (colon < 0) {
+        return true;
+    }
+    const QStringList words = text.mid(colon + 2).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                        Qt::SkipEmptyParts);
+    return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return OlderThan(QDir(directory).absoluteFilePath(word), object);
+    });
 }
 
 // The `.c` or `.asm` source of the main project that the active document is (a trailing '*'
@@ -73,7 +97,8 @@ CBuildPipeline::CBuildPipeline(CSettingsStore& settings, CWorkspace& workspace, 
 {
     m_runner.SetCallbacks({{},
                            [this](const QString& text) { m_output.AppendToolOutput(text); },
-                           [this](const QString& path) { OnBatchEnded(path); }});
+                           [this](const QString& path) { OnBatchEnded(path); },
+                           [this] { NotifyBuildEndedIfIdle(); }});
     m_ui.SetTimerHandler(IUserInterface::TimerBuildAndRun,
                          [this] { OnRetryTimer(Kind::BuildAndRun); });
     m_ui.SetTimerHandler(IUserInterface::TimerRebuildAll,
@@ -214,6 +239,7 @@ bool CBuildPipeline::StartBatch(const QString& path, const QString& step,
         std::lock_guard lock(m_mutex);
         m_steps.push_back({step, outputs});
     }
+    m_noticeDue = true;
     if (m_runner.Start(path)) {
         return true;
     }
@@ -263,6 +289,7 @@ void CBuildPipeline::Compile(const QString& activeDocument)
     const QString batch = job.Path("comp.bat");
     if (!WriteBatch(batch, step) || !StartBatch(batch, "2", {object})) {
         m_state.Set(0);
+        NotifyBuildEndedIfIdle();
     }
 }
 
@@ -344,12 +371,16 @@ void CBuildPipeline::StartBuild(Kind kind)
 
     QString text;
     QStringList objects;
+    // Objects of other settings are not kept; their deletion below keeps the record true.
+    const bool keepObjects = !rebuild && !CompileRecord::SettingsChanged(*job);
+    CompileRecord::Write(*job);
     for (const BuildSource& source : job->sources) {
         if (!source.IsCompiled()) {
             continue;
         }
         const QString object = job->ObjectOf(source);
-        if (!rebuild && QFileInfo::exists(object) && OlderThan(source.path, object)) {
+        if (keepObjects && QFileInfo::exists(object) && OlderThan(source.path, object) &&
+            HeadersOlderThan(object, job->directory)) {
             m_output.AppendToTabAndLog(kSkipping.arg(source.entry));
             continue;
         }
@@ -363,6 +394,10 @@ void CBuildPipeline::StartBuild(Kind kind)
         Abandon();
         return;
     }
+    // For editors only: the build goes on without it.
+    if (QString error; !CompileDatabase::Write(*job, &error)) {
+        m_output.AppendToTabAndLog(kCannotWrite.arg(CompileDatabase::PathOf(*job), error));
+    }
     {
         // Queued before anything can end, so the worker finds both in order.
         std::lock_guard lock(m_mutex);
@@ -375,6 +410,7 @@ void CBuildPipeline::StartBuild(Kind kind)
     if (text.isEmpty()) {
         m_state.Remove(CBuildState::Compiling);
         ProcessFollowUp();
+        NotifyBuildEndedIfIdle();  // all up to date: no batch may have run
         return;
     }
     if (!StartBatch(batch, "2", objects)) {
@@ -444,10 +480,10 @@ void CBuildPipeline::MakeLibrary()
 
 // --- Clean ---
 
-void CBuildPipeline::Clean()
+bool CBuildPipeline::Clean()
 {
     if (!m_workspace.IsOpen()) {
-        return;
+        return false;
     }
     const BuildJob job = SnapshotJob(m_workspace, m_settings, false);
     CleanInputs inputs{job.directory, job.name, {}, {}, job.libraryProject};
@@ -457,9 +493,11 @@ void CBuildPipeline::Clean()
     for (const BuildLibrary& library : job.libraries) {
         inputs.libraryNames << library.name;
     }
-    for (const QString& file : CleanProjectDirectory(inputs)) {
+    const QStringList kept = CleanProjectDirectory(inputs);
+    for (const QString& file : kept) {
         m_output.AppendToTab(QStringLiteral("Cannot delete %1\n").arg(file));
     }
+    return kept.isEmpty();
 }
 
 // --- diagnostics ---

@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class CSettingsStore;
 class CWorkspace;
@@ -86,7 +88,8 @@ public:
     void ReBuildAll();
     void BuildAndRun();
     void MakeLibrary();
-    void Clean();
+    // False when a file could not be deleted (each is named in BUILD).
+    bool Clean();
 
     // A double click (or Enter) on a line of the BUILD tab: opens the file a diagnostic in it
     // names at its line, through the openAtLine hook. False when the line names no file.
@@ -115,6 +118,16 @@ public:
     std::optional<bool> LastBuildResult() const;
     CBuildOutput& Output() { return m_output; }
 
+    // The completion notice: once a command that ran a batch or came to a result has its batches
+    // and step handling all done (no batch runs, no follow-up is left). result:
+    // the build's outcome (true: OK), none for a command that gives none (Compile alone, Make
+    // Library). Called on the runner's worker or the thread of the command, so a listener hands
+    // over to its own thread; it must not add or remove listeners from inside the call. Once
+    // RemoveBuildEndedListener returns, that listener is no longer called.
+    using BuildEndedListener = std::function<void(std::optional<bool> result)>;
+    int AddBuildEndedListener(BuildEndedListener listener);
+    void RemoveBuildEndedListener(int id);
+
 private:
     enum class Kind { Build, ReBuildAll, BuildAndRun };
 
@@ -141,6 +154,8 @@ private:
     // A build that cannot go on: state idle, follow-up queue empty, build error reported.
     void Abandon();
     void ReportResult(bool ok);
+    // The completion notice, when a batch ran or a result came and nothing runs any more.
+    void NotifyBuildEndedIfIdle();
 
     CSettingsStore& m_settings;
     CWorkspace& m_workspace;
@@ -159,9 +174,15 @@ private:
     };
     std::deque<Step> m_steps;
     std::optional<bool> m_lastResult;
+    std::optional<bool> m_resultToNotify;  // of the command under way
+
+    std::mutex m_listenerMutex;  // held while listeners are called
+    std::vector<std::pair<int, BuildEndedListener>> m_listeners;
+    int m_nextListenerId = 1;
     std::atomic<bool> m_quitting{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_compiledThisBuild{false};
+    std::atomic<bool> m_noticeDue{false};
     QString m_linkText;  // of the link under way
 
     // Last: its worker calls back into the members above until it is destroyed.
