@@ -79,11 +79,11 @@ int main(int argc, char** argv)
     const std::optional<double> past = plain ? MeanContinueMs(client, rounds) : std::nullopt;
     client.Request("disconnect");
     client.Finish();
-    if (!past) {
+    if (!plain || !past) {
         return 1;
     }
     std::printf("%d rounds: %.1f ms a continue round the loop, %.1f ms past a false condition\n",
-                rounds, *plain, *past);
-    std::printf("RESULT dap_condition_continue_ms %.1f ms\n", *past - *plain);
+                rounds, plain.value(), past.value());
+    std::printf("RESULT dap_condition_continue_ms %.1f ms\n", past.value() - plain.value());
     return 0;
 }
