@@ -74,16 +74,19 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::optional<double> plain = MeanContinueMs(client, rounds);
-    const QJsonObject conditional{{"line", StepBench::CallLine()}, {"condition", "spot.tag == 8"}};
-    SetBreakpoints(client, source, QJsonArray{conditional, afterCall});
-    const std::optional<double> past = plain ? MeanContinueMs(client, rounds) : std::nullopt;
-    client.Request("disconnect");
-    client.Finish();
-    if (!plain || !past) {
+    if (!plain) {
         return 1;
     }
+    const QJsonObject conditional{{"line", StepBench::CallLine()}, {"condition", "spot.tag == 8"}};
+    SetBreakpoints(client, source, QJsonArray{conditional, afterCall});
+    const std::optional<double> past = MeanContinueMs(client, rounds);
+    if (!past) {
+        return 1;
+    }
+    client.Request("disconnect");
+    client.Finish();
     std::printf("%d rounds: %.1f ms a continue round the loop, %.1f ms past a false condition\n",
-                rounds, plain.value(), past.value());
-    std::printf("RESULT dap_condition_continue_ms %.1f ms\n", past.value() - plain.value());
+                rounds, *plain, *past);
+    std::printf("RESULT dap_condition_continue_ms %.1f ms\n", *past - *plain);
     return 0;
 }
