@@ -20,6 +20,7 @@
 
 class CBrisoltApp;
 struct WatchItem;
+class CWatchModel;
 class QTimer;
 class CDebugger;
 
@@ -167,7 +168,9 @@ private:
     // Reads the values of the expressions through the watch window's model and gives each as
     // a variable (name, value, children's reference); watches the model did not hold before are
     // removed again.
-    void ReadValues(const std::vector<Node>& nodes, std::function<void(QJsonArray)> then);
+    // `read`, when given, sees the watch model while the nodes' watches are still in it.
+    void ReadValues(const std::vector<Node>& nodes, std::function<void(QJsonArray)> then,
+                    std::function<void(const CWatchModel&)> read = {});
     QJsonObject VariableOf(const Node& node, const QString& name);
 
     // ---- memory and code (DapMemory.cpp) ----

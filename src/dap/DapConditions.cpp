@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <bit>
+
 namespace DapConditions {
 
 namespace {
@@ -28,7 +31,7 @@ std::optional<Condition::Comparison> ParseComparison(const QString& text, QStrin
     return comparison;
 }
 
-bool Compare(long long left, const QString& op, long long right)
+template <class T> bool Compare(T left, const QString& op, T right)
 {
     if (op == u"==") return left == right;
     if (op == u"!=") return left != right;
@@ -38,10 +41,55 @@ bool Compare(long long left, const QString& op, long long right)
     return left > right;
 }
 
-std::optional<long long> OperandValue(const QString& operand, const ValueOf& valueOf)
+double RealOf(const Value& value)
 {
-    const std::optional<long long> number = ParseNumber(operand);
-    return number ? number : valueOf(operand);
+    return value.isFloat ? value.real : static_cast<double>(value.integer);
+}
+
+// The integer promotions: what is narrower than int becomes int.
+Value Promoted(Value value)
+{
+    if (value.size < 2) {
+        value.size = 2;
+        value.isUnsigned = false;
+    }
+    return value;
+}
+
+// The value converted to an integer type of `size` bytes: wrapped to its bits when unsigned.
+long long Converted(const Value& value, int size, bool isUnsigned)
+{
+    if (!isUnsigned || size >= 8) {
+        return value.integer;
+    }
+    const unsigned long long mask = (1ULL << (8 * size)) - 1;
+    return static_cast<long long>(static_cast<unsigned long long>(value.integer) & mask);
+}
+
+// The usual arithmetic conversions of the two operands, then the comparison.
+bool CompareValues(const Value& leftValue, const QString& op, const Value& rightValue)
+{
+    if (leftValue.isFloat || rightValue.isFloat) {
+        return Compare(RealOf(leftValue), op, RealOf(rightValue));
+    }
+    const Value left = Promoted(leftValue);
+    const Value right = Promoted(rightValue);
+    const int size = std::max(left.size, right.size);
+    // An unsigned operand wins unless the other, signed one is wider (and holds all its values).
+    const bool isUnsigned = (left.isUnsigned && left.size >= right.size) ||
+                            (right.isUnsigned && right.size >= left.size);
+    return Compare(Converted(left, size, isUnsigned), op, Converted(right, size, isUnsigned));
+}
+
+bool IsTrue(const Value& value)
+{
+    return value.isFloat ? value.real != 0 : value.integer != 0;
+}
+
+std::optional<Value> OperandValue(const QString& operand, const ValueOf& valueOf)
+{
+    const std::optional<Value> literal = ParseLiteral(operand);
+    return literal ? literal : valueOf(operand);
 }
 
 }  // namespace
@@ -62,6 +110,57 @@ std::optional<long long> ParseNumber(const QString& text)
         return std::nullopt;
     }
     return negative ? -value : value;
+}
+
+std::optional<Value> ParseLiteral(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (const std::optional<long long> number = ParseNumber(t)) {
+        const bool hex = t.contains(QLatin1String("0x"), Qt::CaseInsensitive);
+        const long long n = *number;
+        if (n >= -32768 && n <= 32767) {
+            return Value{false, false, 2, n, 0};
+        }
+        if (hex && n >= 0 && n <= 0xFFFF) {
+            return Value{false, true, 2, n, 0};
+        }
+        if (n >= -2147483648LL && n <= 2147483647LL) {
+            return Value{false, false, 4, n, 0};
+        }
+        return Value{false, true, 4, n, 0};
+    }
+    static const QRegularExpression kFloat(
+        QStringLiteral("^-?(\\d+\\.\\d*|\\.\\d+|\\d+(?=[eE]))([eE][-+]?\\d+)?[fF]?$"));
+    if (!kFloat.match(t).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double real = (t.endsWith(u'f') || t.endsWith(u'F') ? t.chopped(1) : t).toDouble(&ok);
+    return ok ? std::optional<Value>(Value{true, false, 4, 0, real}) : std::nullopt;
+}
+
+std::optional<Value> TypedOperand(const ValueType& type, const QByteArray& bytes)
+{
+    if (!type.IsScalar() || type.size <= 0 || bytes.size() < type.size) {
+        return std::nullopt;
+    }
+    if (type.kind == ValueType::Kind::Float) {
+        const float real = std::bit_cast<float>(TypedValue::Pattern(type, bytes, false));
+        return Value{true, false, 4, 0, real};
+    }
+    if (type.kind == ValueType::Kind::Pointer) {
+        const auto target = TypedValue::PointerTarget(type, bytes);
+        if (!target) {
+            return std::nullopt;
+        }
+        return Value{false, true, 2, static_cast<long long>(target->address), 0};
+    }
+    const std::optional<long long> integer = TypedValue::Integer(type, bytes, false);
+    if (!integer) {
+        return std::nullopt;
+    }
+    return Value{false, !type.isSigned, type.kind == ValueType::Kind::Bit ? 1 : type.size,
+                 *integer, 0};
 }
 
 std::optional<Condition> ParseCondition(const QString& text, QString* why)
@@ -85,7 +184,7 @@ QStringList Operands(const Condition& condition)
 {
     QStringList operands;
     const auto add = [&operands](const QString& operand) {
-        if (!operand.isEmpty() && !ParseNumber(operand) && !operands.contains(operand)) {
+        if (!operand.isEmpty() && !ParseLiteral(operand) && !operands.contains(operand)) {
             operands.append(operand);
         }
     };
@@ -108,14 +207,14 @@ std::optional<bool> Evaluate(const Condition& condition, const ValueOf& valueOf)
                 return std::nullopt;
             }
             if (comparison.op.isEmpty()) {
-                all = all && *left != 0;
+                all = all && IsTrue(*left);
                 continue;
             }
             const auto right = OperandValue(comparison.right, valueOf);
             if (!right) {
                 return std::nullopt;
             }
-            all = all && Compare(*left, comparison.op, *right);
+            all = all && CompareValues(*left, comparison.op, *right);
         }
         if (all) {
             return true;
@@ -164,7 +263,7 @@ bool HitConditionMet(const QString& text, int hits)
     if (rule->op.isEmpty()) {
         return hits == rule->count;
     }
-    return Compare(hits, rule->op, rule->count);
+    return Compare<long long>(hits, rule->op, rule->count);
 }
 
 QStringList LogExpressions(const QString& message)

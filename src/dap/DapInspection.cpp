@@ -297,7 +297,8 @@ QString CDapAdapter::MemoryReferenceOf(const WatchItem& item) const
         .arg(where->address, 4, 16, QChar(u'0'));
 }
 
-void CDapAdapter::ReadValues(const std::vector<Node>& nodes, std::function<void(QJsonArray)> then)
+void CDapAdapter::ReadValues(const std::vector<Node>& nodes, std::function<void(QJsonArray)> then,
+                             std::function<void(const CWatchModel&)> read)
 {
     CWatchModel& watches = m_app.Views().Watches();
     QSet<QString> before;
@@ -307,10 +308,13 @@ void CDapAdapter::ReadValues(const std::vector<Node>& nodes, std::function<void(
     for (const Node& node : nodes) {
         watches.AddWatch(node.expression, 0);
     }
-    AfterRefresh([this, nodes, before, then] {
+    AfterRefresh([this, nodes, before, then, read] {
         QJsonArray variables;
         for (const Node& node : nodes) {
             variables.append(VariableOf(node, LeafName(node.expression)));
+        }
+        if (read) {
+            read(m_app.Views().Watches());
         }
         // The watches read for the client leave the project's watch list as it was.
         CWatchModel& model = m_app.Views().Watches();

@@ -4,10 +4,13 @@
 
 #include "dap/DapMessages.h"
 #include "debug/CDebugger.h"
+#include "debuginfo/CWatchModel.h"
 #include "ide/CBrisoltApp.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace {
 
@@ -93,13 +96,35 @@ void CDapAdapter::Decide(const std::vector<DapBreakpoint*>& hits)
         }
         return list;
     }();
-    const auto decide = [this, ids, expressions](const QJsonArray& values) {
+    // The operands' values with their C types, as the watches read them.
+    const auto typed = std::make_shared<std::map<QString, DapConditions::Value>>();
+    const auto readTyped = [typed, expressions](const CWatchModel& watches) {
+        for (const QString& expression : expressions) {
+            const WatchItem* item = watches.ItemOf(expression);
+            if (item != nullptr && item->typed) {
+                if (const auto value = DapConditions::TypedOperand(
+                        item->place.type, TypedValue::BytesOfHex(item->rawValue))) {
+                    (*typed)[expression] = *value;
+                }
+            }
+        }
+    };
+    const auto decide = [this, ids, expressions, typed](const QJsonArray& values) {
         std::map<QString, QString> textOf;
         for (qsizetype i = 0; i < expressions.size(); ++i) {
             textOf[expressions[i]] = values.at(i).toObject().value("value").toString();
         }
-        const auto valueOf = [&textOf](const QString& expression) {
-            return NumberOfValue(textOf[expression]);
+        const auto valueOf =
+            [&textOf, &typed](const QString& expression) -> std::optional<DapConditions::Value> {
+            if (const auto found = typed->find(expression); found != typed->end()) {
+                return found->second;
+            }
+            // A watch without its type: the number its text starts with, as a long.
+            const std::optional<long long> number = NumberOfValue(textOf[expression]);
+            if (!number) {
+                return std::nullopt;
+            }
+            return DapConditions::Value{false, false, 4, *number, 0};
         };
         const int pc = m_app.Debugger().State().ExecutionLocation().programCounter;
         QJsonArray stopping;
@@ -145,7 +170,7 @@ void CDapAdapter::Decide(const std::vector<DapBreakpoint*>& hits)
             if (nodes.empty()) {
                 decide({});
             } else {
-                ReadValues(nodes, decide);
+                ReadValues(nodes, decide, readTyped);
             }
             return;
         }
