@@ -179,6 +179,8 @@ private:
     void Disassemble(const QJsonObject& request);
     // Up to 512 bytes of internal ('I') or external ('X') RAM.
     void ReadTarget(char space, int address, int count, std::function<void(QByteArray)> then);
+    void ReadTargetAll(char space, int address, int count, QByteArray done,
+                       std::function<void(QByteArray)> then);
 
     // ---- turn-taking and the debugger's notices (CDapAdapter.cpp) ----
     // Queues the end of a refresh and runs `then` when it has ended; requests wait till then.

@@ -79,7 +79,7 @@ void CDapAdapter::ReadMemory(const QJsonObject& request)
     }
     const int address = reference.address + arguments.value("offset").toInt(0);
     const int size = SpaceSize(reference.space);
-    int count = std::min(arguments.value("count").toInt(0), kMaxRead);
+    int count = arguments.value("count").toInt(0);
     if (address < 0 || address >= size) {
         Reply(request, {{"address", DapMessages::Address(std::max(address, 0))},
                         {"unreadableBytes", arguments.value("count").toInt(0)}});
@@ -106,7 +106,23 @@ void CDapAdapter::ReadMemory(const QJsonObject& request)
         reply(bytes);
         return;
     }
-    ReadTarget(reference.space, address, count, reply);
+    ReadTargetAll(reference.space, address, count, QByteArray(), reply);
+}
+
+// A read of any length as reads of the memory window's size, one after the other.
+void CDapAdapter::ReadTargetAll(char space, int address, int count, QByteArray done,
+                                std::function<void(QByteArray)> then)
+{
+    const int part = std::min(count - static_cast<int>(done.size()), kMaxRead);
+    ReadTarget(space, address + static_cast<int>(done.size()), part,
+               [this, space, address, count, done, then](const QByteArray& bytes) mutable {
+                   done += bytes;
+                   if (done.size() < count) {
+                       ReadTargetAll(space, address, count, done, then);
+                   } else {
+                       then(done);
+                   }
+               });
 }
 
 void CDapAdapter::WriteMemory(const QJsonObject& request)

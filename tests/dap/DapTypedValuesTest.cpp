@@ -98,6 +98,14 @@ TEST_F(DapTypedValuesTest, VariablesShowTheProgramsValuesAndLeadToTheirBytes)
     EXPECT_TRUE(member.startsWith(u"xdata:0x")) << member.toStdString();
     EXPECT_EQ(Read(member, 2).toHex(), QByteArray("3412"));
 
+    // A read longer than the memory window's 512 bytes comes whole.
+    const QJsonObject wide =
+        m_client.Request("readMemory", {{"memoryReference", "xdata:0x0000"}, {"count", 1024}});
+    const QByteArray xdata = QByteArray::fromBase64(Body(wide).value("data").toString().toLatin1());
+    EXPECT_EQ(1024, xdata.size());
+    EXPECT_EQ(0, Body(wide).value("unreadableBytes").toInt(-1));
+    EXPECT_TRUE(xdata.contains(QByteArray::fromHex("0a00f5ff0c00f3ff")));  // x_arr's first four
+
     const QJsonObject evaluated =
         m_client.Request("evaluate", {{"expression", "p_x->l"}, {"context", "watch"}});
     EXPECT_EQ(u"-7 (0xfffffff9)", Body(evaluated).value("result").toString());
